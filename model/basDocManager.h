@@ -1,0 +1,21 @@
+// The two XML procedures every writer of the model uses.
+#pragma once
+
+#include <string_view>
+
+#include "platform/Variant.h"
+#include "platform/xml.h"
+
+namespace qn::basDocManager {
+
+// Sets an attribute through the element's attribute map; an empty value
+// writes nothing. An existing attribute is replaced, a new one goes after
+// the others. Always returns true; a DOM failure reaches the caller.
+bool SetXmlAttribute(const xml::Node& element, std::string_view name, std::string_view value);
+
+// Creates an element named tagName in the document of parent (a document or
+// a node held by the Variant) and appends it as parent's last child.
+// A DOM failure reaches the caller.
+xml::Node AppendXmlElement(const Variant& parent, std::string_view tagName);
+
+}  // namespace qn::basDocManager

@@ -1,0 +1,91 @@
+#include "platform/text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace qn::text {
+
+namespace {
+
+// Applies map to every code point; invalid bytes are copied through.
+template <class Map>
+std::string MapCodePoints(std::string_view s, Map map) {
+  std::string out;
+  out.reserve(s.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+  const int32_t length = static_cast<int32_t>(s.size());
+  int32_t i = 0;
+  while (i < length) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) {
+      out.append(s.substr(start, i - start));
+      continue;
+    }
+    UChar32 mapped = map(c);
+    char buffer[U8_MAX_LENGTH];
+    int32_t n = 0;
+    UBool error = false;
+    U8_APPEND(reinterpret_cast<uint8_t*>(buffer), n, U8_MAX_LENGTH, mapped, error);
+    if (error) {
+      out.append(s.substr(start, i - start));
+    } else {
+      out.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  return out;
+}
+
+template <class AsciiMap, class Map>
+std::string MapText(std::string_view s, AsciiMap ascii, Map map) {
+  if (IsAscii(s)) {
+    std::string out(s);
+    for (char& ch : out) ch = ascii(ch);
+    return out;
+  }
+  return MapCodePoints(s, map);
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+}  // namespace
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+std::string FoldCase(std::string_view s) {
+  return MapText(s, AsciiLower, [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
+}
+
+std::string ToUpper(std::string_view s) {
+  return MapText(s, AsciiUpper, [](UChar32 c) { return u_toupper(c); });
+}
+
+std::string ToLower(std::string_view s) {
+  return MapText(s, AsciiLower, [](UChar32 c) { return u_tolower(c); });
+}
+
+std::string_view Trim(std::string_view s) {
+  size_t begin = 0;
+  size_t end = s.size();
+  while (begin < end && s[begin] == ' ') ++begin;
+  while (end > begin && s[end - 1] == ' ') --end;
+  return s.substr(begin, end - begin);
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (IsAscii(a) && IsAscii(b)) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+  }
+  return FoldCase(a) == FoldCase(b);
+}
+
+}  // namespace qn::text

@@ -1,0 +1,167 @@
+// A small XML DOM over pugixml.
+//
+// Ownership: a Document is reference counted (std::shared_ptr, and it is a
+// qn::Object so a Variant can carry it). A Node is a small value handle that
+// keeps its document alive. Attributes keep the order in which they were set.
+//
+// Parsing (LoadXml) succeeds or fails as a whole; it keeps the XML
+// declaration, comments and processing instructions as nodes, drops
+// whitespace-only text, refuses any document type declaration (so no entity
+// is ever expanded and nothing is fetched) and any element nested deeper than
+// 256 levels. Serialisation (Xml) writes no declaration unless the document
+// has one, and no indentation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "platform/Variant.h"
+
+namespace qn::xml {
+
+class Document;
+
+enum class NodeType { Null, Document, Element, Text, CData, Comment, ProcessingInstruction, Declaration, Other };
+
+// A detached attribute, made by Document::CreateAttribute and put into an
+// element's attribute map with NamedNodeMap::SetNamedItem.
+struct Attribute {
+  std::string name;
+  std::string value;
+};
+
+class Node;
+
+// The attributes of one element.
+class NamedNodeMap {
+ public:
+  int32_t Length() const;
+  // Replaces the attribute of the same name, or adds it after the others.
+  void SetNamedItem(const Attribute& attribute);
+  std::optional<std::string> GetNamedItem(std::string_view name) const;
+
+ private:
+  friend class Node;
+  NamedNodeMap(std::shared_ptr<Document> doc, pugi::xml_node node) : doc_(std::move(doc)), node_(node) {}
+  std::shared_ptr<Document> doc_;
+  pugi::xml_node node_;
+};
+
+class Node {
+ public:
+  Node() = default;
+
+  bool IsNull() const { return !node_; }
+  explicit operator bool() const { return static_cast<bool>(node_); }
+  NodeType Type() const;
+  bool IsElement() const { return Type() == NodeType::Element; }
+  bool IsDocument() const { return Type() == NodeType::Document; }
+
+  // The tag name of an element (the node name for other kinds).
+  std::string TagName() const;
+  // The text of a text, comment or processing instruction node.
+  std::string Value() const;
+
+  Node FirstChild() const;
+  Node NextSibling() const;
+  Node ParentNode() const;
+  std::vector<Node> ChildNodes() const;
+  std::shared_ptr<Document> OwnerDocument() const { return doc_; }
+
+  // The value of an attribute; nullopt when absent (absent and empty differ).
+  std::optional<std::string> GetAttribute(std::string_view name) const;
+  // Replaces or adds (after the others) an attribute.
+  void SetAttribute(std::string_view name, std::string_view value);
+  NamedNodeMap Attributes() const;
+  // Name and value of each attribute, in order.
+  std::vector<Attribute> AttributeList() const;
+
+  // Appends child (a node of the same document, detached or elsewhere in the
+  // tree) as the last child and returns it. A document takes a single root
+  // element; appending a second one fails.
+  Node AppendChild(const Node& child) const;
+  // Creates an element named name and appends it as the last child.
+  Node AppendElement(std::string_view name) const;
+
+  // The node and its subtree as text.
+  std::string Xml() const;
+
+  bool operator==(const Node& other) const { return node_ == other.node_; }
+
+ private:
+  friend class Document;
+  friend class NamedNodeMap;
+  Node(std::shared_ptr<Document> doc, pugi::xml_node node) : doc_(std::move(doc)), node_(node) {}
+  void RequireElement() const;
+
+  std::shared_ptr<Document> doc_;
+  pugi::xml_node node_;
+};
+
+class Document : public Object, public std::enable_shared_from_this<Document> {
+ public:
+  static constexpr int kMaxDepth = 256;
+
+  static std::shared_ptr<Document> Create();
+  // Parses a new document from text; nullptr when the text is not accepted.
+  static std::shared_ptr<Document> Parse(std::string_view text);
+
+  // Replaces the content with the parsed text; on failure nothing changes
+  // and the reason is kept in ParseError().
+  bool LoadXml(std::string_view text);
+  const std::string& ParseError() const { return parse_error_; }
+
+  std::string Xml() const;
+
+  Node AsNode();
+  Node DocumentElement();
+  Node FirstChild();
+  std::vector<Node> ChildNodes();
+  Node AppendChild(const Node& child);
+
+  // A new element or attribute of this document, not yet in the tree.
+  Node CreateElement(std::string_view name);
+  Attribute CreateAttribute(std::string_view name) { return Attribute{std::string(name), {}}; }
+
+ private:
+  friend class Node;
+  friend class NamedNodeMap;
+  Document() = default;
+  pugi::xml_node Staging();
+  bool IsStaging(pugi::xml_node n) const { return staging_ && n == staging_; }
+  pugi::xml_node SkipStaging(pugi::xml_node n) const { return IsStaging(n) ? n.next_sibling() : n; }
+
+  std::unique_ptr<pugi::xml_document> doc_ = std::make_unique<pugi::xml_document>();
+  // Content replaced by LoadXml stays allocated: handles to it stay valid.
+  std::vector<std::unique_ptr<pugi::xml_document>> retired_;
+  // Holder of nodes created but not yet appended; never part of the content.
+  pugi::xml_node staging_;
+  std::string parse_error_;
+};
+
+using DocumentPtr = std::shared_ptr<Document>;
+
+// Keeps a node in a Variant.
+class NodeObject : public Object {
+ public:
+  explicit NodeObject(Node node) : node(std::move(node)) {}
+  Node node;
+};
+
+Variant ToVariant(const Node& node);
+Variant ToVariant(const DocumentPtr& doc);
+// The views of a Variant: a document, or a node (a document is a node too).
+// They fail with error 13 (type mismatch) for anything else, and with error
+// 91 for an object Variant holding nothing.
+DocumentPtr AsDocument(const Variant& v);
+Node AsNode(const Variant& v);
+// A node that must be an element; error 13 otherwise.
+Node AsElement(const Variant& v);
+
+}  // namespace qn::xml
