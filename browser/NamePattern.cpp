@@ -265,8 +265,17 @@ bool NamePattern::MatchText(const Text& text) const {
   if (!MatchSegmentAt(text, head, pos, tail_start)) return false;
 
   for (size_t k = 1; k + 1 < segments_.size(); ++k) {
+    // An ASCII byte is always a character of its own, in either view, so a
+    // run that starts with one can skip ahead to its next occurrence.
+    const Token& first = tokens_[segments_[k].begin];
+    const bool seek = first.kind == Kind::kLiteral && first.value < 0x80;
     for (;;) {
       if (pos >= tail_start) return false;
+      if (seek) {
+        const void* hit = std::memchr(text.s + pos, static_cast<int>(first.value), tail_start - pos);
+        if (hit == nullptr) return false;
+        pos = static_cast<size_t>(static_cast<const unsigned char*>(hit) - text.s);
+      }
       size_t end = pos;
       if (MatchSegmentAt(text, segments_[k], end, tail_start)) {
         pos = end;
