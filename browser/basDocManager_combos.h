@@ -1,0 +1,21 @@
+// The combo fillers shared by the browser and the New Document dialog.
+#pragma once
+
+#include "model/QNWorkgroupElement.h"
+#include "platform/Variant.h"
+#include "platform/controls/ComboBox.h"
+#include "platform/controls/ImageCombo.h"
+
+namespace qn::basDocManager {
+
+// Empties the box and, given a workgroup, lists it and then its document
+// sets in order. Selects nothing.
+void RefreshHierarchyCombo(controls::ImageCombo& combo, const QNWorkgroupElementPtr& workgroup);
+// RefreshHierarchyCombo, then selects the workgroup's entry unless its name
+// is empty.
+void LoadHierarchyCombo(controls::ImageCombo& combo, const QNWorkgroupElementPtr& workgroup);
+// Fills the box with the process cases of the workspace, through a case
+// catalog; the item data of each entry is the case's id. Selects the first.
+void RefreshClassCombo(controls::ComboBox& combo, const ObjectPtr& workspace);
+
+}  // namespace qn::basDocManager

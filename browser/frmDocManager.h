@@ -1,0 +1,240 @@
+// The document browser window, "Open Document".
+//
+// The component creates it, hands it the workgroup and the host's settings,
+// and shows it modally. The window shows one level of the workgroup at a time
+// (the current container: the workgroup or one document set), lists its
+// documents and sets, filters and sorts them, and turns every command of the
+// user into an event (frmDocManagerEvents) carrying an XML message. It never
+// changes the host's store; the host answers with RefreshWorkgroup.
+//
+// The code is split by concern, one file each: lifecycle.cpp (properties,
+// load, refresh), navigation.cpp (the Look-in box and the current level),
+// element_list.cpp (columns, rows, sorting, views), search_filter.cpp,
+// availability.cpp (selection summary, command availability, toolbar),
+// layout.cpp (resize and focus), selection_messages.cpp, commands.cpp,
+// context_menus.cpp, creation.cpp and rename.cpp. The controls are declared
+// once as data in frmDocManager_layout.cpp; wiring.cpp binds them and
+// connects every control event to its handler.
+//
+// Every procedure that does real work traps its failures and reports them
+// (qn::Trap with module "frmDocManager" and its own name), then returns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "browser/frmDocManagerEvents.h"
+#include "model/QNDocElement.h"
+#include "model/QNDocSetElement.h"
+#include "model/QNWorkgroupElement.h"
+#include "platform/Variant.h"
+#include "platform/controls/ComboBox.h"
+#include "platform/controls/CommandButton.h"
+#include "platform/controls/Form.h"
+#include "platform/controls/ImageCombo.h"
+#include "platform/controls/ImageList.h"
+#include "platform/controls/Label.h"
+#include "platform/controls/ListView.h"
+#include "platform/controls/TextBox.h"
+#include "platform/controls/Toolbar.h"
+#include "platform/xml.h"
+
+namespace qn {
+
+class frmPopUpMenus;
+
+// Bits of the selection summary.
+inline constexpr int32_t OneItemSelected = 1;
+inline constexpr int32_t SeveralItemsSelected = 2;
+inline constexpr int32_t DocumentInSelection = 4;
+inline constexpr int32_t DocumentSetInSelection = 8;
+
+class frmDocManager : public controls::Form {
+ public:
+  // A new window object (Initialize has run; not loaded, not shown).
+  static std::shared_ptr<frmDocManager> New();
+  static const controls::FormDecl& Declaration();
+  ~frmDocManager() override;
+
+  // The component's listener of the window's events.
+  void SetEvents(std::weak_ptr<frmDocManagerEvents> events) { events_ = std::move(events); }
+
+  // ---- Members the component calls (lifecycle.cpp unless noted)
+  void WorkGroup(const QNWorkgroupElementPtr& oNewValue);
+  const QNWorkgroupElementPtr& WorkGroup() const { return workgroup_; }
+  void RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue);
+  void WorkSpace(const ObjectPtr& workspace) { workspace_ = workspace; }
+  // Error 13 when oTemplates holds anything but an XML DOM document.
+  void DrawingTemplates(const Variant& oTemplates);
+  int32_t StartUpMode() const { return m_StartUpMode; }
+  void StartUpMode(int32_t eNewValue) { m_StartUpMode = eNewValue; }
+  bool AllowCreate() const { return m_AllowCreate; }
+  void AllowCreate(bool& bAllow) { m_AllowCreate = bAllow; }
+  bool AllowAllDocumentStatii() const { return m_AllowAllDocumentStatii; }
+  void AllowAllDocumentStatii(bool bAllow);
+  std::string DocNameFilter();    // search_filter.cpp
+  std::string DocStatusFilter();  // search_filter.cpp
+  void SetDocContainer(const std::string& strContainerId);  // navigation.cpp
+  // The QNDocSetElement or QNDocElement whose list key sKey is in the
+  // current container, or nullptr.                             navigation.cpp
+  ObjectPtr FindObjectInContainer(const std::string& sKey);
+  void SetSelectedDoc(const std::string& strDocId, const std::string& strDocStatus);  // element_list.cpp
+  Variant CurrentSelection();      // selection_messages.cpp
+  Variant CurrentSelectionList();  // selection_messages.cpp
+  void NewDocument();              // creation.cpp
+
+  // ---- State, for the component, tools and tests
+  // The workgroup or the QNDocSetElement the list shows, or nullptr.
+  const ObjectPtr& CurrentContainer() const { return CurrentContainer_; }
+  bool LabelEditActive() const { return LabelEditActive_; }
+  controls::Control* LastFocusControl() const { return LastFocusControl_; }
+  const std::shared_ptr<frmPopUpMenus>& PopUpMenus() const { return m_frmPopUpMenus; }
+
+ private:
+  friend class controls::Form;
+  frmDocManager();
+  void Wire();  // wiring.cpp
+  bool AtWorkgroupLevel() const;
+  QNDocSetElementPtr CurrentSet() const;
+  template <class Fn>
+  void RaiseEvent(Fn&& fn) {
+    if (auto events = events_.lock()) fn(*events);
+  }
+
+  // ---- lifecycle.cpp
+  void Form_Initialize();
+  void Form_Load();
+  void Form_Activate();
+  void Form_QueryUnload(bool& cancel, int unload_mode);
+  void Form_Terminate();
+
+  // ---- navigation.cpp
+  void LoadHierarchyCombo();
+  void RefillHierarchyCombo();
+  void SetHierarchyLevel(const std::string& sKey);
+  void ButtonUpOneLevel();
+  void ChooseLevel();  // the steps of cbHierarchy_Click and cbHierarchy_Change
+  void cbHierarchy_Click();
+  void cbHierarchy_Change();
+  void cbHierarchy_GotFocus();
+  void cbHierarchy_Validate(bool& cancel);
+
+  // ---- element_list.cpp
+  void CreateSortColumns(controls::ListItem* item);
+  void CreateListColumns();
+  void UpdateElementList();
+  void AddSetRow(const QNDocSetElement& set);
+  void AddDocumentRow(const QNDocElement& doc);
+  void ButtonList();
+  void ButtonDetail();
+  void lstElements_ColumnClick(controls::ColumnHeader& header);
+  void lstElements_ItemClick(controls::ListItem& item);
+  void lstElements_DblClick();
+  void lstElements_MouseDown(int button, int shift, double x, double y);
+  void lstElements_GotFocus();
+  void lstElements_LostFocus();
+
+  // ---- search_filter.cpp
+  void LoadStatusList();
+  void LoadDiagramClassList();
+  bool MatchesFilter(const QNDocElement& doc);
+  void GotFocus(controls::Control& control);
+  void cmdFilter_Click();
+  void cmdClearFilter_Click();
+  void cbDocStatus_Click();
+  void cbDiagramClass_Click();
+  void txtDocName_GotFocus();
+  void cmdFilter_GotFocus();
+  void txtDocName_LostFocus();
+
+  // ---- availability.cpp
+  int32_t SelectionFlags();
+  bool IsDocumentSetItem(const controls::ListItem* item) const;
+  bool IsDocumentItem(const controls::ListItem* item) const;
+  int32_t CommonDocumentStatus();
+  bool AllSelectedWithdrawable();
+  void EnableCommands(int32_t flags);
+  void EnableToolBars();
+  void Toolbar1_ButtonClick(controls::ToolButton& button);
+
+  // ---- layout.cpp
+  void Form_Resize();
+  void RestoreFocus();
+  void cmdOpen_GotFocus();
+  void cmdCancel_GotFocus();
+
+  // ---- commands.cpp
+  bool DocumentSetCreate(QNDocSetElement& set);
+  bool DocumentSetModify(QNDocSetElement& set);
+  bool DocumentSetDelete(QNDocSetElement& set);
+  bool DocumentCreate(QNDocElement& doc);
+  bool DocumentModify(QNDocElement& doc);
+  bool DocumentOpen(QNDocElement& doc);
+  void cmdOpen_Click();
+  void cmdPrint_Click();
+  void cmdCancel_Click();
+  void m_frmPopUpMenus_DocOpen();
+  void m_frmPopUpMenus_DocSetOpen();
+  void m_frmPopUpMenus_DocPrint();
+  void m_frmPopUpMenus_DocPublish();
+  void m_frmPopUpMenus_DocDelete();
+  void m_frmPopUpMenus_DocSetDelete();
+  void m_frmPopUpMenus_DocSubmit();
+  void m_frmPopUpMenus_DocCheck();
+  void m_frmPopUpMenus_DocIssue();
+  void m_frmPopUpMenus_DocWithdraw();
+
+  // ---- context_menus.cpp
+  void lstElements_MouseUp(int button, int shift, double x, double y);
+  void ButtonCommands();
+
+  // ---- creation.cpp
+  void ButtonNewDocumentSet();
+  std::string DefaultDiagramClass(const QNDocSetElement& container) const;
+  std::string UniqueDocumentName(const QNDocElements& documents) const;
+  std::string UniqueDocumentSetName(const QNWorkgroupElement& workgroup) const;
+
+  // ---- rename.cpp
+  void m_frmPopUpMenus_DocRename();
+  void m_frmPopUpMenus_DocSetRename();
+  void lstElements_BeforeLabelEdit(bool& cancel);
+  void lstElements_AfterLabelEdit(bool& cancel, std::string& newString);
+
+  // ---- State
+  QNWorkgroupElementPtr workgroup_;
+  ObjectPtr workspace_;
+  xml::DocumentPtr templates_;
+  int32_t m_StartUpMode = 0;
+  bool m_AllowAllDocumentStatii = true;
+  bool m_AllowCreate = true;
+  std::shared_ptr<frmPopUpMenus> m_frmPopUpMenus;
+  ObjectPtr CurrentContainer_;
+  std::shared_ptr<controls::ListItem> ClickedItem_;
+  bool LabelEditActive_ = false;
+  controls::Control* LastFocusControl_ = nullptr;
+  // While RefreshWorkgroup re-selects the level it sets the level and
+  // rebuilds the list itself; the Look-in box's change event then does not
+  // rebuild a second time.
+  bool refreshing_level_ = false;
+  std::weak_ptr<frmDocManagerEvents> events_;
+
+  // ---- Controls (bound once in wiring.cpp)
+  controls::ImageList& ImageList1;
+  controls::ImageList& ImagesToolbar;
+  controls::ImageList& ImagesToolbarDisabled;
+  controls::ImageCombo& cbHierarchy;
+  controls::ListView& lstElements;
+  controls::CommandButton& cmdCancel;
+  controls::CommandButton& cmdOpen;
+  controls::CommandButton& cmdPrint;
+  controls::Toolbar& Toolbar1;
+  controls::Control& frameSearch;
+  controls::TextBox& txtDocName;
+  controls::ComboBox& cbDocStatus;
+  controls::ComboBox& cbDiagramClass;
+  controls::CommandButton& cmdFilter;
+  controls::CommandButton& cmdClearFilter;
+};
+
+}  // namespace qn

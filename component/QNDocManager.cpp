@@ -1,0 +1,223 @@
+#include "component/QNDocManager.h"
+
+#include <algorithm>
+
+#include "browser/frmDocManager.h"
+#include "model/QNWorkgroupElement.h"
+#include "model/WorkgroupLoader.h"
+#include "platform/Error.h"
+#include "platform/ErrorService.h"
+#include "platform/MessageBox.h"
+#include "platform/controls/Platform.h"
+
+namespace qn {
+
+namespace {
+constexpr std::string_view kModule = "QNDocManager";
+constexpr std::string_view kSelectionProcedure = "QNDocManager::CurrentSelectionXML";
+}  // namespace
+
+// Relays the window's events to the host's sinks by name, so the host sees
+// its own dispatch ids whatever order the window declares them in.
+class QNDocManager::Relay : public frmDocManagerEvents {
+ public:
+  explicit Relay(QNDocManager& owner) : owner_(owner) {}
+  void CreateDocumentSet(Variant& v) override { owner_.Raise(DocManagerEvent::CreateDocumentSet, &v); }
+  void ModifyDocumentSet(Variant& v) override { owner_.Raise(DocManagerEvent::ModifyDocumentSet, &v); }
+  void DeleteDocumentSet(Variant& v) override { owner_.Raise(DocManagerEvent::DeleteDocumentSet, &v); }
+  void CreateDocument(Variant& v) override { owner_.Raise(DocManagerEvent::CreateDocument, &v); }
+  void ModifyDocument(Variant& v) override { owner_.Raise(DocManagerEvent::ModifyDocument, &v); }
+  void DeleteDocument(Variant& v) override { owner_.Raise(DocManagerEvent::DeleteDocument, &v); }
+  void OpenDocument(Variant& v) override { owner_.Raise(DocManagerEvent::OpenDocument, &v); }
+  void SubmitDocument(Variant& v) override { owner_.Raise(DocManagerEvent::SubmitDocument, &v); }
+  void CheckDocument(Variant& v) override { owner_.Raise(DocManagerEvent::CheckDocument, &v); }
+  void IssueDocument(Variant& v) override { owner_.Raise(DocManagerEvent::IssueDocument, &v); }
+  void WithdrawDocument(Variant& v) override { owner_.Raise(DocManagerEvent::WithdrawDocument, &v); }
+  void PublishDocument(Variant& v) override { owner_.Raise(DocManagerEvent::PublishDocument, &v); }
+  void PrintDocument(Variant& v) override { owner_.Raise(DocManagerEvent::PrintDocument, &v); }
+  void Cancel() override { owner_.Raise(DocManagerEvent::Cancel, nullptr); }
+
+ private:
+  QNDocManager& owner_;
+};
+
+QNDocManager::QNDocManager(std::shared_ptr<controls::Platform> platform)
+    : platform_(platform ? std::move(platform) : std::make_shared<controls::BasicPlatform>()),
+      relay_(std::make_shared<Relay>(*this)) {
+  // ShowMessage speaks through the platform the window runs on.
+  previous_boxes_ = InstallMessageBoxService(platform_);
+  m_frmDocManager = NewWindow();
+}
+
+QNDocManager::~QNDocManager() {
+  workgroup_.reset();
+  workspace_.reset();
+  m_frmDocManager.reset();
+  templates_.reset();
+  relay_.reset();
+  if (&GetMessageBoxService() == platform_.get()) InstallMessageBoxService(std::move(previous_boxes_));
+}
+
+std::shared_ptr<frmDocManager> QNDocManager::NewWindow() {
+  auto window = frmDocManager::New();
+  window->SetPlatform(platform_);
+  window->SetEvents(relay_);
+  return window;
+}
+
+frmDocManager& QNDocManager::RequireWindow() const {
+  if (!m_frmDocManager) throw errors::ObjectNotSet();
+  return *m_frmDocManager;
+}
+
+void QNDocManager::AddEventSink(std::shared_ptr<QNDocManagerEvents> sink) {
+  if (sink) sinks_.push_back(std::move(sink));
+}
+
+void QNDocManager::RemoveEventSink(const std::shared_ptr<QNDocManagerEvents>& sink) {
+  sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end());
+}
+
+void QNDocManager::SetCaseCatalogFactory(CaseCatalogFactory factory) {
+  InstallCaseCatalogFactory(std::move(factory));
+}
+
+void QNDocManager::Raise(DocManagerEvent id, Variant* argument) {
+  // A handler may add or remove sinks; the event goes to those registered
+  // when it was raised.
+  auto sinks = sinks_;
+  for (const auto& sink : sinks) sink->OnEvent(id, argument);
+}
+
+// ---- Properties
+
+std::string QNDocManager::CurrentFilter() const { return {}; }
+
+std::string QNDocManager::DocNameFilter() const {
+  auto window = m_frmDocManager;
+  if (!window) throw errors::ObjectNotSet();
+  return window->DocNameFilter();
+}
+
+std::string QNDocManager::DocStatusFilter() const {
+  auto window = m_frmDocManager;
+  if (!window) throw errors::ObjectNotSet();
+  return window->DocStatusFilter();
+}
+
+Variant QNDocManager::CurrentSelectionXML() {
+  auto window = m_frmDocManager;
+  if (!window) throw errors::ObjectNotSet();
+  Variant answer = window->CurrentSelection();
+  xml::DocumentPtr list = xml::AsDocument(window->CurrentSelectionList());
+  GetErrorService().Trace(list->Xml());
+  return answer;
+}
+
+void QNDocManager::CurrentSelectionXML(const Variant& v) {
+  TrapWith(
+      [&] {
+        Variant copy = v;
+        xml::Node element;
+        xml::DocumentPtr owner;  // keeps the element's document until the end
+        if (copy.IsObject()) {
+          element = xml::AsElement(copy);
+          owner = element.OwnerDocument();
+        } else if (!copy.IsText()) {
+          LogDirect("projDocManager", "Unrecognised argument type", kSelectionProcedure);
+          return;
+        } else {
+          owner = xml::Document::Create();
+          owner->LoadXml(copy.ToText());  // a failed parse leaves no root, which fails below
+          element = owner->DocumentElement();
+        }
+        if (element.IsNull()) throw errors::ObjectNotSet();
+
+        std::string container, document, status;
+        const std::string tag = element.TagName();
+        if (tag == "DocumentSet") {
+          container = element.GetAttribute("ServerReference").value_or("");
+        } else if (tag == "Document") {
+          container = element.GetAttribute("Parent").value_or("");
+          document = element.GetAttribute("ServerReference").value_or("");
+          status = element.GetAttribute("Status").value_or("");
+        } else {
+          LogDirect("projDocManager", "Unrecognised argument type: XML element " + tag,
+                    kSelectionProcedure);
+        }
+        auto window = m_frmDocManager;
+        if (!window) throw errors::ObjectNotSet();
+        window->SetDocContainer(container);
+        window->SetSelectedDoc(document, status);
+      },
+      [](const Error& e) {
+        LogDirect(e.Source(), e.Description(), kSelectionProcedure, e.Number());
+      });
+}
+
+void QNDocManager::AllowAllDocumentStatii(bool allow) { allow_all_ = allow; }
+
+void QNDocManager::DrawingTemplates(xml::DocumentPtr& oTemplates) { templates_ = oTemplates; }
+
+void QNDocManager::Name(std::string& name) { name_ = name; }
+
+void QNDocManager::WorkSpace(ObjectPtr& workspace) { workspace_ = workspace; }
+
+bool QNDocManager::AllowCreate() const { return RequireWindow().AllowCreate(); }
+
+void QNDocManager::AllowCreate(bool& bAllow) { RequireWindow().AllowCreate(bAllow); }
+
+// ---- Methods
+
+void QNDocManager::Display() {
+  bool bNewDoc = false;
+  Display(bNewDoc);
+}
+
+void QNDocManager::Display(bool& bNewDoc) {
+  Trap(kModule, "Display", [&] {
+    if (!m_frmDocManager) m_frmDocManager = NewWindow();
+    // Hold the window for the whole call: a handler may unload and release it.
+    auto window = m_frmDocManager;
+    if (templates_) window->DrawingTemplates(Variant(templates_));
+    window->WorkSpace(workspace_);
+    window->AllowAllDocumentStatii(allow_all_);
+    window->WorkGroup(workgroup_);
+    if (bNewDoc) window->StartUpMode(1);
+    if (window->IsShown()) throw Error(400, "Form already displayed; can't show modally");
+    window->Show(/*modal=*/true, /*owner=*/nullptr);
+  });
+}
+
+void QNDocManager::LoadWorkgroup(Variant& vWorkgroupXML) {
+  Trap(kModule, "LoadWorkGroup", [&] {
+    xml::DocumentPtr doc = WorkgroupLoader::MessageDocument(vWorkgroupXML);
+    if (!doc) return;
+    workgroup_.reset();
+    workgroup_ = std::make_shared<QNWorkgroupElement>();
+    workgroup_->SetName(name_);
+    Variant message(doc);
+    workgroup_->ReadState(message, true);
+  });
+}
+
+void QNDocManager::Refresh(xml::DocumentPtr& objXML) {
+  Variant message = objXML ? Variant(objXML) : Variant::Nothing();
+  LoadWorkgroup(message);
+  if (!workgroup_) throw errors::ObjectNotSet();
+  workgroup_->SetName(name_);
+  auto window = m_frmDocManager;
+  if (!window) throw errors::ObjectNotSet();
+  window->RefreshWorkgroup(workgroup_);
+}
+
+void QNDocManager::UnloadForm() {
+  Trap(kModule, "UnloadForm", [&] {
+    auto window = m_frmDocManager;
+    if (!window) throw errors::ObjectNotSet();
+    window->Unload();
+    m_frmDocManager.reset();
+  });
+}
+
+}  // namespace qn

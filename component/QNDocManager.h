@@ -1,0 +1,97 @@
+// The component a host creates to let its user browse and manage the
+// documents of a workgroup.
+//
+// Calling order: create it (choosing the platform its window runs on), set
+// Name, WorkSpace, AllowAllDocumentStatii, DrawingTemplates and AllowCreate as
+// needed, LoadWorkgroup, then Display, which returns only when the window has
+// been unloaded (by UnloadForm or the system close command). While Display
+// runs, the user's commands reach the registered event sinks; a handler
+// typically changes the host's store and calls Refresh, or UnloadForm.
+//
+// Errors: Display, LoadWorkgroup, UnloadForm and the CurrentSelectionXML put
+// report their failures to the error service and return normally. The
+// members that only forward to the window (DocNameFilter, DocStatusFilter,
+// AllowCreate, the CurrentSelectionXML get) and Refresh let a failure reach
+// the host as a thrown qn::Error — for example when no window is held after
+// UnloadForm.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "component/DocManagerEvents.h"
+#include "platform/CaseCatalog.h"
+#include "platform/MessageBox.h"
+#include "platform/Variant.h"
+#include "platform/xml.h"
+
+namespace qn {
+
+class QNWorkgroupElement;
+class frmDocManager;
+namespace controls {
+class Platform;
+}
+
+class QNDocManager {
+ public:
+  // The window runs on platform; without one, on the basic headless platform
+  // that has no user (a modal show closes at once).
+  explicit QNDocManager(std::shared_ptr<controls::Platform> platform = nullptr);
+  ~QNDocManager();
+  QNDocManager(const QNDocManager&) = delete;
+  QNDocManager& operator=(const QNDocManager&) = delete;
+
+  // Event sinks; several may be registered. Each event reaches them in order.
+  void AddEventSink(std::shared_ptr<QNDocManagerEvents> sink);
+  void RemoveEventSink(const std::shared_ptr<QNDocManagerEvents>& sink);
+
+  // The lister of process cases of the host product, used to fill the New
+  // Document dialog's case box from the workspace.
+  void SetCaseCatalogFactory(CaseCatalogFactory factory);
+
+  std::string CurrentFilter() const;
+  std::string DocNameFilter() const;
+  std::string DocStatusFilter() const;
+  Variant CurrentSelectionXML();
+  void CurrentSelectionXML(const Variant& v);
+  void AllowAllDocumentStatii(bool allow);
+  void DrawingTemplates(xml::DocumentPtr& oTemplates);
+  void Display();
+  void Display(bool& bNewDoc);
+  void Name(std::string& name);
+  void WorkSpace(ObjectPtr& workspace);
+  void LoadWorkgroup(Variant& vWorkgroupXML);
+  void Refresh(xml::DocumentPtr& objXML);
+  void UnloadForm();
+  bool AllowCreate() const;
+  void AllowCreate(bool& bAllow);
+
+  // The workgroup built by the last successful LoadWorkgroup, or nullptr.
+  std::shared_ptr<QNWorkgroupElement> Workgroup() const { return workgroup_; }
+  // The window object, or nullptr after UnloadForm (for hosts and tools that
+  // act on the window's controls, such as a scripted user).
+  std::shared_ptr<frmDocManager> Window() const { return m_frmDocManager; }
+
+ private:
+  class Relay;
+  std::shared_ptr<frmDocManager> NewWindow();
+  frmDocManager& RequireWindow() const;
+  void Raise(DocManagerEvent id, Variant* argument);
+
+  std::shared_ptr<controls::Platform> platform_;
+  std::shared_ptr<MessageBoxService> previous_boxes_;
+  std::shared_ptr<QNWorkgroupElement> workgroup_;
+  std::string name_;
+  bool allow_all_ = false;
+  ObjectPtr workspace_;
+  xml::DocumentPtr templates_;
+  std::shared_ptr<frmDocManager> m_frmDocManager;
+  std::shared_ptr<Relay> relay_;
+  std::vector<std::shared_ptr<QNDocManagerEvents>> sinks_;
+  CaseCatalogFactory case_catalog_factory_;
+};
+
+}  // namespace qn

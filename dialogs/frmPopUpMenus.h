@@ -1,0 +1,49 @@
+// The menu holder: a form that is loaded but never shown, owning the
+// document menu and the document-set menu. A click on an entry raises the
+// entry's event (DocOpen, DocDelete, ...) and does nothing else; the browser
+// listens and runs the command. The browser pops the menus up over its own
+// window.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/controls/Form.h"
+#include "platform/controls/Menu.h"
+
+namespace qn {
+
+class frmPopUpMenus : public controls::Form {
+ public:
+  static std::shared_ptr<frmPopUpMenus> New();
+  static const controls::FormDecl& Declaration();
+
+  // Events, no arguments.
+  std::function<void()> DocSetOpen, DocSetDelete, DocSetRename;
+  std::function<void()> DocOpen, DocDelete, DocRename, DocSubmit, DocCheck, DocIssue, DocWithdraw,
+      DocPublish, DocPrint;
+
+  controls::Menu& mnuDocCommandsPopUp;
+  controls::Menu& mnuDocOpen;
+  controls::Menu& mnuDocPublish;
+  controls::Menu& mnuDocPrint;
+  controls::Menu& mnuDocDelete;
+  controls::Menu& mnuDocRename;
+  controls::Menu& mnuDocStatus;
+  controls::Menu& mnuDocSubmit;
+  controls::Menu& mnuDocChecked;
+  controls::Menu& mnuDocIssue;
+  controls::Menu& mnuDocWithdraw;
+  controls::Menu& mnuDocSetCommandsPopUp;
+  controls::Menu& mnuDocSetOpen;
+  controls::Menu& mnuDocSetPrint;
+  controls::Menu& mnuDocSetDelete;
+  controls::Menu& mnuDocSetRename;
+
+ private:
+  friend class controls::Form;
+  frmPopUpMenus();
+  void Form_Load();
+};
+
+}  // namespace qn
