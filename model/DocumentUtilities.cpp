@@ -40,6 +40,17 @@ const std::unordered_map<std::string, int32_t>& FoldedNames() {
   return names;
 }
 
+// Names as the table spells them: most messages use these exactly.
+const std::unordered_map<std::string_view, int32_t>& ExactNames() {
+  static const std::unordered_map<std::string_view, int32_t> names = [] {
+    std::unordered_map<std::string_view, int32_t> map;
+    for (size_t i = 0; i < kSheetSizeNames.size(); ++i)
+      map.emplace(kSheetSizeNames[i], kFirstCode + static_cast<int32_t>(i));
+    return map;
+  }();
+  return names;
+}
+
 }  // namespace
 
 std::string_view StatusName(int32_t code) {
@@ -58,6 +69,7 @@ std::string_view SheetSizeName(int32_t code) {
 
 int32_t SheetSizeFromName(std::string_view name) {
   if (name.empty()) return kDefaultSheetSize;
+  if (auto exact = ExactNames().find(name); exact != ExactNames().end()) return exact->second;
   const auto& names = FoldedNames();
   auto it = names.find(text::FoldCase(name));
   return it == names.end() ? kDefaultSheetSize : it->second;

@@ -6,9 +6,22 @@
 
 namespace qn::StringUtilities {
 
+namespace {
+// Whether the standard conversion to Boolean takes this text: True or False
+// in any case (with blanks around), or a number. Messages carry words such as
+// "yes" often enough that turning them down must not cost an exception.
+bool StandardBooleanText(const std::string& s) {
+  std::string_view t = text::Trim(s);
+  double d = 0;
+  return text::EqualsIgnoreCase(t, "true") || text::EqualsIgnoreCase(t, "false") ||
+         convert::ParseNumber(s, d);
+}
+}  // namespace
+
 bool StringToBoolean(Variant& value) {
   bool result = false;
-  if (IgnoreFailures([&] { result = value.ToBoolean(); })) return result;
+  const bool try_standard = !value.IsText() || StandardBooleanText(value.ToText());
+  if (try_standard && IgnoreFailures([&] { result = value.ToBoolean(); })) return result;
   // Null has no text; comparing it gives false and it stays null.
   if (value.IsNull()) return false;
   TrapWith(

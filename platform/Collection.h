@@ -32,12 +32,11 @@ class Collection {
   // Adds at the end, under key when one is given.
   void Add(Ptr item, std::optional<std::string_view> key = std::nullopt) {
     if (key) {
-      std::string folded = text::FoldCase(*key);
-      auto [it, inserted] = index_.try_emplace(std::move(folded), entries_.size());
+      auto [it, inserted] = index_.try_emplace(text::FoldCase(*key), entries_.size());
       if (!inserted) throw errors::DuplicateKey();
-      entries_.push_back({std::move(item), it->first});
+      entries_.push_back({std::move(item), &it->first});
     } else {
-      entries_.push_back({std::move(item), std::nullopt});
+      entries_.push_back({std::move(item), nullptr});
     }
   }
 
@@ -108,7 +107,7 @@ class Collection {
  private:
   struct Entry {
     Ptr item;
-    std::optional<std::string> folded_key;
+    const std::string* folded_key;  // the index's own copy (node keys are stable)
   };
 
   static int32_t Position(const Variant& index) {
@@ -122,7 +121,7 @@ class Collection {
     return static_cast<size_t>(position - 1);
   }
   void Erase(size_t slot) {
-    if (entries_[slot].folded_key) index_.erase(*entries_[slot].folded_key);
+    if (const std::string* key = entries_[slot].folded_key) index_.erase(index_.find(*key));
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(slot));
     for (size_t i = slot; i < entries_.size(); ++i)
       if (entries_[i].folded_key) index_[*entries_[i].folded_key] = i;

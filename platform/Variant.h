@@ -63,6 +63,8 @@ class Variant {
   bool IsNothing() const { return IsObject() && !std::get<ObjectPtr>(value_); }
 
   std::string ToText() const;
+  // The held text itself, or nullptr when the Variant holds no text.
+  const std::string* TextIf() const { return std::get_if<std::string>(&value_); }
   int32_t ToInteger() const;
   double ToDouble() const;
   bool ToBoolean() const;

@@ -1,5 +1,8 @@
 #include "platform/xml.h"
 
+#include <cstring>
+#include <unordered_set>
+
 #include "platform/Error.h"
 
 namespace qn::xml {
@@ -7,7 +10,9 @@ namespace qn::xml {
 namespace {
 
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |
-                                   pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
+                                   pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype |
+                                   // so that text outside the root is kept, and refused below
+                                   pugi::parse_fragment;
 constexpr unsigned kFormat = pugi::format_raw;
 
 Error DomError(const char* description) {
@@ -21,13 +26,59 @@ struct StringWriter : pugi::xml_writer {
   }
 };
 
-// Depth of the deepest element, walked without recursion.
-int MaxElementDepth(pugi::xml_node root, int limit) {
+// An attribute name repeated on one element. Each name gets a 6-bit tag
+// (length and end characters); only names whose tag was seen before are
+// compared in full, so the common element costs one pass. A long list goes
+// through a hash set, so that no element costs quadratic time.
+bool HasRepeatedAttribute(pugi::xml_node element) {
+  constexpr int kSmall = 16;
+  std::string_view names[kSmall];
+  int count = 0;
+  uint64_t tags = 0;
+  for (auto a = element.first_attribute(); a; a = a.next_attribute()) {
+    std::string_view name(a.name());
+    if (count == kSmall) {
+      std::unordered_set<std::string_view> seen(names, names + kSmall);
+      for (; a; a = a.next_attribute())
+        if (!seen.insert(a.name()).second) return true;
+      return false;
+    }
+    unsigned tag = name.empty()
+                       ? 0
+                       : (name.size() * 7u + static_cast<unsigned char>(name.front()) * 3u +
+                          static_cast<unsigned char>(name.back())) & 63u;
+    if (tags & (uint64_t{1} << tag)) {
+      for (int i = 0; i < count; ++i)
+        if (names[i] == name) return true;
+    }
+    tags |= uint64_t{1} << tag;
+    names[count++] = name;
+  }
+  return false;
+}
+
+// What pugixml accepts but a well-formed document must not have: anything but
+// exactly one root element, text outside it, a repeated attribute, elements
+// nested deeper than the limit. Walked without recursion.
+const char* WellFormednessError(pugi::xml_node doc, int limit) {
+  int roots = 0;
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+    switch (n.type()) {
+      case pugi::node_element: ++roots; break;
+      case pugi::node_pcdata:
+      case pugi::node_cdata: return "Text is not allowed outside the root element";
+      case pugi::node_doctype: return "Document type declarations are not allowed";
+      default: break;
+    }
+  }
+  if (roots == 0) return "No document element";
+  if (roots > 1) return "Only one top level element is allowed in an XML document";
   int depth = 0;
-  pugi::xml_node n = root.first_child();
+  pugi::xml_node n = doc.first_child();
   while (n) {
     if (n.type() == pugi::node_element) {
-      if (depth + 1 > limit) return depth + 1;
+      if (depth + 1 > limit) return "Elements are nested too deeply";
+      if (HasRepeatedAttribute(n)) return "An attribute is repeated on one element";
       if (n.first_child()) {
         ++depth;
         n = n.first_child();
@@ -36,12 +87,12 @@ int MaxElementDepth(pugi::xml_node root, int limit) {
     }
     while (n && !n.next_sibling()) {
       n = n.parent();
-      if (n == root) return 0;
+      if (n == doc) return nullptr;
       --depth;
     }
     if (n) n = n.next_sibling();
   }
-  return 0;
+  return nullptr;
 }
 
 }  // namespace
@@ -125,18 +176,34 @@ void Node::RequireElement() const {
   if (node_.type() != pugi::node_element) throw errors::TypeMismatch();
 }
 
-std::optional<std::string> Node::GetAttribute(std::string_view name) const {
+namespace {
+pugi::xml_attribute FindAttribute(pugi::xml_node node, std::string_view name) {
+  for (auto a = node.first_attribute(); a; a = a.next_attribute()) {
+    const char* n = a.name();
+    if (std::strncmp(n, name.data(), name.size()) == 0 && n[name.size()] == '\0') return a;
+  }
+  return {};
+}
+}  // namespace
+
+std::optional<std::string_view> Node::AttributeView(std::string_view name) const {
   RequireElement();
-  pugi::xml_attribute a = node_.attribute(std::string(name).c_str());
+  pugi::xml_attribute a = FindAttribute(node_, name);
   if (!a) return std::nullopt;
-  return std::string(a.value());
+  return std::string_view(a.value());
 }
 
-void Node::SetAttribute(std::string_view name, std::string_view value) {
+std::optional<std::string> Node::GetAttribute(std::string_view name) const {
+  auto view = AttributeView(name);
+  if (!view) return std::nullopt;
+  return std::string(*view);
+}
+
+void Node::SetAttribute(std::string_view name, std::string_view value) const {
   RequireElement();
-  std::string key(name);
-  pugi::xml_attribute a = node_.attribute(key.c_str());
-  if (!a) a = node_.append_attribute(key.c_str());
+  pugi::xml_node node = node_;
+  pugi::xml_attribute a = FindAttribute(node, name);
+  if (!a) a = node.append_attribute(std::string(name).c_str());
   if (!a || !a.set_value(value.data(), value.size())) throw DomError("Out of memory.");
 }
 
@@ -208,18 +275,8 @@ bool Document::LoadXml(std::string_view text) {
     parse_error_ = result.description();
     return false;
   }
-  for (pugi::xml_node n = parsed.first_child(); n; n = n.next_sibling()) {
-    if (n.type() == pugi::node_doctype) {
-      parse_error_ = "Document type declarations are not allowed";
-      return false;
-    }
-  }
-  if (!parsed.document_element()) {
-    parse_error_ = "No document element";
-    return false;
-  }
-  if (MaxElementDepth(parsed, kMaxDepth) > kMaxDepth) {
-    parse_error_ = "Elements are nested too deeply";
+  if (const char* error = WellFormednessError(parsed, kMaxDepth)) {
+    parse_error_ = error;
     return false;
   }
   if (doc_->first_child()) retired_.push_back(std::move(doc_));

@@ -76,8 +76,18 @@ class Node {
 
   // The value of an attribute; nullopt when absent (absent and empty differ).
   std::optional<std::string> GetAttribute(std::string_view name) const;
+  // The same without a copy: a view into the document, valid until the
+  // attribute changes.
+  std::optional<std::string_view> AttributeView(std::string_view name) const;
+  // Calls f(name, value) for each attribute, in order.
+  template <class F>
+  void ForEachAttribute(F&& f) const {
+    RequireElement();
+    for (auto a = node_.first_attribute(); a; a = a.next_attribute())
+      f(std::string_view(a.name()), std::string_view(a.value()));
+  }
   // Replaces or adds (after the others) an attribute.
-  void SetAttribute(std::string_view name, std::string_view value);
+  void SetAttribute(std::string_view name, std::string_view value) const;
   NamedNodeMap Attributes() const;
   // Name and value of each attribute, in order.
   std::vector<Attribute> AttributeList() const;

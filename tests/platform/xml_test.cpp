@@ -23,7 +23,8 @@ TEST(Xml, ParseIsWholeOrNothing) {
   ASSERT_TRUE(doc->LoadXml("<a><b/></a>"));
   Node old_root = doc->DocumentElement();
   for (const char* bad : {"", "<a>", "<a></b>", "text only", "<!-- only a comment -->",
-                          "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", "<!DOCTYPE a><a/>"}) {
+                          "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", "<!DOCTYPE a><a/>",
+                          "<a/><b/>", "<a/>text", "text<a/>", "<a x=\"1\" x=\"2\"/>"}) {
     EXPECT_FALSE(doc->LoadXml(bad)) << bad;
     EXPECT_FALSE(doc->ParseError().empty());
   }

@@ -1,0 +1,181 @@
+// Loading and writing workgroup messages against bare pugixml, in one run.
+//
+// Messages of 1,000, 10,000 and 100,000 documents in sets of 100, each
+// document with twelve attributes.
+//   load:  text -> model as the component does it (parse into a DOM
+//          document, then ReadState with recursion), against a bare pugixml
+//          parse of the same text;
+//   write: the whole WriteState of the workgroup into a new document,
+//          against pugixml serialising the parsed input.
+// Each iteration runs the baseline and the model's work back to back and
+// times both, so drift and allocator warm-up of the machine hit both sides
+// alike. The ratios are printed after the table.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "model/WorkgroupLoader.h"
+#include "platform/xml.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned kBareParse = pugi::parse_default | pugi::parse_declaration |
+                                pugi::parse_comments | pugi::parse_pi;
+constexpr int kCounts[] = {1000, 10000, 100000};
+const char* const kSizes[] = {"IsoA4Wide", "IsoA3Wide", "AnsiDTall", "CustomSheetSize"};
+
+std::string Message(int documents) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Workgroup Name=\"Bench\">\n";
+  text.reserve(static_cast<size_t>(documents) * 330);
+  for (int d = 0; d < documents; ++d) {
+    const std::string set = "S-" + std::to_string(d / 100);
+    if (d % 100 == 0) {
+      if (d) text += "</DocumentSet>\n";
+      text += "<DocumentSet Name=\"Unit " + std::to_string(d / 100) + "\" ServerReference=\"" + set +
+              "\" ClientId=\"cs" + std::to_string(d / 100) + "\">\n";
+    }
+    const std::string n = std::to_string(d);
+    text += " <Document Name=\"Drawing " + n + "\" RevisionLevel=\"" + std::string(1, char('A' + d % 26)) +
+            "\" Status=\"" + std::to_string(1 + d % 4) + "\" ServerReference=\"DOC-" + n +
+            "\" ClientId=\"client-" + n + "\" Privileges=\"" + std::to_string(d % 512) +
+            "\" DiagramClass=\"" + (d % 3 ? "PFD" : "PID") + "\" Case=\"" +
+            (d % 5 ? std::to_string(d % 17) : std::string("NIL")) + "\" Parent=\"" + set +
+            "\" SheetSizeOption=\"" + kSizes[d % 4] + "\" CaseName=\"Case " + std::to_string(d % 17) +
+            "\" ReadOnly=\"" + (d % 7 ? "false" : "yes") + "\"/>\n";
+  }
+  if (documents) text += "</DocumentSet>\n";
+  text += "</Workgroup>\n";
+  return text;
+}
+
+std::map<int, std::string>& Messages() {
+  static std::map<int, std::string> messages;
+  return messages;
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+// Accumulates the time of one side of a pair.
+class Stopwatch {
+ public:
+  template <class Body>
+  void Time(Body&& body) {
+    auto start = Clock::now();
+    body();
+    total_ += Clock::now() - start;
+  }
+  double Seconds() const { return std::chrono::duration<double>(total_).count(); }
+
+ private:
+  Clock::duration total_{};
+};
+
+void SetPairCounters(benchmark::State& state, const Stopwatch& baseline, const Stopwatch& model) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["baseline_ms"] = baseline.Seconds() * 1e3 / n;
+  state.counters["model_ms"] = model.Seconds() * 1e3 / n;
+  state.counters["ratio"] = model.Seconds() / baseline.Seconds();
+}
+
+void BM_LoadVsBareParse(benchmark::State& state) {
+  const std::string& text = Messages().at(static_cast<int>(state.range(0)));
+  const qn::Variant message(text);
+  Stopwatch bare, platform_parse, load;
+  for (auto _ : state) {
+    bare.Time([&] {
+      pugi::xml_document doc;
+      auto result = doc.load_buffer(text.data(), text.size(), kBareParse, pugi::encoding_utf8);
+      benchmark::DoNotOptimize(result.status);
+    });
+    platform_parse.Time([&] {
+      auto doc = qn::xml::Document::Create();
+      benchmark::DoNotOptimize(doc->LoadXml(text));
+    });
+    load.Time([&] {
+      auto loaded = qn::WorkgroupLoader::Load(message, "Bench");
+      if (!loaded.read || loaded.workgroup->DocumentSets()->Count() != state.range(0) / 100)
+        state.SkipWithError("the message did not load");
+    });
+  }
+  SetPairCounters(state, bare, load);
+  // The platform's own parse, as a share of the bare one.
+  state.counters["platform_parse_ratio"] = platform_parse.Seconds() / bare.Seconds();
+}
+
+void BM_WriteVsBareSerialise(benchmark::State& state) {
+  const std::string& text = Messages().at(static_cast<int>(state.range(0)));
+  pugi::xml_document parsed;
+  parsed.load_buffer(text.data(), text.size(), kBareParse, pugi::encoding_utf8);
+  auto workgroup = qn::WorkgroupLoader::Load(qn::Variant(text), "Bench").workgroup;
+  Stopwatch serialise, bare_build, write;
+  for (auto _ : state) {
+    serialise.Time([&] {
+      StringWriter writer;
+      parsed.save(writer, "", pugi::format_raw | pugi::format_no_declaration);
+      benchmark::DoNotOptimize(writer.out.data());
+    });
+    // The floor of any DOM writer: the same tree built with bare pugixml
+    // (copying the parsed input, element by element).
+    bare_build.Time([&] {
+      pugi::xml_document built;
+      built.append_copy(parsed.document_element());
+      benchmark::DoNotOptimize(built.first_child());
+    });
+    write.Time([&] {
+      auto doc = qn::xml::Document::Create();
+      qn::Variant target(doc);
+      if (!workgroup->WriteState(target, true)) state.SkipWithError("WriteState failed");
+    });
+  }
+  SetPairCounters(state, serialise, write);
+  state.counters["bare_build_ratio"] = bare_build.Seconds() / serialise.Seconds();
+}
+
+BENCHMARK(BM_LoadVsBareParse)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteVsBareSerialise)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Keeps the counters of every run so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs)
+      if (!run.error_occurred)
+        for (const auto& [name, counter] : run.counters) counters[run.benchmark_name()][name] = counter.value;
+  }
+  std::map<std::string, std::map<std::string, double>> counters;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  for (int n : kCounts) Messages().emplace(n, Message(n));
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (int n : kCounts) {
+    const std::string arg = "/" + std::to_string(n);
+    auto& load = reporter.counters["BM_LoadVsBareParse" + arg];
+    auto& write = reporter.counters["BM_WriteVsBareSerialise" + arg];
+    if (load.count("ratio"))
+      std::printf("load ratio %d docs: %.2f  (bare parse %.2f ms, load %.2f ms; platform parse alone %.2fx)\n",
+                  n, load["ratio"], load["baseline_ms"], load["model_ms"], load["platform_parse_ratio"]);
+    if (write.count("ratio"))
+      std::printf("write ratio %d docs: %.2f  (bare serialise %.2f ms, WriteState %.2f ms; bare pugixml build %.2fx)\n",
+                  n, write["ratio"], write["baseline_ms"], write["model_ms"], write["bare_build_ratio"]);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,40 @@
+// The documents of one container (the workgroup or a document set), keyed
+// "#" + ServerReference + "#" + Status.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "model/QNDocElement.h"
+#include "platform/Collection.h"
+#include "platform/Variant.h"
+
+namespace qn {
+
+class QNDocElements : public Object {
+ public:
+  using const_iterator = Collection<QNDocElement>::const_iterator;
+
+  // A new document under "#" + sServerID + "#" + sStatus (without a key when
+  // both are empty). A key already present is logged and gives nullptr.
+  QNDocElementPtr Add(std::string_view sServerID, std::string_view sStatus);
+  // A number selects by position (from 1), a text by key. A missing item
+  // raises the collection's error.
+  QNDocElementPtr Item(const Variant& vntIndexKey) const { return m_col.Item(vntIndexKey); }
+  int32_t Count() const { return m_col.Count(); }
+  void Remove(const Variant& vntIndexKey) { m_col.Remove(vntIndexKey); }
+  // A snapshot of the items in order; safe to hold while the collection changes.
+  std::vector<QNDocElementPtr> NewEnum() const { return {m_col.begin(), m_col.end()}; }
+
+  const_iterator begin() const { return m_col.begin(); }
+  const_iterator end() const { return m_col.end(); }
+
+ private:
+  Collection<QNDocElement> m_col;
+};
+
+using QNDocElementsPtr = std::shared_ptr<QNDocElements>;
+
+}  // namespace qn

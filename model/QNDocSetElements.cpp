@@ -1,0 +1,31 @@
+#include "model/QNDocSetElements.h"
+
+#include <string>
+
+#include "platform/Error.h"
+
+namespace qn {
+
+QNDocSetElementPtr QNDocSetElements::Add(std::string_view sServerReference) {
+  QNDocSetElementPtr added;
+  Trap("QNDocSetElements", "Add", [&] {
+    std::string key = "#" + std::string(sServerReference);
+    auto set = std::make_shared<QNDocSetElement>();
+    if (key != "#") {
+      m_col.Add(set, key);
+      set->SetKey(std::move(key));
+    } else {
+      m_col.Add(set);
+    }
+    added = std::move(set);
+  });
+  return added;
+}
+
+QNDocSetElementPtr QNDocSetElements::Item(const Variant& vntIndexKey) const {
+  QNDocSetElementPtr item;
+  IgnoreFailures([&] { item = m_col.Item(vntIndexKey); });
+  return item;
+}
+
+}  // namespace qn

@@ -1,0 +1,37 @@
+// The document sets of the workgroup, keyed "#" + ServerReference.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "model/QNDocSetElement.h"
+#include "platform/Collection.h"
+#include "platform/Variant.h"
+
+namespace qn {
+
+class QNDocSetElements : public Object {
+ public:
+  using const_iterator = Collection<QNDocSetElement>::const_iterator;
+
+  // A new set under "#" + sServerReference (without a key when the reference
+  // is empty). A key already present is reported and gives nullptr.
+  QNDocSetElementPtr Add(std::string_view sServerReference);
+  // By position (from 1) or key; nullptr when there is no such item.
+  QNDocSetElementPtr Item(const Variant& vntIndexKey) const;
+  int32_t Count() const { return m_col.Count(); }
+  void Remove(const Variant& vntIndexKey) { m_col.Remove(vntIndexKey); }
+  std::vector<QNDocSetElementPtr> NewEnum() const { return {m_col.begin(), m_col.end()}; }
+
+  const_iterator begin() const { return m_col.begin(); }
+  const_iterator end() const { return m_col.end(); }
+
+ private:
+  Collection<QNDocSetElement> m_col;
+};
+
+using QNDocSetElementsPtr = std::shared_ptr<QNDocSetElements>;
+
+}  // namespace qn

@@ -1,0 +1,87 @@
+#include "model/QNWorkgroupElement.h"
+
+#include "model/basDocManager.h"
+#include "model/internal/MessageHelpers.h"
+#include "platform/Error.h"
+#include "platform/ErrorService.h"
+#include "platform/xml.h"
+
+namespace qn {
+
+namespace {
+constexpr std::string_view kModule = "QNWorkGroupElements";
+constexpr std::string_view kReader = "QNWorkgroupElement::ReadState";
+}  // namespace
+
+QNWorkgroupElement::QNWorkgroupElement()
+    : documents_(std::make_shared<QNDocElements>()),
+      document_sets_(std::make_shared<QNDocSetElements>()) {}
+
+QNWorkgroupElement::~QNWorkgroupElement() = default;
+
+bool QNWorkgroupElement::ReadState(Variant& vPersistState, bool bRecurse) {
+  bool ok = false;
+  Trap(kModule, "ReadState", [&] {
+    xml::DocumentPtr doc = xml::AsDocument(vPersistState);
+    if (!bRecurse) {
+      ok = true;
+      return;
+    }
+    // The root is the document element, whether or not a declaration or
+    // anything else comes ahead of it.
+    xml::Node root = doc->DocumentElement();
+    if (!root) throw errors::ObjectNotSet();
+    std::string status;  // carried over from the previous Document child
+    for (xml::Node child = root.FirstChild(); child; child = child.NextSibling()) {
+      if (!child.IsElement()) continue;
+      // Every child must carry its reference, whatever its tag; one that
+      // does not is reported and skipped, and the others are still read.
+      std::string reference;
+      if (!Trap(kModule, "ReadState",
+                [&] { reference = model_internal::RequiredReference(child); }))
+        continue;
+      std::string tag = child.TagName();
+      if (tag == "Document") {
+        model_internal::ReadStatus(child, status);
+        QNDocElementPtr added = documents_->Add(reference, status);
+        if (!added) {
+          LogDirect("", "Failed to Add Document " + reference + "#" + status, kReader);
+          continue;
+        }
+        Variant v = xml::ToVariant(child);
+        added->ReadState(v, bRecurse);
+      } else if (tag == "DocumentSet") {
+        QNDocSetElementPtr added = document_sets_->Add(reference);
+        if (!added) {
+          LogDirect("", "Failed to Add DocumentSet " + reference, kReader);
+          continue;
+        }
+        Variant v = xml::ToVariant(child);
+        added->ReadState(v, bRecurse);
+      }
+    }
+    ok = true;
+  });
+  return ok;
+}
+
+bool QNWorkgroupElement::WriteState(Variant& vXML, bool bRecurse) const {
+  bool ok = false;
+  Trap(kModule, "WriteState", [&] {
+    if (!model_internal::DocumentView(vXML) && !model_internal::NodeView(vXML)) {
+      LogDirect(kModule, "illegal parameter type given", "WriteState");
+      return;
+    }
+    xml::Node element = basDocManager::AppendXmlElement(vXML, "Workgroup");
+    basDocManager::SetXmlAttribute(element, "Name", name_);
+    if (bRecurse) {
+      Variant v = xml::ToVariant(element);
+      for (const auto& doc : *documents_) doc->WriteState(v, true);
+      for (const auto& set : *document_sets_) set->WriteState(v, true);
+    }
+    ok = true;
+  });
+  return ok;
+}
+
+}  // namespace qn

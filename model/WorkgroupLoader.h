@@ -1,0 +1,32 @@
+// Turning a workgroup message, given as a document or as text, into a
+// workgroup: what LoadWorkgroup does before it takes the new workgroup.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "model/QNWorkgroupElement.h"
+#include "platform/Variant.h"
+#include "platform/xml.h"
+
+namespace qn::WorkgroupLoader {
+
+inline constexpr std::string_view kBadMessagePrompt =
+    "XML message passed to Document Manger is not in the correct format or type";
+
+// The message document: the document vWorkgroupXML holds (itself, not a
+// copy), or a new one parsed from its text (whole or nothing). For anything
+// else, and for text that does not parse, shows the format message box
+// (module "QNDocManager", procedure "LoadWorkGroup") and gives nullptr.
+xml::DocumentPtr MessageDocument(const Variant& vWorkgroupXML);
+
+struct Loaded {
+  QNWorkgroupElementPtr workgroup;  // nullptr when the message was refused
+  bool read = false;                // the result of ReadState
+};
+
+// A new workgroup named sName that has read the message with bRecurse.
+// When the message is refused, the box has been shown and workgroup is null.
+Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse = true);
+
+}  // namespace qn::WorkgroupLoader

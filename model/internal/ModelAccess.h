@@ -1,0 +1,44 @@
+// The members of the model that only the component reaches: the browser,
+// the component and the model's own code include this header; a host never
+// does (it is not part of the public headers).
+#pragma once
+
+#include <string>
+
+#include "model/QNDocElement.h"
+#include "model/QNDocSetElement.h"
+#include "model/QNWorkgroupElement.h"
+#include "platform/Variant.h"
+
+namespace qn::model_internal {
+
+class ModelAccess {
+ public:
+  // QNDocElement
+  static void SetKey(QNDocElement& doc, std::string sKey) { doc.SetKey(std::move(sKey)); }
+  // Stores the value as text; a value with no text form is reported and
+  // the old value kept.
+  static void SetClientId(QNDocElement& doc, const Variant& vClientId) {
+    doc.SetClientId(vClientId);
+  }
+  static const std::string& ClientId(const QNDocElement& doc) { return doc.ClientId(); }
+  static void SetSheetHeight(QNDocElement& doc, double dHeight) { doc.SetSheetHeight(dHeight); }
+  static double SheetHeight(const QNDocElement& doc) { return doc.SheetHeight(); }
+  static void SetSheetWidth(QNDocElement& doc, double dWidth) { doc.SetSheetWidth(dWidth); }
+  static double SheetWidth(const QNDocElement& doc) { return doc.SheetWidth(); }
+  static const std::string& Parent(const QNDocElement& doc) { return doc.Parent(); }
+  static void SetParent(QNDocElement& doc, std::string sParent) {
+    doc.SetParent(std::move(sParent));
+  }
+
+  // QNDocSetElement
+  static const std::string& Parent(const QNDocSetElement& set) { return set.Parent(); }
+  static void SetParent(QNDocSetElement& set, std::string sParent) {
+    set.SetParent(std::move(sParent));
+  }
+
+  // QNWorkgroupElement
+  static const std::string& Key(const QNWorkgroupElement& workgroup) { return workgroup.Key(); }
+};
+
+}  // namespace qn::model_internal

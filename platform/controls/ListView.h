@@ -1,0 +1,238 @@
+// A list view: rows (ListItems) under column headers.
+//
+// Rows. Each row has a key (unique, exact comparison, found in O(1); a missing
+// key is error 35601, a duplicate 35602; an empty key is allowed and not
+// indexed), a text, sub-items 1..n where n = column count - 1 (another number
+// is error 380; one never set reads empty), a selected state, and icon keys. Rows are held by
+// shared_ptr: a ListItem& handed out stays valid while the row is in the list,
+// and one kept through Share() outlives its removal (Owner() is then nullptr).
+//
+// Order. The list keeps its rows in display order; positions (Item(i), Index())
+// count from 1. Unsorted, that is the order of adding. With Sorted on, the
+// order always reflects the rows' current texts under SortKey (0: the row
+// text, k: sub-item k) and SortOrder (0 ascending, 1 descending): texts compare
+// without regard to case, and the sort is stable (equal rows keep their
+// earlier order, new rows after the old). The sort is done lazily, once, when
+// the order is next needed (a position, iteration through Items(), a click),
+// so Clear followed by n adds costs O(n log n).
+//
+// Selection. Several rows may be selected when MultiSelect is on; otherwise
+// selecting a row deselects the others. SelectedItem is the focused row (which
+// need not be selected); setting it from code focuses and selects that row
+// and leaves the other rows as they are. ListItem::SetSelected changes only
+// that row's selected state (and never the focus).
+//
+// Events and user actions (a click first gives the list the focus):
+//   left or right click on a row: MouseDown, then the selection changes,
+//     ItemClick, MouseUp. Left selects the row alone, Ctrl+left toggles it;
+//     right selects it alone unless it is selected already, when the whole
+//     selection stays; the clicked row becomes the focused one.
+//   click on empty space: MouseDown, the selection is cleared (not with Ctrl),
+//     MouseUp.
+//   double click on a row: the first click as above, then DblClick, MouseUp.
+//   click on header c (1-based, report view, visible column): ColumnClick.
+// Mouse points are twips in the list's own coordinates (a nominal row
+// height of 240 below a 285 header in report view).
+//
+// Label editing. LabelEdit is automatic (0) or manual (1). A left click on the
+// label of the row that was already the only selected row and the focused one
+// starts an edit when LabelEdit is automatic (after the click's events);
+// StartLabelEdit starts one on the focused row in either mode (giving the list
+// the focus; nothing happens when it cannot have it). A start raises
+// BeforeLabelEdit(cancel); unless cancelled an editor opens with the row's
+// text. Enter ends the edit: AfterLabelEdit(cancel, text), and when cancel
+// stays false the row's text becomes text. Escape, the focus leaving the list,
+// disabling or hiding it, or removing the row abandons the edit without the
+// end event.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/controls/Control.h"
+#include "platform/controls/KeyIndex.h"
+
+namespace qn::controls {
+
+class ListView;
+class ImageList;
+
+inline constexpr int kViewIcon = 0;
+inline constexpr int kViewSmallIcon = 1;
+inline constexpr int kViewList = 2;
+inline constexpr int kViewReport = 3;
+inline constexpr int kSortAscending = 0;
+inline constexpr int kSortDescending = 1;
+inline constexpr int kLabelEditAutomatic = 0;
+inline constexpr int kLabelEditManual = 1;
+
+class ListItem : public std::enable_shared_from_this<ListItem> {
+ public:
+  const std::string& Key() const { return key_; }
+  const std::string& Text() const { return text_; }
+  void SetText(std::string text);
+  // The view stays valid until this row's sub-items change.
+  std::string_view SubItems(int index) const;
+  void SetSubItem(int index, std::string text);
+  bool Selected() const { return selected_; }
+  void SetSelected(bool selected);
+  const std::string& Icon() const { return icon_; }
+  const std::string& SmallIcon() const { return small_icon_; }
+  // Position in display order, from 1 (0 once removed).
+  int Index() const;
+  void EnsureVisible();
+  ListView* Owner() const { return owner_; }
+  std::shared_ptr<ListItem> Share() { return shared_from_this(); }
+
+ private:
+  friend class ListView;
+  ListView* owner_ = nullptr;
+  size_t pos_ = 0;
+  bool selected_ = false;
+  std::string key_, text_, icon_, small_icon_;
+  // Sub-item texts one after the other in one buffer, with the end of each:
+  // two allocations a row instead of one a text.
+  std::string subs_;
+  std::vector<uint32_t> sub_ends_;
+  std::string_view Sub(size_t slot) const;
+};
+
+class ColumnHeader {
+ public:
+  int Index() const { return index_; }
+  const std::string& Key() const { return key_; }
+  const std::string& Text() const { return text_; }
+  double Width() const { return width_; }
+  void SetText(std::string text);
+  void SetWidth(double width);
+
+ private:
+  friend class ListView;
+  ListView* owner_ = nullptr;
+  int index_ = 0;
+  std::string key_, text_;
+  double width_ = 0;
+};
+
+class ListView : public Control {
+ public:
+  ListView(Form* form, const ControlDecl& decl);
+  ~ListView() override;
+
+  // ColumnHeaders.
+  ColumnHeader& AddColumn(std::string text, double width, std::string key = {});
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  ColumnHeader& Column(int index) const;
+  void ClearColumns();
+
+  // ListItems.
+  ListItem& AddItem(std::string key, std::string text, std::string icon = {},
+                    std::string small_icon = {});
+  int ItemCount() const { return static_cast<int>(rows_.size()); }
+  ListItem& Item(int index) const;
+  ListItem& Item(std::string_view key) const;
+  ListItem* FindItem(std::string_view key) const;
+  void RemoveItem(int index);
+  void RemoveItem(std::string_view key);
+  void ClearItems();
+  // All rows in display order.
+  const std::vector<std::shared_ptr<ListItem>>& Items() const;
+  // The selected rows in display order.
+  std::vector<ListItem*> SelectedItems() const;
+  int SelectedCount() const { return selected_count_; }
+
+  ListItem* SelectedItem() const { return focused_; }
+  void SetSelectedItem(ListItem* item);
+
+  bool MultiSelect() const { return multi_select_; }
+  void SetMultiSelect(bool multi);
+  int View() const { return view_; }
+  void SetView(int view);
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool sorted);
+  int SortKey() const { return sort_key_; }
+  void SetSortKey(int key);
+  int SortOrder() const { return sort_order_; }
+  void SetSortOrder(int order);
+  int LabelEdit() const { return label_edit_; }
+  void SetLabelEdit(int mode);
+  ImageList* Icons() const { return icons_; }
+  void SetIcons(ImageList* images) { icons_ = images; Notify("Images"); }
+  ImageList* SmallIcons() const { return small_icons_; }
+  void SetSmallIcons(ImageList* images) { small_icons_ = images; Notify("Images"); }
+
+  // Label editing from code, and the editor's state.
+  void StartLabelEdit();
+  bool IsEditing() const { return editing_ != nullptr; }
+  ListItem* EditItem() const { return editing_.get(); }
+  const std::string& EditorText() const { return editor_text_; }
+
+  // The key of the row last scrolled into view (EnsureVisible), for tests
+  // and the renderer.
+  const std::string& LastEnsuredVisible() const { return ensured_visible_; }
+  void Refresh() { Notify("Refresh"); }
+
+  bool CanTakeFocus() const override { return true; }
+  void Reset() override;
+
+  // User actions.
+  UserResult UserClickItem(std::string_view key, int button = kLeftButton, int shift = 0);
+  UserResult UserClickLabel(std::string_view key);
+  UserResult UserDoubleClickItem(std::string_view key);
+  UserResult UserClickEmpty(int button = kLeftButton, int shift = 0);
+  UserResult UserClickHeader(int column);
+  UserResult UserTypeInEditor(std::string text);
+  UserResult UserEndEdit();      // Enter in the editor
+  UserResult UserAbandonEdit();  // Escape in the editor
+  UserResult UserEditLabel(std::string text);  // type, then Enter
+
+  std::function<void(ColumnHeader&)> OnColumnClick;
+  std::function<void(ListItem&)> OnItemClick;
+  std::function<void()> OnDblClick;
+  std::function<void(int button, int shift, double x, double y)> OnMouseDown;
+  std::function<void(int button, int shift, double x, double y)> OnMouseUp;
+  std::function<void(bool& cancel)> OnBeforeLabelEdit;
+  std::function<void(bool& cancel, std::string& new_string)> OnAfterLabelEdit;
+
+ private:
+  friend class ListItem;
+  friend class ColumnHeader;
+  void EnsureOrder() const;
+  void SortNow() const;
+  void Detach(ListItem& item);
+  void RowTextChanged(int column);
+  void SelectionChanged(ListItem& item, bool selected);
+  void Renumber(size_t from) const;
+  void SelectAlone(ListItem& item);
+  void ClearSelection();
+  void BeginEdit(ListItem& item);
+  void AbandonEdit();
+  void LosingFocus() override;
+  void StateChanged() override;
+  void PointOf(const ListItem* item, double& x, double& y) const;
+  UserResult ClickPath(ListItem& item, int button, int shift);
+
+  std::vector<std::shared_ptr<ColumnHeader>> columns_;
+  mutable std::vector<std::shared_ptr<ListItem>> rows_;
+  KeyIndex<ListItem> by_key_;
+  mutable bool order_dirty_ = false;
+  ListItem* focused_ = nullptr;
+  int selected_count_ = 0;
+  bool multi_select_ = false;
+  int view_ = kViewReport;
+  bool sorted_ = false;
+  int sort_key_ = 0;
+  int sort_order_ = kSortAscending;
+  int label_edit_ = kLabelEditAutomatic;
+  ImageList* icons_ = nullptr;
+  ImageList* small_icons_ = nullptr;
+  std::shared_ptr<ListItem> editing_;
+  std::string editor_text_;
+  std::string ensured_visible_;
+};
+
+}  // namespace qn::controls
