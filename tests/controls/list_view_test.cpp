@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "fixture.h"
+
+namespace qn::controls::testing {
+namespace {
+
+// A list of its own (no form): rows keyed by their text.
+class ListOrder : public ::testing::Test {
+ protected:
+  ControlDecl decl{.kind = Kind::ListView, .name = "lst", .flags = kMultiSelect};
+  ListView list{nullptr, decl};
+
+  void SetUp() override {
+    list.AddColumn("Name", 100);
+    list.AddColumn("Rev", 100);
+  }
+  void Add(const std::string& key, const std::string& text, const std::string& rev = {}) {
+    list.AddItem(key, text).SetSubItem(1, rev);
+  }
+  std::string Keys() const {
+    std::string s;
+    for (auto& r : list.Items()) s += (s.empty() ? "" : " ") + r->Key();
+    return s;
+  }
+};
+
+TEST_F(ListOrder, SortedOrderFollowsKeyOrderAndCurrentTexts) {
+  Add("1", "beta", "10");
+  Add("2", "Alpha", "9");
+  Add("3", "alpha", "9");
+  Add("4", "Gamma", "10");
+  EXPECT_EQ(Keys(), "1 2 3 4");  // unsorted: the order of adding
+  struct Case {
+    int key, order;
+    const char* keys;
+  };
+  // Texts compare without regard to case; ties keep their earlier order.
+  for (Case c : {Case{0, kSortAscending, "2 3 1 4"}, Case{0, kSortDescending, "4 1 2 3"},
+                 Case{1, kSortAscending, "4 1 2 3"}, Case{1, kSortDescending, "2 3 4 1"}}) {
+    list.SetSorted(true);
+    list.SetSortKey(c.key);
+    list.SetSortOrder(c.order);
+    EXPECT_EQ(Keys(), c.keys) << "key " << c.key << " order " << c.order;
+  }
+  list.SetSortKey(0);
+  list.SetSortOrder(kSortAscending);
+  Add("5", "ALPHA");  // a new row takes its sorted place, after equal rows
+  EXPECT_EQ(Keys(), "2 3 5 1 4");
+  list.Item("4").SetText("aardvark");  // a changed text moves its row
+  EXPECT_EQ(Keys(), "4 2 3 5 1");
+  EXPECT_EQ(list.Item(1).Key(), "4");
+  EXPECT_EQ(list.Item("1").Index(), 5);
+  list.SetSorted(false);  // unsorting keeps the order
+  Add("6", "aa");
+  EXPECT_EQ(Keys(), "4 2 3 5 1 6");
+}
+
+TEST_F(ListOrder, NonAsciiTextsSortByTheirFolding) {
+  list.SetSorted(true);
+  Add("1", "\xC3\x89tude");  // Étude
+  Add("2", "\xC3\xA9tude");  // étude, equal without regard to case
+  Add("3", "zebra");
+  Add("4", "apple");
+  EXPECT_EQ(Keys(), "4 3 1 2");  // code points above ASCII sort after it
+}
+
+TEST_F(ListOrder, RebuildOfManyRowsIsSortedOnceAndStable) {
+  list.SetSorted(true);
+  list.SetSortKey(1);
+  std::mt19937 rng(7);
+  const int n = 100000;
+  for (int round = 0; round < 2; ++round) {
+    list.ClearItems();
+    for (int i = 0; i < n; ++i) {
+      auto& item = list.AddItem("#" + std::to_string(i), "name");
+      item.SetSubItem(1, std::string(1, static_cast<char>('a' + rng() % 26)));
+    }
+    ASSERT_EQ(list.ItemCount(), n);
+    const auto& rows = list.Items();
+    for (size_t i = 1; i < rows.size(); ++i) {
+      const auto& a = rows[i - 1]->SubItems(1);
+      const auto& b = rows[i]->SubItems(1);
+      ASSERT_LE(a, b);
+      if (a == b) {
+        ASSERT_LT(std::stoi(rows[i - 1]->Key().substr(1)), std::stoi(rows[i]->Key().substr(1)));
+      }
+      ASSERT_EQ(rows[i]->Index(), static_cast<int>(i) + 1);
+    }
+    ASSERT_EQ(list.FindItem("#4242")->Key(), "#4242");
+  }
+}
+
+TEST_F(ListOrder, KeysAndSubItemsAreChecked) {
+  Add("a", "A");
+  auto expect_error = [](int number, auto&& body) {
+    try {
+      body();
+      ADD_FAILURE() << "no error " << number;
+    } catch (const qn::Error& e) {
+      EXPECT_EQ(e.Number(), number);
+    }
+  };
+  expect_error(35601, [&] { (void)list.Item("missing"); });
+  expect_error(35602, [&] { list.AddItem("a", "again"); });
+  expect_error(380, [&] { list.Item("a").SetSubItem(2, "x"); });  // two columns: one sub-item
+  expect_error(380, [&] { (void)list.Item("a").SubItems(0); });
+  expect_error(35600, [&] { (void)list.Item(2); });
+  EXPECT_EQ(list.ItemCount(), 1);
+  EXPECT_EQ(list.Item("a").SubItems(1), "");
+  list.AddItem("", "no key");  // rows need no key
+  list.AddItem("", "nor this");
+  EXPECT_EQ(list.ItemCount(), 3);
+}
+
+TEST_F(ListOrder, RemovedRowsLiveOnDetachedWhileHeld) {
+  Add("a", "A");
+  Add("b", "B");
+  auto held = list.Item("a").Share();
+  list.Item("a").SetSelected(true);
+  list.SetSelectedItem(held.get());
+  list.RemoveItem("a");
+  EXPECT_EQ(held->Owner(), nullptr);
+  EXPECT_EQ(held->Index(), 0);
+  EXPECT_EQ(list.SelectedItem(), nullptr);
+  EXPECT_EQ(list.SelectedCount(), 0);
+  EXPECT_EQ(list.Item(1).Key(), "b");
+  list.ClearItems();
+  held->SetText("still usable");
+  EXPECT_EQ(list.FindItem("b"), nullptr);
+}
+
+TEST_F(ListOrder, SelectedItemIsTheFocusedRow) {
+  Add("a", "A");
+  Add("b", "B");
+  Add("c", "C");
+  list.Item("a").SetSelected(true);
+  EXPECT_EQ(list.SelectedItem(), nullptr);  // selecting moves no focus
+  list.SetSelectedItem(&list.Item("c"));    // focuses and selects, keeps the rest
+  EXPECT_EQ(list.SelectedItem(), &list.Item("c"));
+  EXPECT_EQ(list.SelectedCount(), 2);
+  list.Item("c").SetSelected(false);  // the focus stays on a deselected row
+  EXPECT_EQ(list.SelectedItem(), &list.Item("c"));
+  list.SetMultiSelect(false);
+  list.Item("b").SetSelected(true);
+  EXPECT_EQ(list.SelectedCount(), 1);
+  EXPECT_FALSE(list.Item("a").Selected());
+}
+
+// ---- the list on a shown form: clicks, headers, label editing ----
+
+class ListClicks : public ControlsTest {
+ protected:
+  void SetUp() override {
+    f = ShownSample();
+    f->FillList();
+    f->TakeLog();
+  }
+  std::string Selection() const {
+    std::string s;
+    for (ListItem* r : f->lstRows.SelectedItems()) s += r->Key();
+    ListItem* focus = f->lstRows.SelectedItem();
+    return s + "/" + (focus ? focus->Key() : "-");
+  }
+  std::shared_ptr<SampleForm> f;
+};
+
+TEST_F(ListClicks, ClicksRaiseTheirEventsInOrderAndSetTheSelection) {
+  EXPECT_TRUE(f->lstRows.UserClickItem("b"));
+  EXPECT_EQ(f->TakeLog(), Log({"LostFocus cbLook", "GotFocus lstRows", "MouseDown 1 0",
+                               "ItemClick b", "MouseUp 1"}));
+  struct Step {
+    const char* key;  // nullptr: empty space
+    int button, shift;
+    const char* selection;
+  };
+  const Step steps[] = {
+      {"a", kLeftButton, kCtrlMask, "ab/a"},   // Ctrl adds
+      {"c", kRightButton, 0, "c/c"},           // right on an unselected row: alone
+      {"a", kLeftButton, kCtrlMask, "ac/a"},
+      {"c", kRightButton, 0, "ac/c"},          // right on a selected row keeps all
+      {"a", kLeftButton, kCtrlMask, "c/a"},    // Ctrl removes, and still focuses
+      {nullptr, kLeftButton, kCtrlMask, "c/a"},
+      {nullptr, kRightButton, 0, "/a"},        // empty space clears
+      {"b", kLeftButton, 0, "b/b"},
+  };
+  for (const Step& s : steps) {
+    auto r = s.key ? f->lstRows.UserClickItem(s.key, s.button, s.shift)
+                   : f->lstRows.UserClickEmpty(s.button, s.shift);
+    EXPECT_TRUE(r);
+    EXPECT_EQ(Selection(), s.selection) << (s.key ? s.key : "empty");
+  }
+  f->TakeLog();
+  f->lstRows.UserClickEmpty(kRightButton);
+  EXPECT_EQ(f->TakeLog(), Log({"MouseDown 2 0", "MouseUp 2"}));
+  EXPECT_TRUE(f->lstRows.UserDoubleClickItem("c"));
+  EXPECT_EQ(f->TakeLog(), Log({"MouseDown 1 0", "ItemClick c", "MouseUp 1", "DblClick", "MouseUp 1"}));
+  EXPECT_FALSE(f->lstRows.UserClickItem("zz"));
+  f->lstRows.SetEnabled(false);
+  f->TakeLog();
+  EXPECT_FALSE(f->lstRows.UserClickItem("a"));
+  EXPECT_TRUE(f->TakeLog().empty());
+}
+
+TEST_F(ListClicks, AHandlerMayEmptyTheListUnderTheClick) {
+  f->lstRows.OnItemClick = [&](ListItem& item) {
+    f->lstRows.ClearItems();
+    item.SetText("held by the click");
+    f->Unload();
+  };
+  EXPECT_TRUE(f->lstRows.UserClickItem("a"));
+  EXPECT_EQ(f->TakeLog().back(), "Unload");  // no MouseUp on a closed window
+}
+
+TEST_F(ListClicks, HeadersAnswerOnlyWhereAUserSeesThem) {
+  EXPECT_TRUE(f->lstRows.UserClickHeader(2));
+  EXPECT_EQ(f->TakeLog(), Log({"ColumnClick Status"}));
+  EXPECT_FALSE(f->lstRows.UserClickHeader(3));  // width 0
+  EXPECT_FALSE(f->lstRows.UserClickHeader(4));
+  f->lstRows.SetView(kViewList);
+  EXPECT_FALSE(f->lstRows.UserClickHeader(1));
+  EXPECT_TRUE(f->TakeLog().empty());
+}
+
+TEST_F(ListClicks, ClickOnTheLabelOfTheOnlySelectedRowStartsAnEdit) {
+  auto& lst = f->lstRows;
+  std::string after;
+  bool cancel_after = false;
+  lst.OnBeforeLabelEdit = [&](bool& cancel) { f->Log("BeforeLabelEdit"); (void)cancel; };
+  lst.OnAfterLabelEdit = [&](bool& cancel, std::string& text) {
+    f->Log("AfterLabelEdit " + text);
+    cancel = cancel_after;
+  };
+  EXPECT_TRUE(lst.UserClickLabel("b"));  // b was not selected: a plain click
+  EXPECT_FALSE(lst.IsEditing());
+  f->TakeLog();
+  EXPECT_TRUE(lst.UserClickLabel("b"));
+  EXPECT_EQ(f->TakeLog(), Log({"MouseDown 1 0", "ItemClick b", "MouseUp 1", "BeforeLabelEdit"}));
+  ASSERT_TRUE(lst.IsEditing());
+  EXPECT_EQ(lst.EditorText(), "Row b");
+  EXPECT_TRUE(lst.UserTypeInEditor("Renamed"));
+  EXPECT_TRUE(f->UserKey(Key::Enter));  // Enter ends the edit, not the default button
+  EXPECT_EQ(f->TakeLog(), Log({"AfterLabelEdit Renamed"}));
+  EXPECT_EQ(lst.Item("b").Text(), "Renamed");
+
+  cancel_after = true;  // cancel keeps the old label
+  lst.StartLabelEdit();
+  EXPECT_TRUE(lst.UserEditLabel("Other"));
+  EXPECT_EQ(lst.Item("b").Text(), "Renamed");
+
+  lst.SetLabelEdit(kLabelEditManual);  // manual: clicks start nothing, code does
+  f->TakeLog();
+  EXPECT_TRUE(lst.UserClickLabel("b"));
+  EXPECT_FALSE(lst.IsEditing());
+  lst.StartLabelEdit();
+  EXPECT_TRUE(lst.IsEditing());
+  EXPECT_TRUE(f->UserKey(Key::Escape));  // abandons without the end event
+  EXPECT_FALSE(lst.IsEditing());
+  EXPECT_EQ(f->TakeLog(), Log({"MouseDown 1 0", "ItemClick b", "MouseUp 1", "BeforeLabelEdit"}));
+  EXPECT_FALSE(lst.UserEndEdit());
+
+  lst.StartLabelEdit();
+  f->cmdCancel.SetFocus();  // the focus leaving abandons the edit too
+  EXPECT_FALSE(lst.IsEditing());
+  EXPECT_EQ(lst.Item("b").Text(), "Renamed");
+}
+
+TEST_F(ListClicks, ACancelledStartOpensNoEditor) {
+  f->lstRows.OnBeforeLabelEdit = [](bool& cancel) { cancel = true; };
+  f->lstRows.SetSelectedItem(&f->lstRows.Item("a"));
+  f->lstRows.StartLabelEdit();
+  EXPECT_FALSE(f->lstRows.IsEditing());
+  EXPECT_FALSE(f->lstRows.UserTypeInEditor("x"));
+}
+
+}  // namespace
+}  // namespace qn::controls::testing
