@@ -37,6 +37,9 @@ bool QNDocSetElement::ReadState(Variant& vPersistState, bool bRecurse) {
       return;
     }
     std::string status;  // carried over from the previous Document child
+    // One carrier for every child: the readers never keep it.
+    auto carrier = std::make_shared<xml::NodeObject>(xml::Node());
+    Variant v(carrier);
     for (xml::Node child = element.FirstChild(); child; child = child.NextSibling()) {
       // Comments, processing instructions and text between the documents
       // carry nothing for us.
@@ -58,7 +61,7 @@ bool QNDocSetElement::ReadState(Variant& vPersistState, bool bRecurse) {
                   "QNDocSetElement::ReadState");
         continue;
       }
-      Variant v = xml::ToVariant(child);
+      carrier->node = child;
       doc->ReadState(v, bRecurse);
       diagram_class_ = doc->DiagramClass();
     }

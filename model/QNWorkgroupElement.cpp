@@ -32,6 +32,9 @@ bool QNWorkgroupElement::ReadState(Variant& vPersistState, bool bRecurse) {
     xml::Node root = doc->DocumentElement();
     if (!root) throw errors::ObjectNotSet();
     std::string status;  // carried over from the previous Document child
+    // One carrier for every child: the readers never keep it.
+    auto carrier = std::make_shared<xml::NodeObject>(xml::Node());
+    Variant v(carrier);
     for (xml::Node child = root.FirstChild(); child; child = child.NextSibling()) {
       if (!child.IsElement()) continue;
       // Every child must carry its reference, whatever its tag; one that
@@ -48,7 +51,7 @@ bool QNWorkgroupElement::ReadState(Variant& vPersistState, bool bRecurse) {
           LogDirect("", "Failed to Add Document " + reference + "#" + status, kReader);
           continue;
         }
-        Variant v = xml::ToVariant(child);
+        carrier->node = child;
         added->ReadState(v, bRecurse);
       } else if (tag == "DocumentSet") {
         QNDocSetElementPtr added = document_sets_->Add(reference);
@@ -56,7 +59,7 @@ bool QNWorkgroupElement::ReadState(Variant& vPersistState, bool bRecurse) {
           LogDirect("", "Failed to Add DocumentSet " + reference, kReader);
           continue;
         }
-        Variant v = xml::ToVariant(child);
+        carrier->node = child;
         added->ReadState(v, bRecurse);
       }
     }
