@@ -22,12 +22,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "browser/NamePattern.h"
 #include "browser/frmDocManagerEvents.h"
 #include "model/QNDocElement.h"
 #include "model/QNDocSetElement.h"
 #include "model/QNWorkgroupElement.h"
+#include "platform/Error.h"
 #include "platform/Variant.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/CommandButton.h"
@@ -97,6 +101,11 @@ class frmDocManager : public controls::Form {
   void Wire();  // wiring.cpp
   bool AtWorkgroupLevel() const;
   QNDocSetElementPtr CurrentSet() const;
+  // The held workgroup; error 91 when there is none.
+  QNWorkgroupElement& RequireWorkgroup() const;
+  // A Status text as a whole number: blanks around allowed, halves to even;
+  // error 13 when it is no number, 6 when out of range.      element_list.cpp
+  static int32_t StatusNumber(const std::string& status);
   template <class Fn>
   void RaiseEvent(Fn&& fn) {
     if (auto events = events_.lock()) fn(*events);
@@ -136,6 +145,19 @@ class frmDocManager : public controls::Form {
   void lstElements_LostFocus();
 
   // ---- search_filter.cpp
+  // The three criteria as the filter controls hold them. A rebuild reads
+  // them once: nothing changes the controls while it runs.
+  struct FilterCriteria {
+    bool any_status = true;
+    // By status number 1 to 4: its name, upper-cased, is the box's text.
+    bool status_matches[5] = {};
+    bool any_name = true;      // the pattern is "*"
+    std::optional<NamePattern> pattern;
+    std::optional<Error> pattern_error;  // the pattern could not be read
+    bool any_diagram = true;
+    std::string diagram;
+  };
+  FilterCriteria ReadFilter() const;
   void LoadStatusList();
   void LoadDiagramClassList();
   bool MatchesFilter(const QNDocElement& doc);
@@ -184,10 +206,19 @@ class frmDocManager : public controls::Form {
   void m_frmPopUpMenus_DocCheck();
   void m_frmPopUpMenus_DocIssue();
   void m_frmPopUpMenus_DocWithdraw();
+  // Writes element into a new message and raises event with it; false when
+  // the element did not write itself. Reports under procedure.
+  template <class Element>
+  bool RaiseElementEvent(std::string_view procedure, Element& element,
+                         void (frmDocManagerEvents::*event)(Variant&));
+  // The steps of a command on the selection (no trap of its own).
+  void SelectionCommand(void (frmDocManagerEvents::*event)(Variant&));
 
   // ---- context_menus.cpp
   void lstElements_MouseUp(int button, int shift, double x, double y);
   void ButtonCommands();
+  // Points the menu holder's events at this window's handlers.
+  void ConnectPopUpMenus();
 
   // ---- creation.cpp
   void ButtonNewDocumentSet();
@@ -217,6 +248,8 @@ class frmDocManager : public controls::Form {
   // rebuilds the list itself; the Look-in box's change event then does not
   // rebuild a second time.
   bool refreshing_level_ = false;
+  // The criteria of the rebuild under way, read by MatchesFilter.
+  const FilterCriteria* rebuild_filter_ = nullptr;
   std::weak_ptr<frmDocManagerEvents> events_;
 
   // ---- Controls (bound once in wiring.cpp)

@@ -1,5 +1,6 @@
 // The menu holder as data: the document menu and the document-set menu,
-// entries in order, with their design-time enabled states.
+// entries in order, with their design-time enabled states. The two menus
+// themselves are hidden: they only ever pop up.
 #include "dialogs/frmPopUpMenus.h"
 
 namespace qn {
@@ -12,7 +13,7 @@ const FormDecl& frmPopUpMenus::Declaration() {
       .caption = "frmPopUpMenus",
       .controls =
           {
-              {.kind = Kind::Menu, .name = "mnuDocCommandsPopUp", .caption = "DocCommands"},
+              {.kind = Kind::Menu, .name = "mnuDocCommandsPopUp", .caption = "DocCommands", .flags = kHidden},
               {.kind = Kind::Menu, .name = "mnuDocOpen", .caption = "Open", .parent = "mnuDocCommandsPopUp"},
               {.kind = Kind::Menu,
                .name = "mnuDocPublish",
@@ -36,7 +37,7 @@ const FormDecl& frmPopUpMenus::Declaration() {
               {.kind = Kind::Menu, .name = "mnuDocChecked", .caption = "Check", .parent = "mnuDocStatus"},
               {.kind = Kind::Menu, .name = "mnuDocIssue", .caption = "Issue", .parent = "mnuDocStatus"},
               {.kind = Kind::Menu, .name = "mnuDocWithdraw", .caption = "Withdraw", .parent = "mnuDocStatus"},
-              {.kind = Kind::Menu, .name = "mnuDocSetCommandsPopUp", .caption = "DocSetCommands"},
+              {.kind = Kind::Menu, .name = "mnuDocSetCommandsPopUp", .caption = "DocSetCommands", .flags = kHidden},
               {.kind = Kind::Menu, .name = "mnuDocSetOpen", .caption = "Open", .parent = "mnuDocSetCommandsPopUp"},
               {.kind = Kind::Menu,
                .name = "mnuDocSetPrint",

@@ -174,6 +174,8 @@ TEST(ScriptOutput, FieldsEscapeTheirSeparators) {
   EXPECT_EQ(NumberText(9195), "9195");
   EXPECT_EQ(NumberText(-0.0), "0");
   EXPECT_EQ(NumberText(3308.5), "3308.5");
+  EXPECT_EQ(NumberText(static_cast<float>(9500.0 / 3)), "3166.6667");
+  EXPECT_EQ(NumberText(0.1), "0.1");
   std::ostringstream s;
   Output out(s);
   out.Line({"event", "Cancel"});

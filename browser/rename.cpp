@@ -1,0 +1,81 @@
+// Renaming in place: the label of a row is edited in the list, the new name
+// is set on the model element and carried to the host by ModifyDocument or
+// ModifyDocumentSet. The row keeps its old label until the host refreshes.
+#include "browser/frmDocManager.h"
+#include "platform/Error.h"
+
+namespace qn {
+
+namespace {
+constexpr std::string_view kModule = "frmDocManager";
+
+// The menu starts the edit itself: manual mode only stops clicks from
+// starting one.
+void StartEditFromMenu(controls::ListView& list) {
+  list.SetLabelEdit(controls::kLabelEditManual);
+  list.SetFocus();
+  list.StartLabelEdit();
+}
+}  // namespace
+
+void frmDocManager::m_frmPopUpMenus_DocRename() {
+  Trap(kModule, "m_frmPopUpMenus_DocRename", [&] {
+    auto keep = weak_from_this().lock();
+    GetPlatform().DebugOutput("Renaming stuff \r\n");
+    controls::ListItem* item = lstElements.SelectedItem();
+    if (!item || !IsDocumentItem(item)) return;
+    StartEditFromMenu(lstElements);
+  });
+}
+
+void frmDocManager::m_frmPopUpMenus_DocSetRename() {
+  Trap(kModule, "m_frmPopUpMenus_DocSetRename", [&] {
+    auto keep = weak_from_this().lock();
+    controls::ListItem* item = lstElements.SelectedItem();
+    if (!item || !IsDocumentSetItem(item)) return;
+    StartEditFromMenu(lstElements);
+  });
+}
+
+void frmDocManager::lstElements_BeforeLabelEdit(bool& cancel) {
+  cancel = true;
+  Trap(kModule, "lstElements_BeforeLabelEdit", [&] {
+    controls::ListItem* item = lstElements.SelectedItem();
+    if (!item) return;
+    ObjectPtr element = FindObjectInContainer(item->Key());
+    if (!element) return;
+    // Sets need no privilege; a document needs the author's.
+    if (std::dynamic_pointer_cast<QNDocSetElement>(element))
+      cancel = false;
+    else if (auto doc = std::dynamic_pointer_cast<QNDocElement>(element))
+      cancel = !doc->CanAuthor();
+    LabelEditActive_ = !cancel;
+  });
+}
+
+void frmDocManager::lstElements_AfterLabelEdit(bool& cancel, std::string& newString) {
+  // The list always keeps the old label; the host's refresh shows the new one.
+  cancel = true;
+  LabelEditActive_ = false;
+  Trap(kModule, "lstElements_AfterLabelEdit", [&] {
+    auto keep = weak_from_this().lock();
+    controls::ListItem* item = lstElements.SelectedItem();
+    if (!item) return;
+    ObjectPtr element = FindObjectInContainer(item->Key());
+    if (!element) return;
+    // The text is taken as it comes: empty, unchanged or duplicate names
+    // are the host's to judge.
+    const std::string name = newString;
+    if (auto set = std::dynamic_pointer_cast<QNDocSetElement>(element)) {
+      set->SetName(name);
+      DocumentSetModify(*set);
+    } else if (auto doc = std::dynamic_pointer_cast<QNDocElement>(element)) {
+      // The privilege may have gone since the edit started.
+      if (!doc->CanAuthor()) return;
+      doc->SetName(name);
+      DocumentModify(*doc);
+    }
+  });
+}
+
+}  // namespace qn

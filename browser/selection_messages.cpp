@@ -1,0 +1,53 @@
+// The selection as XML messages: the focused row alone, or every selected
+// row in list order under a Selection element. Each call builds a new
+// document.
+#include "browser/frmDocManager.h"
+#include "platform/Error.h"
+
+namespace qn {
+
+namespace {
+
+constexpr std::string_view kModule = "frmDocManager";
+
+// Appends the element's own message (without a set's documents) to target.
+bool WriteElement(const ObjectPtr& element, Variant& target) {
+  if (auto doc = std::dynamic_pointer_cast<QNDocElement>(element))
+    return doc->WriteState(target, false);
+  if (auto set = std::dynamic_pointer_cast<QNDocSetElement>(element))
+    return set->WriteState(target, false);
+  return false;
+}
+
+}  // namespace
+
+Variant frmDocManager::CurrentSelection() {
+  EnsureLoaded();
+  Variant result = Variant::Nothing();
+  Trap(kModule, "CurrentSelection", [&] {
+    controls::ListItem* item = lstElements.SelectedItem();
+    if (!item) return;
+    ObjectPtr element = FindObjectInContainer(item->Key());
+    if (!element) return;
+    Variant message(xml::Document::Create());
+    if (WriteElement(element, message)) result = message;
+  });
+  return result;
+}
+
+Variant frmDocManager::CurrentSelectionList() {
+  EnsureLoaded();
+  Variant result = Variant::Nothing();
+  Trap(kModule, "CurrentSelection", [&] {
+    xml::DocumentPtr doc = xml::Document::Create();
+    Variant selection = xml::ToVariant(doc->AppendChild(doc->CreateElement("Selection")));
+    for (controls::ListItem* item : lstElements.SelectedItems()) {
+      // A row whose element has gone from the container is left out.
+      if (ObjectPtr element = FindObjectInContainer(item->Key())) WriteElement(element, selection);
+    }
+    result = Variant(doc);
+  });
+  return result;
+}
+
+}  // namespace qn

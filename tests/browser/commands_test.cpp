@@ -1,0 +1,295 @@
+// The window's commands as the host sees them: open, the selection
+// commands, both deletes, Cancel, and the two context menus.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/browser/commands_fixture.h"
+
+namespace qn::testing {
+namespace {
+
+using controls::kRightButton;
+using Strings = std::vector<std::string>;
+
+class CommandsTest : public BrowserHostTest {};
+
+TEST_F(CommandsTest, OpenRaisesOpenDocumentForADocumentAndOpensASetInPlace) {
+  Run([&](Ui& ui) {
+    // No selected item (an empty level): nothing happens.
+    ASSERT_TRUE(ui.lookin.UserChoose("#S2"));
+    ASSERT_EQ(ui.list.SelectedItem(), nullptr);
+    ui.cmdOpen.SetValue(true);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(ui.Level(), "#S2");
+    ASSERT_TRUE(ui.lookin.UserChoose(kWorkgroupName));
+
+    ui.Click("#D1#1");
+    ASSERT_TRUE(ui.cmdOpen.UserClick());
+    ASSERT_EQ(Events().size(), 1u);
+    EXPECT_EQ(Events()[0].name, "OpenDocument");
+    EXPECT_EQ(Events()[0].id, DocManagerEvent::OpenDocument);
+    EXPECT_EQ(Events()[0].Root().TagName(), "Document");
+    EXPECT_EQ(Events()[0].Attr("ServerReference"), "D1");
+    EXPECT_EQ(Events()[0].Attr("Name"), "Document1");
+
+    // A set opens its level, with no event.
+    ui.Click("#S1");
+    ASSERT_TRUE(ui.cmdOpen.UserClick());
+    EXPECT_EQ(Events().size(), 1u);
+    EXPECT_EQ(ui.Level(), "#S1");
+    EXPECT_NE(ui.list.FindItem("#D11#1"), nullptr);
+  });
+}
+
+TEST_F(CommandsTest, DoubleClickOpensEvenWhenOpenIsDisabled) {
+  Run([&](Ui& ui) {
+    // D4 has neither Author nor Read: "&Open" is disabled for it.
+    ui.Click("#D4#1");
+    EXPECT_FALSE(ui.cmdOpen.Enabled());
+    ASSERT_TRUE(ui.list.UserDoubleClickItem("#D4#1"));
+    ASSERT_EQ(Events().size(), 1u);
+    EXPECT_EQ(Events()[0].name, "OpenDocument");
+    EXPECT_EQ(Events()[0].Attr("ServerReference"), "D4");
+
+    ASSERT_TRUE(ui.list.UserDoubleClickItem("#S2"));
+    EXPECT_EQ(ui.Level(), "#S2");
+    EXPECT_EQ(Events().size(), 1u);
+  });
+}
+
+TEST_F(CommandsTest, OpenOnARowWhoseElementIsGoneDoesNothing) {
+  Run([&](Ui& ui) {
+    ui.Click("#D1#1");
+    dm_->Workgroup()->Documents()->Remove(Variant("#D1#1"));
+    ASSERT_TRUE(ui.cmdOpen.UserClick());
+    EXPECT_TRUE(Events().empty());
+  });
+  EXPECT_TRUE(errors_->logs.empty());
+}
+
+// Each selection command: the entry chosen in the document menu, the event
+// the host gets, and the selection it is given.
+struct SelectionCase {
+  const char* entry;
+  const char* event;
+  Strings keys;  // first plain click, the rest Ctrl+click
+};
+
+TEST_F(CommandsTest, MenuSelectionCommandsCarryEverySelectedRowInListOrder) {
+  const std::vector<SelectionCase> cases = {
+      {"mnuDocSubmit", "SubmitDocument", {"#D4#1", "#D1#1"}},
+      {"mnuDocChecked", "CheckDocument", {"#D3#2"}},
+      {"mnuDocIssue", "IssueDocument", {"#D5#3"}},
+      {"mnuDocWithdraw", "WithdrawDocument", {"#D5#3", "#D3#2"}},
+      {"mnuDocPublish", "PublishDocument", {"#D1#1", "#D3#2", "#D4#1"}},
+      {"mnuDocPrint", "PrintDocument", {"#D5#3", "#D1#1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Reset(kWorkgroup);
+    Strings expected;
+    Run([&](Ui& ui) {
+      ui.Click(c.keys[0].c_str());
+      for (size_t i = 1; i < c.keys.size(); ++i) ui.CtrlClick(c.keys[i].c_str());
+      expected = ui.SelectedInListOrder();
+      ASSERT_EQ(expected.size(), c.keys.size());
+      platform_->QueueMenuChoice(c.entry);
+      ui.RightClick(c.keys.back().c_str());
+    });
+    ASSERT_EQ(EventNames(), Strings{c.event});
+    const Received& e = Events()[0];
+    EXPECT_EQ(e.Root().TagName(), "Selection");
+    EXPECT_EQ(e.SelectionRefs(), expected);
+    // The hourglass shows while the host works, and goes afterwards.
+    EXPECT_EQ(e.pointer, controls::kPointerHourglass);
+    EXPECT_TRUE(errors_->logs.empty()) << errors_->logs[0].procedure;
+  }
+}
+
+TEST_F(CommandsTest, PrintButtonWithNothingSelectedSendsAnEmptySelection) {
+  Run([&](Ui& ui) {
+    // A document enables "Print..."; an empty level keeps it so.
+    ui.Click("#D1#1");
+    ASSERT_TRUE(ui.lookin.UserChoose("#S2"));
+    ASSERT_EQ(ui.list.SelectedCount(), 0);
+    platform_->ClearRecords();
+    ASSERT_TRUE(ui.cmdPrint.UserClick());
+    EXPECT_EQ(ui.window.MousePointer(), controls::kPointerDefault);
+  });
+  ASSERT_EQ(EventNames(), Strings{"PrintDocument"});
+  EXPECT_EQ(Events()[0].Root().TagName(), "Selection");
+  EXPECT_TRUE(Events()[0].SelectionRefs().empty());
+  Strings pointers;
+  for (const auto& r : platform_->Records())
+    if (auto* p = std::get_if<headless::PointerRecord>(&r)) pointers.push_back(std::to_string(p->pointer));
+  EXPECT_EQ(pointers, (Strings{"11", "0"}));
+}
+
+TEST_F(CommandsTest, DeleteDocumentsAsksOnceAndSendsAllOnYes) {
+  for (int32_t answer : {mb::kNo, mb::kYes}) {
+    SCOPED_TRACE(answer);
+    Reset(kWorkgroup);
+    platform_->ClearRecords();
+    Strings expected;
+    Run([&](Ui& ui) {
+      ui.Click("#D1#1");
+      ui.CtrlClick("#D3#2");
+      ui.CtrlClick("#D4#1");
+      expected = ui.SelectedInListOrder();
+      platform_->QueueAnswer(answer);
+      platform_->QueueMenuChoice("mnuDocDelete");
+      ui.RightClick("#D3#2");
+    });
+    auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].prompt, "Are you sure you want to delete this diagram?");
+    EXPECT_EQ(boxes[0].title, "Confirm Delete the Diagram");
+    EXPECT_EQ(boxes[0].buttons, mb::kYesNo | mb::kExclamation);
+    if (answer == mb::kNo) {
+      EXPECT_TRUE(Events().empty());
+    } else {
+      ASSERT_EQ(EventNames(), Strings{"DeleteDocument"});
+      EXPECT_EQ(Events()[0].SelectionRefs(), expected);
+      EXPECT_EQ(expected.size(), 3u);
+    }
+  }
+}
+
+TEST_F(CommandsTest, DeleteDocumentSetAsksAndSendsTheSetOnYes) {
+  for (int32_t answer : {mb::kNo, mb::kYes}) {
+    SCOPED_TRACE(answer);
+    Reset(kWorkgroup);
+    platform_->ClearRecords();
+    Run([&](Ui& ui) {
+      platform_->QueueAnswer(answer);
+      platform_->QueueMenuChoice("mnuDocSetDelete");
+      ui.RightClick("#S1");
+    });
+    auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].prompt, "Are you sure you want to delete this document set?");
+    EXPECT_EQ(boxes[0].title, "Confirm Delete the Document Set");
+    EXPECT_EQ(boxes[0].buttons, mb::kYesNo | mb::kExclamation);
+    if (answer == mb::kNo) {
+      EXPECT_TRUE(Events().empty());
+    } else {
+      ASSERT_EQ(EventNames(), Strings{"DeleteDocumentSet"});
+      EXPECT_EQ(Events()[0].Root().TagName(), "DocumentSet");
+      EXPECT_EQ(Events()[0].Attr("ServerReference"), "S1");
+      // Written without its documents.
+      EXPECT_TRUE(Events()[0].Root().ChildNodes().empty());
+    }
+  }
+}
+
+TEST_F(CommandsTest, CancelRaisesCancelUnlessARenameIsUnderWay) {
+  Run([&](Ui& ui) {
+    ASSERT_TRUE(ui.cmdCancel.UserClick());
+    ASSERT_EQ(EventNames(), Strings{"Cancel"});
+    EXPECT_FALSE(Events()[0].has_argument);
+    EXPECT_TRUE(ui.window.IsShown());  // Cancel does not close the window
+
+    // A rename from the menu, then Cancel pressed without taking the focus
+    // from the list: it only ends the edit.
+    ui.Click("#D1#1");
+    platform_->QueueMenuChoice("mnuDocRename");
+    ui.RightClick("#D1#1");
+    ASSERT_TRUE(ui.list.IsEditing());
+    ASSERT_TRUE(ui.window.LabelEditActive());
+    int pending_runs = platform_->DoEventsCount();
+    ASSERT_TRUE(ui.cmdCancel.UserPressByKey());
+    EXPECT_EQ(EventNames(), Strings{"Cancel"});
+    EXPECT_FALSE(ui.window.LabelEditActive());
+    EXPECT_FALSE(ui.list.IsEditing());
+    EXPECT_EQ(platform_->DoEventsCount(), pending_runs + 1);
+    EXPECT_TRUE(ui.list.Enabled());
+    EXPECT_TRUE(ui.list.HasFocus());
+  });
+}
+
+// ---- Context menus
+
+TEST_F(CommandsTest, RightClickPopsUpTheMenuOfTheSelection) {
+  Run([&](Ui& ui) {
+    // Empty space: the commands are refreshed, no menu.
+    ui.Click("#D1#1");
+    ASSERT_TRUE(ui.list.UserClickEmpty(kRightButton));
+    EXPECT_FALSE(ui.cmdOpen.Enabled());
+    EXPECT_TRUE(Popups().empty());
+
+    // A left click refreshes the commands too, with no menu.
+    ui.Click("#D1#1");
+    EXPECT_TRUE(ui.cmdOpen.Enabled());
+    EXPECT_TRUE(Popups().empty());
+
+    ui.RightClick("#D1#1");
+    ui.RightClick("#S1");
+    ui.Click("#S1");
+    ui.CtrlClick("#D3#2");
+    ui.RightClick("#D3#2");  // a selected row: the mixed selection stays
+  });
+  auto popups = Popups();
+  ASSERT_EQ(popups.size(), 3u);
+  EXPECT_EQ(popups[0].menu, "mnuDocCommandsPopUp");
+  EXPECT_TRUE(popups[0].at_mouse);
+  EXPECT_EQ(popups[0].over, "frmDocManager");
+  // Document1: Current, Author + Read + Print, writable.
+  EXPECT_EQ(popups[0].enabled, (Strings{"mnuDocOpen", "mnuDocPublish", "mnuDocPrint", "mnuDocDelete",
+                                        "mnuDocRename", "mnuDocStatus", "mnuDocSubmit"}));
+  EXPECT_EQ(popups[1].menu, "mnuDocSetCommandsPopUp");
+  EXPECT_EQ(popups[1].enabled, (Strings{"mnuDocSetOpen", "mnuDocSetDelete", "mnuDocSetRename"}));
+  EXPECT_EQ(popups[2].menu, "mnuDocCommandsPopUp");
+  EXPECT_EQ(popups[2].enabled, Strings{"mnuDocStatus"});
+}
+
+TEST_F(CommandsTest, CommandsToolPopsUpRightAlignedBelowTheTool) {
+  Run([&](Ui& ui) {
+    ui.list.UserClickEmpty();
+    ASSERT_TRUE(ui.toolbar.UserClickButton("Commands"));
+    EXPECT_TRUE(Popups().empty());
+
+    controls::ToolButton& tool = ui.toolbar.Item("Commands");
+    const double x = std::nearbyint(ui.toolbar.Left() + tool.Left() + tool.Width());
+    const double y = std::nearbyint(ui.toolbar.Top() + tool.Top() + tool.Height());
+    ui.Click("#D5#3");
+    platform_->QueueMenuChoice("mnuDocIssue");
+    ASSERT_TRUE(ui.toolbar.UserClickButton("Commands"));
+    auto popups = Popups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].menu, "mnuDocCommandsPopUp");
+    EXPECT_EQ(popups[0].align, "right");
+    EXPECT_FALSE(popups[0].at_mouse);
+    EXPECT_EQ(popups[0].point.x, x);
+    EXPECT_EQ(popups[0].point.y, y);
+
+    ui.Click("#S2");
+    platform_->QueueMenuChoice("mnuDocSetOpen");
+    ASSERT_TRUE(ui.toolbar.UserClickButton("Commands"));
+    EXPECT_EQ(Popups().back().menu, "mnuDocSetCommandsPopUp");
+    EXPECT_EQ(ui.Level(), "#S2");
+  });
+  ASSERT_EQ(EventNames(), Strings{"IssueDocument"});
+  EXPECT_EQ(Events()[0].SelectionRefs(), Strings{"Document:D5"});
+}
+
+TEST_F(CommandsTest, SetMenuPrintNeverActsAndDocumentMenuOpenOpens) {
+  Run([&](Ui& ui) {
+    platform_->QueueMenuChoice("mnuDocSetPrint");
+    ui.RightClick("#S1");
+    EXPECT_NE(Popups().back().note, "");  // refused: disabled
+    // Even chosen directly, the entry does nothing.
+    ui.menus.mnuDocSetPrint.SetEnabled(true);
+    EXPECT_TRUE(ui.menus.mnuDocSetCommandsPopUp.UserChooseIn("mnuDocSetPrint"));
+    EXPECT_EQ(ui.Level(), kWorkgroupName);
+
+    platform_->QueueMenuChoice("mnuDocOpen");
+    ui.RightClick("#D3#2");
+  });
+  ASSERT_EQ(EventNames(), Strings{"OpenDocument"});
+  EXPECT_EQ(Events()[0].Attr("ServerReference"), "D3");
+  EXPECT_TRUE(errors_->logs.empty());
+}
+
+}  // namespace
+}  // namespace qn::testing

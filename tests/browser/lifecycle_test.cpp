@@ -1,0 +1,278 @@
+// The window's life and the members the component calls: the workgroup
+// refresh that keeps level and selection, the layout after resizing, the
+// focus after a command, the selection messages, and calls made from inside
+// the modal run.
+#include <cmath>
+
+#include "tests/browser/browser_fixture.h"
+
+namespace qn::browser_testing {
+namespace {
+
+// kWorkgroup after the host renamed D11 and deleted D12 and D2.
+constexpr const char* kAfterChanges = R"(<Workgroup>
+  <DocumentSet Name="Pumps" ServerReference="S1">
+    <Document Name="P-101 renamed" ServerReference="D11" Status="1" Privileges="3" Parent="S1"/>
+    <Document Name="P-103" ServerReference="D13" Status="1" Privileges="3" Parent="S1"/>
+  </DocumentSet>
+  <DocumentSet Name="Valves" ServerReference="S2"/>
+  <Document Name="Pump 01" ServerReference="D1" Status="1" Privileges="3"/>
+  <Document Name="Valve" ServerReference="D3" Status="3" Privileges="3"/>
+</Workgroup>)";
+
+TEST_F(BrowserTest, ANewWindowHasItsDefaultsAndIsNotLoaded) {
+  EXPECT_FALSE(w->IsLoaded());
+  EXPECT_TRUE(w->AllowCreate());
+  EXPECT_TRUE(w->AllowAllDocumentStatii());
+  EXPECT_EQ(w->StartUpMode(), 0);
+  EXPECT_EQ(w->Caption(), "Open Document");
+  // The first use of a control loads it.
+  EXPECT_EQ(w->DocNameFilter(), "");
+  EXPECT_TRUE(w->IsLoaded());
+  EXPECT_NE(w->PopUpMenus(), nullptr);
+  EXPECT_EQ(TakeReports(), Strings{});
+}
+
+TEST_F(BrowserTest, DrawingTemplatesRefusesWhatIsNoDocument) {
+  auto doc = xml::Document::Parse("<Templates/>");
+  try {
+    w->DrawingTemplates(xml::ToVariant(doc->DocumentElement()));
+    ADD_FAILURE() << "an element was taken for a document";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), errors::kTypeMismatch);
+  }
+  EXPECT_NO_THROW(w->DrawingTemplates(Variant(doc)));
+}
+
+TEST_F(BrowserTest, RefreshKeepsLevelAndSelectionByKey) {
+  Open();
+  ASSERT_TRUE(lookin().UserChoose("#S1"));
+  ASSERT_TRUE(list().UserClickItem("#D12#4"));
+  ASSERT_TRUE(list().UserClickItem("#D11#1", controls::kLeftButton, controls::kCtrlMask));
+  w->RefreshWorkgroup(Workgroup(kAfterChanges));
+  EXPECT_EQ(lookin().SelectedItem()->Key(), "#S1");
+  EXPECT_EQ(Rows(), (Strings{"P-101 renamed", "P-103"}));
+  // The deleted row is skipped; the renamed one keeps its key.
+  EXPECT_EQ(SelectedKeys(), Strings{"#D11#1"});
+  EXPECT_EQ(list().SelectedItem()->Key(), "#D11#1");
+  EXPECT_EQ(TakeReports(), Strings{});
+}
+
+TEST_F(BrowserTest, RefreshRestoresTheFocusedRowAmongManySelected) {
+  Open();
+  ASSERT_TRUE(list().UserClickItem("#D3#3"));
+  ASSERT_TRUE(list().UserClickItem("#S2", controls::kLeftButton, controls::kCtrlMask));
+  ASSERT_TRUE(list().UserClickItem("#D1#1", controls::kLeftButton, controls::kCtrlMask));
+  w->RefreshWorkgroup(Workgroup(kWorkgroup));
+  EXPECT_EQ(SelectedKeys(), (Strings{"#S2", "#D1#1", "#D3#3"}));
+  EXPECT_EQ(list().SelectedItem()->Key(), "#D1#1");
+}
+
+TEST_F(BrowserTest, RefreshWithNothingSelectedSelectsNothing) {
+  Open();
+  ASSERT_TRUE(list().UserClickItem("#D1#1"));
+  ASSERT_TRUE(list().UserClickEmpty());
+  w->RefreshWorkgroup(Workgroup(kWorkgroup));
+  EXPECT_EQ(list().ItemCount(), 5);
+  EXPECT_EQ(SelectedKeys(), Strings{});
+  EXPECT_EQ(list().SelectedItem(), nullptr);
+}
+
+TEST_F(BrowserTest, RefreshAfterTheCurrentSetWasDeletedLeavesNoLevel) {
+  Open();
+  ASSERT_TRUE(lookin().UserChoose("#S2"));
+  w->RefreshWorkgroup(Workgroup(R"(<Workgroup><DocumentSet Name="Pumps" ServerReference="S1"/>
+    <Document Name="Loose" ServerReference="L" Status="1"/></Workgroup>)"));
+  EXPECT_EQ(lookin().Count(), 2);
+  EXPECT_EQ(lookin().SelectedItem(), nullptr);
+  EXPECT_EQ(w->CurrentContainer(), nullptr);
+  EXPECT_EQ(list().ItemCount(), 0);
+  EXPECT_EQ(TakeReports(), Strings{});
+  ASSERT_TRUE(lookin().UserChooseIndex(1));
+  EXPECT_EQ(Rows(), (Strings{"Pumps", "Loose"}));
+}
+
+TEST_F(BrowserTest, RefreshWithoutALevelRebuildsFromTheCurrentContainer) {
+  Open(kWorkgroup, true, "");  // no entry selected, no level
+  w->SetDocContainer("S1");
+  lookin().SetSelectedItem(nullptr);
+  w->RefreshWorkgroup(Workgroup(kAfterChanges, ""));
+  // The level stays the set the window had: the rows are its old ones.
+  EXPECT_EQ(Rows(), (Strings{"P-101", "P-102"}));
+  EXPECT_EQ(TakeReports(), Strings{});
+}
+
+TEST_F(BrowserTest, RefreshRestoresMoreThanSixteenBitsOfSelectedRows) {
+  std::string message = "<Workgroup>";
+  constexpr int kRows = 33000;
+  for (int i = 0; i < kRows; ++i)
+    message += "<Document Name=\"N" + std::to_string(i) + "\" ServerReference=\"" +
+               std::to_string(i) + "\" Status=\"1\"/>";
+  message += "</Workgroup>";
+  Open(message);
+  for (const auto& row : list().Items()) row->SetSelected(true);
+  ASSERT_EQ(list().SelectedCount(), kRows);
+  w->RefreshWorkgroup(Workgroup(message));
+  EXPECT_EQ(list().SelectedCount(), kRows);
+  EXPECT_EQ(TakeReports(), Strings{});
+}
+
+TEST_F(BrowserTest, ResizingMovesTheButtonColumnAndTheFrameAndSnapsToTheMinimum) {
+  Open();
+  auto& cancel = button("cmdCancel");
+  auto& open = button("cmdOpen");
+  auto& print = button("cmdPrint");
+  auto& frame = w->Get<controls::Control>("frameSearch");
+  const double w0 = w->Width(), h0 = w->Height();
+  ASSERT_EQ(w0, 9195 + 120);
+  ASSERT_EQ(h0, 5685 + 405);
+  EXPECT_EQ(cancel.Left(), w0 - 1215 - 200);
+  const double list_width = list().Width(), list_height = list().Height();
+  const double frame_top = frame.Top();
+
+  ASSERT_TRUE(w->UserResize(w0 + 1000, h0 + 600));
+  for (auto* b : {&cancel, &open, &print}) EXPECT_EQ(b->Left(), w0 + 1000 - 1215 - 200);
+  EXPECT_EQ(cancel.Top(), 1440);
+  EXPECT_EQ(print.Top(), 960);
+  EXPECT_NEAR(list().Width(), list_width + 1000, 0.01);
+  EXPECT_NEAR(frame.Top(), frame_top + 600, 0.01);
+  EXPECT_NEAR(frame.Top(), h0 + 600 - 405 - 1905 - 200.0 / 3, 0.01);
+  EXPECT_NEAR(list().Height(), list_height + 600, 0.01);
+  EXPECT_EQ(frame.Width(), 6975);
+  EXPECT_EQ(frame.Left(), 120);
+  EXPECT_EQ(name_box().Left(), 1560);
+
+  ASSERT_TRUE(w->UserResize(5000, h0));
+  EXPECT_EQ(w->Width(), 4680 + 2460 + 200);
+  EXPECT_EQ(cancel.Left(), 4680 + 2460 + 200 - 1215 - 200);
+  ASSERT_TRUE(w->UserResize(w0, 1000));
+  EXPECT_EQ(w->Height(), 3300);
+  EXPECT_NEAR(frame.Top(), 3300 - 405 - 1905 - 200.0 / 3, 0.01);
+}
+
+TEST_F(BrowserTest, ACommandGivesTheFocusBackToTheLastRecordedControl) {
+  Open();
+  ASSERT_TRUE(list().UserFocus());
+  ASSERT_TRUE(toolbar().UserClickButton("UpOneLevel"));
+  EXPECT_TRUE(list().HasFocus());
+  EXPECT_EQ(w->LastFocusControl(), &list());
+  // The status box is not one of the recorded controls: the list stays the
+  // last.
+  ASSERT_TRUE(status_box().UserFocus());
+  ASSERT_TRUE(toolbar().UserClickButton("Detail"));
+  EXPECT_TRUE(list().HasFocus());
+  for (const char* name : {"cmdFilter", "cmdOpen", "cmdCancel"}) {
+    ASSERT_TRUE(button(name).UserFocus());
+    EXPECT_EQ(w->LastFocusControl(), &button(name)) << name;
+  }
+  // The last one disabled: the focus stays where it is, quietly.
+  ASSERT_TRUE(name_box().UserFocus());
+  ASSERT_TRUE(button("cmdOpen").UserFocus());
+  button("cmdOpen").SetEnabled(false);
+  ASSERT_TRUE(status_box().UserFocus());
+  ASSERT_TRUE(toolbar().UserClickButton("List"));
+  EXPECT_TRUE(status_box().HasFocus());
+  EXPECT_EQ(TakeReports(), Strings{});
+}
+
+TEST_F(BrowserTest, SelectionMessagesWriteTheSelectedRowsInListOrder) {
+  Open();
+  // Nothing selected (an empty set).
+  ASSERT_TRUE(lookin().UserChoose("#S2"));
+  EXPECT_TRUE(w->CurrentSelection().IsNothing());
+  EXPECT_EQ(xml::AsDocument(w->CurrentSelectionList())->Xml(), "<Selection/>");
+  ASSERT_TRUE(lookin().UserChooseIndex(1));
+
+  // A set alone: its element without documents.
+  ASSERT_TRUE(list().UserClickItem("#S1"));
+  auto one = xml::AsDocument(w->CurrentSelection());
+  EXPECT_EQ(one->DocumentElement().TagName(), "DocumentSet");
+  EXPECT_EQ(one->DocumentElement().GetAttribute("ServerReference"), "S1");
+  EXPECT_TRUE(one->DocumentElement().ChildNodes().empty());
+
+  // Three rows, one of whose documents left the container since.
+  ASSERT_TRUE(list().UserClickItem("#D3#3"));
+  ASSERT_TRUE(list().UserClickItem("#D2#2", controls::kLeftButton, controls::kCtrlMask));
+  ASSERT_TRUE(list().UserClickItem("#S1", controls::kLeftButton, controls::kCtrlMask));
+  w->WorkGroup()->Documents()->Remove(Variant("#D3#3"));
+  xml::Node root = xml::AsDocument(w->CurrentSelectionList())->DocumentElement();
+  EXPECT_EQ(root.TagName(), "Selection");
+  EXPECT_TRUE(root.AttributeList().empty());
+  Strings children;
+  for (const xml::Node& child : root.ChildNodes())
+    children.push_back(child.TagName() + ":" + child.GetAttribute("ServerReference").value_or(""));
+  EXPECT_EQ(children, (Strings{"DocumentSet:S1", "Document:D2"}));
+  EXPECT_EQ(xml::AsDocument(w->CurrentSelection())->DocumentElement().TagName(), "DocumentSet");
+  EXPECT_EQ(TakeReports(), Strings{});
+}
+
+TEST_F(BrowserTest, StartUpModeOpensTheNewDocumentDialogOnTheFirstActivationOnly) {
+  int dialogs = 0;
+  platform->SetModalHandler([&](controls::Form& form) {
+    if (form.Name() != "frmDocManager") {
+      ++dialogs;
+      return;  // the dialog is closed by the platform: cancelled
+    }
+    EXPECT_EQ(w->StartUpMode(), 0);
+  });
+  w->DrawingTemplates(Variant(xml::Document::Parse("<T><Template Name=\"PID\"/></T>")));
+  w->AllowAllDocumentStatii(false);
+  w->WorkGroup(Workgroup(kWorkgroup));
+  w->StartUpMode(1);
+  w->Show(true);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(w->StartUpMode(), 0);
+  EXPECT_EQ(TakeReports(), Strings{});
+}
+
+// Every member the component calls, from inside the modal run, ending with
+// the unload and the host letting go of the window while it is shown.
+TEST_F(BrowserTest, EveryComponentMemberIsSafeInsideTheModalRun) {
+  w->AllowAllDocumentStatii(false);
+  w->WorkGroup(Workgroup(kWorkgroup));
+  bool ran = false;
+  platform->SetModalHandler([&](controls::Form& form) {
+    if (form.Name() != "frmDocManager") return;
+    ran = true;
+    ASSERT_TRUE(list().UserClickItem("#S1"));
+    w->AllowAllDocumentStatii(true);
+    w->DrawingTemplates(Variant(xml::Document::Parse("<T><Template Name=\"PID\"/></T>")));
+    bool no = false;
+    w->AllowCreate(no);
+    w->StartUpMode(0);
+    w->SetDocContainer("S1");
+    w->SetSelectedDoc("D12", "4");
+    EXPECT_EQ(w->DocStatusFilter(), "");
+    EXPECT_EQ(w->DocNameFilter(), "");
+    EXPECT_FALSE(w->CurrentSelection().IsNothing());
+    EXPECT_FALSE(w->CurrentSelectionList().IsNothing());
+    EXPECT_TRUE(w->FindObjectInContainer("#D12#4"));
+    w->RefreshWorkgroup(Workgroup(kAfterChanges));
+    EXPECT_EQ(Rows(), (Strings{"P-101 renamed", "P-103"}));
+    w->WorkGroup(Workgroup(kWorkgroup));
+    EXPECT_EQ(w->CurrentContainer(), w->WorkGroup());
+    ASSERT_TRUE(list().UserClickHeader(2));
+    w->Unload();
+    w.reset();  // the modal show still holds the window
+  });
+  auto shown = w;
+  shown->Show(true);
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(shown->IsShown());
+  EXPECT_EQ(TakeReports(), Strings{});
+}
+
+TEST_F(BrowserTest, TheSystemCloseUnloadsAndALaterShowLoadsAgain) {
+  Open();
+  ASSERT_TRUE(w->UserClose());
+  EXPECT_FALSE(w->IsLoaded());
+  w->AllowAllDocumentStatii(true);
+  w->WorkGroup(Workgroup(kWorkgroup));
+  w->Show();
+  EXPECT_EQ(list().ColumnCount(), 18);
+  EXPECT_EQ(Rows().size(), 5u);
+  EXPECT_EQ(TakeReports(), Strings{});
+}
+
+}  // namespace
+}  // namespace qn::browser_testing

@@ -1,0 +1,132 @@
+// Every event, answered by a host that calls back into the component from
+// its handler: Refresh, UnloadForm, Display or CurrentSelectionXML. The
+// window that raised the event, and whatever it was doing, must survive
+// (the sanitizer build proves no use after free).
+#include <gtest/gtest.h>
+
+#include "tests/browser/commands_fixture.h"
+
+namespace qn::testing {
+namespace {
+
+struct Trigger {
+  DocManagerEvent event;
+  std::function<void(BrowserHostTest&, Ui&, headless::HeadlessPlatform&)> act;
+};
+
+// How a user makes each of the 14 events happen.
+std::vector<Trigger> Triggers() {
+  using P = headless::HeadlessPlatform;
+  auto menu = [](const char* key, const char* entry) {
+    return [key, entry](BrowserHostTest&, Ui& ui, P& p) {
+      ui.Click(key);
+      p.QueueMenuChoice(entry);
+      ui.RightClick(key);
+    };
+  };
+  auto yes_menu = [menu](const char* key, const char* entry) {
+    return [m = menu(key, entry)](BrowserHostTest& t, Ui& ui, P& p) {
+      p.QueueAnswer(mb::kYes);
+      m(t, ui, p);
+    };
+  };
+  auto rename = [menu](const char* key, const char* entry) {
+    return [m = menu(key, entry)](BrowserHostTest& t, Ui& ui, P& p) {
+      m(t, ui, p);
+      ASSERT_TRUE(ui.list.IsEditing());
+      ASSERT_TRUE(ui.list.UserEditLabel("New name"));
+    };
+  };
+  return {
+      {DocManagerEvent::CreateDocumentSet,
+       [](BrowserHostTest&, Ui& ui, P&) { ASSERT_TRUE(ui.toolbar.UserClickButton("NewDocumentSet")); }},
+      {DocManagerEvent::ModifyDocumentSet, rename("#S1", "mnuDocSetRename")},
+      {DocManagerEvent::DeleteDocumentSet, yes_menu("#S1", "mnuDocSetDelete")},
+      {DocManagerEvent::CreateDocument,
+       [](BrowserHostTest&, Ui& ui, P&) { ASSERT_TRUE(ui.toolbar.UserClickButton("NewDocument")); }},
+      {DocManagerEvent::ModifyDocument, rename("#D1#1", "mnuDocRename")},
+      {DocManagerEvent::DeleteDocument, yes_menu("#D1#1", "mnuDocDelete")},
+      {DocManagerEvent::OpenDocument,
+       [](BrowserHostTest&, Ui& ui, P&) { ASSERT_TRUE(ui.list.UserDoubleClickItem("#D1#1")); }},
+      {DocManagerEvent::SubmitDocument, menu("#D1#1", "mnuDocSubmit")},
+      {DocManagerEvent::CheckDocument, menu("#D3#2", "mnuDocChecked")},
+      {DocManagerEvent::IssueDocument, menu("#D5#3", "mnuDocIssue")},
+      {DocManagerEvent::WithdrawDocument, menu("#D3#2", "mnuDocWithdraw")},
+      {DocManagerEvent::PublishDocument, menu("#D1#1", "mnuDocPublish")},
+      {DocManagerEvent::PrintDocument,
+       [](BrowserHostTest&, Ui& ui, P&) {
+         ui.Click("#D1#1");
+         ASSERT_TRUE(ui.cmdPrint.UserClick());
+       }},
+      {DocManagerEvent::Cancel, [](BrowserHostTest&, Ui& ui, P&) { ASSERT_TRUE(ui.cmdCancel.UserClick()); }},
+  };
+}
+
+enum class Answer { Refresh, UnloadForm, Display, CurrentSelectionXML };
+
+class ReentrancyTest : public BrowserHostTest {};
+
+TEST_F(ReentrancyTest, EveryEventSurvivesAHostThatCallsBack) {
+  const std::vector<std::pair<Answer, const char*>> answers = {
+      {Answer::Refresh, "Refresh"},
+      {Answer::UnloadForm, "UnloadForm"},
+      {Answer::Display, "Display"},
+      {Answer::CurrentSelectionXML, "CurrentSelectionXML"},
+  };
+  auto triggers = Triggers();
+  ASSERT_EQ(triggers.size(), 14u);
+  for (const auto& trigger : triggers) {
+    for (const auto& [answer, answer_name] : answers) {
+      SCOPED_TRACE(std::string(EventName(trigger.event)) + " answered by " + answer_name);
+      Reset(kWorkgroup);
+      errors_->logs.clear();
+      dialog = [](frmDocNew& d) { EXPECT_TRUE(d.cmdOK.UserClick()); };
+      int calls = 0;
+      host_->on_event = [&, answer = answer](DocManagerEvent) {
+        ++calls;
+        switch (answer) {
+          case Answer::Refresh: HostRefresh(); break;
+          case Answer::UnloadForm: dm_->UnloadForm(); break;
+          case Answer::Display: dm_->Display(); break;
+          case Answer::CurrentSelectionXML: (void)dm_->CurrentSelectionXML(); break;
+        }
+      };
+      bool shown_after = false;
+      Run([&](Ui& ui) {
+        trigger.act(*this, ui, *platform_);
+        shown_after = ui.window.IsShown();
+      });
+      host_->on_event = nullptr;
+      ASSERT_EQ(Events().size(), 1u);
+      EXPECT_EQ(Events()[0].id, trigger.event);
+      EXPECT_EQ(calls, 1);
+      EXPECT_EQ(shown_after, answer != Answer::UnloadForm);
+      EXPECT_EQ(dm_->Window() != nullptr, answer != Answer::UnloadForm);
+      // Only the nested Display reports anything: the window is shown already.
+      for (const LogEntry& e : errors_->logs) {
+        EXPECT_EQ(answer, Answer::Display) << e.source << "/" << e.procedure << ": " << e.description;
+        EXPECT_EQ(e.procedure, "Display");
+      }
+    }
+  }
+}
+
+TEST_F(ReentrancyTest, ARefreshDuringAMultiRowCommandKeepsTheSelection) {
+  host_->on_event = [&](DocManagerEvent) { HostRefresh(); };
+  std::vector<std::string> before, after;
+  Run([&](Ui& ui) {
+    ui.Click("#D1#1");
+    ui.CtrlClick("#D4#1");
+    before = ui.SelectedInListOrder();
+    platform_->QueueMenuChoice("mnuDocSubmit");
+    ui.RightClick("#D4#1");
+    after = ui.SelectedInListOrder();
+    // The window goes on working after the refresh.
+    ASSERT_TRUE(ui.cmdCancel.UserClick());
+  });
+  EXPECT_EQ(before, after);
+  ASSERT_EQ(EventNames(), (std::vector<std::string>{"SubmitDocument", "Cancel"}));
+}
+
+}  // namespace
+}  // namespace qn::testing

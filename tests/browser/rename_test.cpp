@@ -1,0 +1,122 @@
+// Renaming in place, from the menus and by clicking the selected row's label.
+#include <gtest/gtest.h>
+
+#include "model/QNDocElements.h"
+#include "tests/browser/commands_fixture.h"
+
+namespace qn::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class RenameTest : public BrowserHostTest {
+ protected:
+  Strings DebugLines() const {
+    Strings out;
+    for (const auto& r : platform_->Records())
+      if (auto* d = std::get_if<headless::DebugRecord>(&r)) out.push_back(d->line);
+    return out;
+  }
+  QNDocElementPtr Loose(const char* key) const {
+    return dm_->Workgroup()->Documents()->Item(Variant(key));
+  }
+};
+
+TEST_F(RenameTest, DocumentFromTheMenuSetsTheNameAndKeepsTheOldLabel) {
+  Run([&](Ui& ui) {
+    ui.Click("#D1#1");
+    platform_->QueueMenuChoice("mnuDocRename");
+    ui.RightClick("#D1#1");
+    ASSERT_TRUE(ui.list.IsEditing());
+    EXPECT_TRUE(ui.window.LabelEditActive());
+    EXPECT_EQ(ui.list.LabelEdit(), controls::kLabelEditManual);
+    ASSERT_TRUE(ui.list.UserEditLabel("Pump overview"));
+    EXPECT_FALSE(ui.window.LabelEditActive());
+    EXPECT_EQ(ui.list.Item("#D1#1").Text(), "Document1");
+  });
+  EXPECT_EQ(DebugLines(), Strings{"Renaming stuff "});
+  ASSERT_EQ(EventNames(), Strings{"ModifyDocument"});
+  EXPECT_EQ(Events()[0].Root().TagName(), "Document");
+  EXPECT_EQ(Events()[0].Attr("Name"), "Pump overview");
+  EXPECT_EQ(Events()[0].Attr("ServerReference"), "D1");
+  EXPECT_EQ(Loose("#D1#1")->Name(), "Pump overview");
+}
+
+TEST_F(RenameTest, SetFromTheMenuNeedsNoPrivilegeAndWritesNoDocuments) {
+  Run([&](Ui& ui) {
+    platform_->QueueMenuChoice("mnuDocSetRename");
+    ui.RightClick("#S1");
+    ASSERT_TRUE(ui.list.IsEditing());
+    ASSERT_TRUE(ui.list.UserEditLabel("Pumps"));
+    EXPECT_EQ(ui.list.Item("#S1").Text(), "DocumentSet1");
+  });
+  EXPECT_TRUE(DebugLines().empty());  // only the document handler traces
+  ASSERT_EQ(EventNames(), Strings{"ModifyDocumentSet"});
+  EXPECT_EQ(Events()[0].Root().TagName(), "DocumentSet");
+  EXPECT_EQ(Events()[0].Attr("Name"), "Pumps");
+  EXPECT_TRUE(Events()[0].Root().ChildNodes().empty());
+  EXPECT_EQ(dm_->Workgroup()->DocumentSets()->Item(Variant("#S1"))->Name(), "Pumps");
+}
+
+TEST_F(RenameTest, ClickingTheSelectedLabelRenamesAndTheSameNameStillAsks) {
+  Run([&](Ui& ui) {
+    ui.Click("#D3#2");  // Submitted, Author: automatic label editing
+    EXPECT_EQ(ui.list.LabelEdit(), controls::kLabelEditAutomatic);
+    ASSERT_TRUE(ui.list.UserClickLabel("#D3#2"));
+    ASSERT_TRUE(ui.list.IsEditing());
+    ASSERT_TRUE(ui.list.UserEditLabel("Document3"));
+  });
+  ASSERT_EQ(EventNames(), Strings{"ModifyDocument"});
+  EXPECT_EQ(Events()[0].Attr("Name"), "Document3");
+}
+
+TEST_F(RenameTest, WithoutAuthorTheEditIsRefusedAtItsStart) {
+  Run([&](Ui& ui) {
+    ui.Click("#D4#1");  // no privileges
+    EXPECT_EQ(ui.list.LabelEdit(), controls::kLabelEditManual);
+    EXPECT_FALSE(ui.menus.mnuDocRename.Enabled());
+    ASSERT_TRUE(ui.list.UserClickLabel("#D4#1"));
+    EXPECT_FALSE(ui.list.IsEditing());
+    // Started all the same from code: refused by the start handler.
+    ui.list.StartLabelEdit();
+    EXPECT_FALSE(ui.list.IsEditing());
+    EXPECT_FALSE(ui.window.LabelEditActive());
+  });
+  EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(RenameTest, APrivilegeLostDuringTheEditDropsTheRequest) {
+  Run([&](Ui& ui) {
+    ui.Click("#D1#1");
+    ASSERT_TRUE(ui.list.UserClickLabel("#D1#1"));
+    ASSERT_TRUE(ui.list.IsEditing());
+    // The element reads itself again, now without Author; the row stays.
+    auto doc = xml::Document::Parse(
+        R"(<Document Name="Document1" ServerReference="D1" Status="1" Privileges="2"/>)");
+    Variant element = xml::ToVariant(doc->DocumentElement());
+    ASSERT_TRUE(Loose("#D1#1")->ReadState(element, false));
+    ASSERT_TRUE(ui.list.UserEditLabel("Renamed"));
+    EXPECT_FALSE(ui.window.LabelEditActive());
+  });
+  EXPECT_TRUE(Events().empty());
+  EXPECT_EQ(Loose("#D1#1")->Name(), "Document1");
+}
+
+TEST_F(RenameTest, MenuRenameOnTheWrongKindOfRowDoesNothing) {
+  Run([&](Ui& ui) {
+    // The document entry chosen while a set is selected, and the set entry
+    // while a document is: neither starts an edit.
+    ui.RightClick("#S1");  // the set menu, dismissed
+    ui.menus.mnuDocRename.SetEnabled(true);
+    EXPECT_TRUE(ui.menus.mnuDocCommandsPopUp.UserChooseIn("mnuDocRename"));
+    EXPECT_FALSE(ui.list.IsEditing());
+    ui.RightClick("#D1#1");  // the document menu, dismissed
+    ui.menus.mnuDocSetRename.SetEnabled(true);
+    EXPECT_TRUE(ui.menus.mnuDocSetCommandsPopUp.UserChooseIn("mnuDocSetRename"));
+    EXPECT_FALSE(ui.list.IsEditing());
+  });
+  EXPECT_TRUE(Events().empty());
+}
+
+}  // namespace
+}  // namespace qn::testing

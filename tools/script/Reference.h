@@ -1,0 +1,6 @@
+// The reference printed by docmanager-script --help.
+#pragma once
+
+namespace qn::script {
+extern const char* const kReference;
+}
