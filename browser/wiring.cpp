@@ -39,6 +39,12 @@ void frmDocManager::Wire() {
   OnQueryUnload = [this](bool& cancel, int mode) { Form_QueryUnload(cancel, mode); };
   OnTerminate = [this] { Form_Terminate(); };
 
+  // The pictures of the Look-in box and the toolbar. The list takes its own
+  // when its columns are built at load.
+  cbHierarchy.SetImageList(&ImageList1);
+  Toolbar1.SetImageList(&ImagesToolbar);
+  Toolbar1.SetDisabledImageList(&ImagesToolbarDisabled);
+
   // The Look-in box (it has no Validate event here: a focus change is
   // always accepted, which is all its Validate handler does).
   cbHierarchy.OnClick = [this] { cbHierarchy_Click(); };

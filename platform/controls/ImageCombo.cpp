@@ -121,7 +121,6 @@ void ImageCombo::Select(ComboItem* item) {
   if (!item) return;
   auto keep_item = items_[static_cast<size_t>(item->index_ - 1)];
   Raise(OnClick);
-  Raise(OnChange);
 }
 
 void ImageCombo::SetImageList(ImageList* images) {

@@ -4,10 +4,12 @@
 // (exact comparison); a missing key is error 35601, a duplicate one 35602, a
 // position out of range 35600.
 //
-// Click and then Change are raised whenever an entry becomes the selected one,
-// from code (SetSelectedItem, ComboItem::SetSelected) or from the user.
-// Selecting the entry already selected raises nothing, and neither does the
-// selection becoming empty (SetSelectedItem(nullptr), Clear, removing the
+// Click is raised whenever an entry becomes the selected one, from code
+// (SetSelectedItem, ComboItem::SetSelected) or from the user: one event per
+// change of the selection, so a form that acts on it acts once. Change is the
+// event of text typed into the box's edit portion, which this box does not
+// take. Selecting the entry already selected raises nothing, and neither does
+// the selection becoming empty (SetSelectedItem(nullptr), Clear, removing the
 // selected entry).
 #pragma once
 

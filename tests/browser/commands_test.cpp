@@ -273,6 +273,32 @@ TEST_F(CommandsTest, CommandsToolPopsUpRightAlignedBelowTheTool) {
   EXPECT_EQ(Events()[0].SelectionRefs(), Strings{"Document:D5"});
 }
 
+// The anchor is rounded to whole twips, halves to even, as any measure the
+// window turns into a whole number.
+TEST_F(CommandsTest, CommandsToolAnchorIsRoundedHalvesToEven) {
+  Run([&](Ui& ui) {
+    controls::ToolButton& tool = ui.toolbar.Item("Commands");
+    const double right = tool.Left() + tool.Width();
+    const double bottom = tool.Top() + tool.Height();
+    ASSERT_EQ(right, std::floor(right));
+    ASSERT_EQ(bottom, std::floor(bottom));
+    // Place the toolbar so that the corner falls on .5 in x and y; with an
+    // odd whole part in x and an even one in y, the two round apart.
+    const double left = 4680.5 - (std::fmod(4680 + right, 2) == 0 ? 1 : 0);
+    const double top = 80.5 - (std::fmod(80 + bottom, 2) == 1 ? 1 : 0);
+    ui.toolbar.Move(left, top, ui.toolbar.Width(), ui.toolbar.Height());
+    const double x = left + right, y = top + bottom;
+    ASSERT_EQ(std::fmod(x - 0.5, 2), 1);  // odd + .5: rounds up
+    ASSERT_EQ(std::fmod(y - 0.5, 2), 0);  // even + .5: rounds down
+    ui.Click("#D1#1");
+    ASSERT_TRUE(ui.toolbar.UserClickButton("Commands"));
+    auto popups = Popups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].point.x, x + 0.5);
+    EXPECT_EQ(popups[0].point.y, y - 0.5);
+  });
+}
+
 TEST_F(CommandsTest, SetMenuPrintNeverActsAndDocumentMenuOpenOpens) {
   Run([&](Ui& ui) {
     platform_->QueueMenuChoice("mnuDocSetPrint");

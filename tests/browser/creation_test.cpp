@@ -260,6 +260,25 @@ TEST_F(CreationTest, AnEmptyCaseBoxRequestsTheDocumentWithoutACase) {
   }
 }
 
+TEST_F(CreationTest, TheCaseBoxListsMoreCasesThanASixteenBitCounterReaches) {
+  std::vector<TestCatalog::Case> cases;
+  for (int32_t i = 1; i <= 40000; ++i) cases.push_back({"Case " + std::to_string(i), 100000 + i});
+  Reset(kWorkgroup, cases);
+  errors_->logs.clear();
+  dialog = [](frmDocNew& d) {
+    ASSERT_EQ(d.cbCase.ListCount(), 40000);
+    EXPECT_EQ(d.cbCase.ListIndex(), 0);
+    EXPECT_EQ(d.cbCase.List(39999), "Case 40000");
+    EXPECT_EQ(d.cbCase.ItemData(39999), 140000);
+    EXPECT_TRUE(d.cbCase.UserChoose("Case 32768"));
+    EXPECT_TRUE(d.cmdOK.UserClick());
+  };
+  Run([&](Ui& ui) { ASSERT_TRUE(ui.toolbar.UserClickButton("NewDocument")); });
+  EXPECT_TRUE(errors_->logs.empty()) << errors_->logs[0].procedure << ": " << errors_->logs[0].description;
+  ASSERT_EQ(EventNames(), Strings{"CreateDocument"});
+  EXPECT_EQ(Events()[0].Attr("Case"), "132768");
+}
+
 TEST_F(CreationTest, WithoutDiagramTypesTheDialogIsNotShown) {
   for (const char* templates : {static_cast<const char*>(nullptr), "<Templates><Template/></Templates>"}) {
     Reset(kWorkgroup, {{"Case A", 7}}, true, templates);

@@ -150,6 +150,50 @@ TEST_F(BrowserTest, ResizingMovesTheButtonColumnAndTheFrameAndSnapsToTheMinimum)
   EXPECT_NEAR(frame.Top(), 3300 - 405 - 1905 - 200.0 / 3, 0.01);
 }
 
+TEST_F(BrowserTest, TabFollowsTheDesignedOrderEnterOpensAndEscapeFilters) {
+  Open();
+  ASSERT_TRUE(list().UserClickItem("#D1#1"));  // Open and Print enabled, focus on the list
+  const Strings order = {"cmdCancel", "cmdOpen", "Toolbar1", "cbDocStatus", "cmdFilter",
+                         "txtDocName", "cmdClearFilter", "cbDiagramClass", "cmdPrint",
+                         "cbHierarchy", "lstElements"};
+  Strings walked;
+  for (size_t i = 0; i < order.size(); ++i) {
+    ASSERT_TRUE(w->UserKey(controls::Key::Tab));
+    walked.push_back(w->ActiveControl()->Name());
+  }
+  EXPECT_EQ(walked, order);
+
+  // Escape presses Filter, never Cancel: the typed pattern takes effect.
+  ASSERT_TRUE(name_box().UserSetText("Valve"));
+  ASSERT_TRUE(w->UserKey(controls::Key::Escape));
+  EXPECT_EQ(Rows(), (Strings{"Pumps", "Valves", "Valve"}));
+
+  // Enter presses Open, the default button: a set row opens its level.
+  ASSERT_TRUE(name_box().UserSetText(""));
+  ASSERT_TRUE(list().UserClickItem("#S1"));
+  ASSERT_TRUE(w->UserKey(controls::Key::Enter));
+  EXPECT_EQ(lookin().SelectedItem()->Key(), "#S1");
+  EXPECT_EQ(Rows(), (Strings{"P-101", "P-102"}));
+  EXPECT_EQ(TakeReports(), Strings{});
+}
+
+TEST_F(BrowserTest, TheLookInBoxAndTheToolbarTakeTheirPicturesFromTheImageLists) {
+  for (int shown = 0; shown < 2; ++shown) {
+    SCOPED_TRACE(shown ? "loaded again after a close" : "first load");
+    Open();
+    auto images = [&](const char* name) -> controls::ImageList& {
+      return w->Get<controls::ImageList>(name);
+    };
+    EXPECT_EQ(lookin().ImageListRef(), &images("ImageList1"));
+    EXPECT_EQ(toolbar().ImageListRef(), &images("ImagesToolbar"));
+    EXPECT_EQ(toolbar().DisabledImageList(), &images("ImagesToolbarDisabled"));
+    EXPECT_EQ(list().SmallIcons(), &images("ImageList1"));
+    EXPECT_EQ(list().Icons(), &images("ImageList1"));
+    ASSERT_TRUE(w->UserClose());
+  }
+  EXPECT_EQ(TakeReports(), Strings{});
+}
+
 TEST_F(BrowserTest, ACommandGivesTheFocusBackToTheLastRecordedControl) {
   Open();
   ASSERT_TRUE(list().UserFocus());

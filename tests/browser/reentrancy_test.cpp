@@ -12,6 +12,8 @@ namespace {
 struct Trigger {
   DocManagerEvent event;
   std::function<void(BrowserHostTest&, Ui&, headless::HeadlessPlatform&)> act;
+  // The procedure whose trap catches a failure of the host's handler.
+  const char* procedure;
 };
 
 // How a user makes each of the 14 events happen.
@@ -39,26 +41,31 @@ std::vector<Trigger> Triggers() {
   };
   return {
       {DocManagerEvent::CreateDocumentSet,
-       [](BrowserHostTest&, Ui& ui, P&) { ASSERT_TRUE(ui.toolbar.UserClickButton("NewDocumentSet")); }},
-      {DocManagerEvent::ModifyDocumentSet, rename("#S1", "mnuDocSetRename")},
-      {DocManagerEvent::DeleteDocumentSet, yes_menu("#S1", "mnuDocSetDelete")},
+       [](BrowserHostTest&, Ui& ui, P&) { ASSERT_TRUE(ui.toolbar.UserClickButton("NewDocumentSet")); },
+       "DocumentSetCreate"},
+      {DocManagerEvent::ModifyDocumentSet, rename("#S1", "mnuDocSetRename"), "DocumentSetModify"},
+      {DocManagerEvent::DeleteDocumentSet, yes_menu("#S1", "mnuDocSetDelete"), "DocumentSetDelete"},
       {DocManagerEvent::CreateDocument,
-       [](BrowserHostTest&, Ui& ui, P&) { ASSERT_TRUE(ui.toolbar.UserClickButton("NewDocument")); }},
-      {DocManagerEvent::ModifyDocument, rename("#D1#1", "mnuDocRename")},
-      {DocManagerEvent::DeleteDocument, yes_menu("#D1#1", "mnuDocDelete")},
+       [](BrowserHostTest&, Ui& ui, P&) { ASSERT_TRUE(ui.toolbar.UserClickButton("NewDocument")); },
+       "DocumentCreate"},
+      {DocManagerEvent::ModifyDocument, rename("#D1#1", "mnuDocRename"), "DocumentModify"},
+      {DocManagerEvent::DeleteDocument, yes_menu("#D1#1", "mnuDocDelete"), "m_frmPopUpMenus_DocDelete"},
       {DocManagerEvent::OpenDocument,
-       [](BrowserHostTest&, Ui& ui, P&) { ASSERT_TRUE(ui.list.UserDoubleClickItem("#D1#1")); }},
-      {DocManagerEvent::SubmitDocument, menu("#D1#1", "mnuDocSubmit")},
-      {DocManagerEvent::CheckDocument, menu("#D3#2", "mnuDocChecked")},
-      {DocManagerEvent::IssueDocument, menu("#D5#3", "mnuDocIssue")},
-      {DocManagerEvent::WithdrawDocument, menu("#D3#2", "mnuDocWithdraw")},
-      {DocManagerEvent::PublishDocument, menu("#D1#1", "mnuDocPublish")},
+       [](BrowserHostTest&, Ui& ui, P&) { ASSERT_TRUE(ui.list.UserDoubleClickItem("#D1#1")); },
+       "DocumentOpen"},
+      {DocManagerEvent::SubmitDocument, menu("#D1#1", "mnuDocSubmit"), "m_frmPopUpMenus_DocSubmit"},
+      {DocManagerEvent::CheckDocument, menu("#D3#2", "mnuDocChecked"), "m_frmPopUpMenus_DocCheck"},
+      {DocManagerEvent::IssueDocument, menu("#D5#3", "mnuDocIssue"), "m_frmPopUpMenus_DocIssue"},
+      {DocManagerEvent::WithdrawDocument, menu("#D3#2", "mnuDocWithdraw"), "m_frmPopUpMenus_DocWithdraw"},
+      {DocManagerEvent::PublishDocument, menu("#D1#1", "mnuDocPublish"), "m_frmPopUpMenus_DocPublish"},
       {DocManagerEvent::PrintDocument,
        [](BrowserHostTest&, Ui& ui, P&) {
          ui.Click("#D1#1");
          ASSERT_TRUE(ui.cmdPrint.UserClick());
-       }},
-      {DocManagerEvent::Cancel, [](BrowserHostTest&, Ui& ui, P&) { ASSERT_TRUE(ui.cmdCancel.UserClick()); }},
+       },
+       "cmdPrint_Click"},
+      {DocManagerEvent::Cancel, [](BrowserHostTest&, Ui& ui, P&) { ASSERT_TRUE(ui.cmdCancel.UserClick()); },
+       "cmdCancel_Click"},
   };
 }
 
@@ -126,6 +133,46 @@ TEST_F(ReentrancyTest, ARefreshDuringAMultiRowCommandKeepsTheSelection) {
   });
   EXPECT_EQ(before, after);
   ASSERT_EQ(EventNames(), (std::vector<std::string>{"SubmitDocument", "Cancel"}));
+}
+
+// A host handler that fails: the failure comes back into the window, which
+// reports it once under the procedure that raised the event and goes on.
+TEST_F(ReentrancyTest, AFailingHostHandlerIsReportedByTheProcedureThatRaisedTheEvent) {
+  auto triggers = Triggers();
+  // The document menu's "Print..." raises the same event as the button,
+  // from a handler of its own.
+  triggers.push_back({DocManagerEvent::PrintDocument,
+                      [](BrowserHostTest&, Ui& ui, headless::HeadlessPlatform& p) {
+                        ui.Click("#D1#1");
+                        p.QueueMenuChoice("mnuDocPrint");
+                        ui.RightClick("#D1#1");
+                      },
+                      "m_frmPopUpMenus_DocPrint"});
+  for (const auto& trigger : triggers) {
+    SCOPED_TRACE(trigger.procedure);
+    Reset(kWorkgroup);
+    errors_->logs.clear();
+    dialog = [](frmDocNew& d) { EXPECT_TRUE(d.cmdOK.UserClick()); };
+    host_->on_event = [](DocManagerEvent) { throw Error(1234, "the host's store is offline"); };
+    bool shown_after = false;
+    Run([&](Ui& ui) {
+      trigger.act(*this, ui, *platform_);
+      shown_after = ui.window.IsShown();
+      // The window still answers the user.
+      host_->on_event = nullptr;
+      ASSERT_TRUE(ui.cmdCancel.UserClick());
+    });
+    host_->on_event = nullptr;
+    ASSERT_EQ(Events().size(), 2u);
+    EXPECT_EQ(Events()[0].id, trigger.event);
+    EXPECT_EQ(Events()[1].id, DocManagerEvent::Cancel);
+    EXPECT_TRUE(shown_after);
+    ASSERT_EQ(errors_->logs.size(), 1u);
+    const LogEntry& e = errors_->logs[0];
+    EXPECT_EQ(e.procedure, trigger.procedure);
+    EXPECT_EQ(e.number, 1234);
+    EXPECT_EQ(e.description, "the host's store is offline");
+  }
 }
 
 }  // namespace

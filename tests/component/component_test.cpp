@@ -6,6 +6,8 @@
 #include "component/QNDocManager.h"
 #include "model/QNWorkgroupElement.h"
 #include "platform/ErrorService.h"
+#include "platform/controls/CommandButton.h"
+#include "platform/controls/ListView.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 namespace qn {
@@ -238,6 +240,27 @@ TEST_F(ComponentTest, SystemCloseReturnsFromDisplayWithoutAnEvent) {
   EXPECT_TRUE(host->seen.empty());
   ASSERT_TRUE(manager->Window());  // the window object stays held
   EXPECT_FALSE(manager->Window()->IsShown());
+}
+
+TEST_F(ComponentTest, PrintAndPublishReachTheHostUnderTheirOwnDispatchIds) {
+  Load(kMessage);
+  platform->SetModalHandler([&](Form& form) {
+    if (form.Name() != "frmDocManager") return;
+    auto& list = manager->Window()->Get<controls::ListView>("lstElements");
+    ASSERT_TRUE(list.UserClickItem("#L1#1"));
+    ASSERT_TRUE(manager->Window()->Get<controls::CommandButton>("cmdPrint").UserClick());
+    platform->QueueMenuChoice("mnuDocPublish");
+    ASSERT_TRUE(list.UserClickItem("#L1#1", controls::kRightButton));
+    ASSERT_TRUE(manager->Window()->Get<controls::CommandButton>("cmdCancel").UserClick());
+  });
+  manager->Display();
+  const std::string loose_selection = "<Selection><Document Name=\"Loose\"";
+  ASSERT_EQ(host->seen.size(), 3u);
+  EXPECT_EQ(host->seen[0].first, 12);
+  EXPECT_EQ(host->seen[0].second.rfind(loose_selection, 0), 0u) << host->seen[0].second;
+  EXPECT_EQ(host->seen[1].first, 13);
+  EXPECT_EQ(host->seen[1].second, host->seen[0].second);
+  EXPECT_EQ(host->seen[2], (std::pair<int, std::string>{14, ""}));
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_F(Widgets, ComboClickFollowsEveryNewChoiceFromCodeOrUser) {
   EXPECT_EQ(cb.Text(), "b");
 }
 
-TEST_F(Widgets, ImageComboRaisesClickAndChangeWhenAnEntryBecomesSelected) {
+TEST_F(Widgets, ImageComboRaisesOneClickWhenAnEntryBecomesSelected) {
   ImageCombo& box = f->cbLook;
   box.SetImageList(&f->Get<ImageList>("Images"));
   std::vector<std::string> events;
@@ -74,8 +74,7 @@ TEST_F(Widgets, ImageComboRaisesClickAndChangeWhenAnEntryBecomesSelected) {
   EXPECT_EQ(box.Text(), "");
   EXPECT_TRUE(box.UserChoose("Plant"));
   EXPECT_FALSE(box.UserChoose("#9"));
-  EXPECT_EQ(events, (std::vector<std::string>{"Click Plant", "Change", "Click #7", "Change",
-                                              "Click Plant", "Change"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"Click Plant", "Click #7", "Click Plant"}));
   box.Remove("Plant");  // removing the selected entry empties the selection
   EXPECT_EQ(box.SelectedItem(), nullptr);
   EXPECT_EQ(box.Item(1).Key(), "#7");
