@@ -11,9 +11,10 @@ namespace {
 constexpr std::string_view kModule = "frmDocManager";
 }
 
-// The holder lives as long as this window, but a handler may run while the
-// host releases the window: the handlers hold the window only weakly, and
-// the window keeps itself alive inside each of them.
+// Connected once, when the window creates its holder. The holder lives as
+// long as this window, but a handler may run while the host releases the
+// window: the handlers hold the window only weakly, and the window keeps
+// itself alive inside each of them.
 void frmDocManager::ConnectPopUpMenus() {
   if (!m_frmPopUpMenus) throw errors::ObjectNotSet();
   std::weak_ptr<controls::Form> weak = weak_from_this();
@@ -37,6 +38,15 @@ void frmDocManager::ConnectPopUpMenus() {
   menus.DocPrint = to(&frmDocManager::m_frmPopUpMenus_DocPrint);
 }
 
+controls::Menu* frmDocManager::MenuForSelection(int32_t flags) const {
+  if (!m_frmPopUpMenus) throw errors::ObjectNotSet();
+  // A selection with any document shows the document menu, even mixed with
+  // sets (its entries are all disabled then).
+  if (flags & DocumentInSelection) return &m_frmPopUpMenus->mnuDocCommandsPopUp;
+  if (flags & DocumentSetInSelection) return &m_frmPopUpMenus->mnuDocSetCommandsPopUp;
+  return nullptr;
+}
+
 void frmDocManager::lstElements_MouseUp(int button, int /*shift*/, double /*x*/, double /*y*/) {
   Trap(kModule, "lstElements_MouseUp", [&] {
     auto keep = weak_from_this().lock();
@@ -45,14 +55,7 @@ void frmDocManager::lstElements_MouseUp(int button, int /*shift*/, double /*x*/,
     EnableCommands(flags);
     // ClickedItem is none when the button went up over empty space.
     if (button != controls::kRightButton || !ClickedItem_) return;
-    // A selection with any document shows the document menu, even mixed
-    // with sets (its entries are all disabled then).
-    ConnectPopUpMenus();
-    controls::Menu* menu = nullptr;
-    if (flags & DocumentInSelection)
-      menu = &m_frmPopUpMenus->mnuDocCommandsPopUp;
-    else if (flags & DocumentSetInSelection)
-      menu = &m_frmPopUpMenus->mnuDocSetCommandsPopUp;
+    controls::Menu* menu = MenuForSelection(flags);
     if (!menu) return;
     auto holder = m_frmPopUpMenus;  // kept while the menu is up
     PopupMenu(*menu);
@@ -68,12 +71,7 @@ void frmDocManager::ButtonCommands() {
     const double y = convert::RoundToInt32(Toolbar1.Top() + tool.Top() + tool.Height());
     const int32_t flags = SelectionFlags();
     EnableCommands(flags);
-    ConnectPopUpMenus();
-    controls::Menu* menu = nullptr;
-    if (flags & DocumentInSelection)
-      menu = &m_frmPopUpMenus->mnuDocCommandsPopUp;
-    else if (flags & DocumentSetInSelection)
-      menu = &m_frmPopUpMenus->mnuDocSetCommandsPopUp;
+    controls::Menu* menu = MenuForSelection(flags);
     if (!menu) return;
     auto holder = m_frmPopUpMenus;
     PopupMenu(*menu, controls::kPopupRightAlign, x, y);

@@ -27,7 +27,10 @@ void frmDocManager::Form_Initialize() {
 void frmDocManager::Form_Load() {
   CharSetUtils::SetControlsCharset(Controls());
   Trap(kModule, "Form_Load", [&] {
-    if (!m_frmPopUpMenus) m_frmPopUpMenus = frmPopUpMenus::New();
+    if (!m_frmPopUpMenus) {
+      m_frmPopUpMenus = frmPopUpMenus::New();
+      ConnectPopUpMenus();
+    }
     CreateListColumns();
     LoadStatusList();
     LoadDiagramClassList();

@@ -29,13 +29,13 @@ enum class Args {
   Special
 };
 
-struct Spec {
+struct CommandWord {
   std::string_view word;
   Op op;
   Args args;
 };
 
-constexpr Spec kSpecs[] = {
+constexpr CommandWord kCommandWords[] = {
     {"name", Op::Name, Args::One},
     {"allow-all-statii", Op::AllowAllStatii, Args::Bool},
     {"allow-create", Op::AllowCreate, Args::Bool},
@@ -79,18 +79,18 @@ constexpr Spec kSpecs[] = {
     {"dump", Op::Dump, Args::DumpName},
 };
 
-const Spec* FindSpec(std::string_view word) {
-  for (const Spec& s : kSpecs)
+const CommandWord* FindCommandWord(std::string_view word) {
+  for (const CommandWord& s : kCommandWords)
     if (s.word == word) return &s;
   return nullptr;
 }
 
-struct StepSpec {
+struct StepWord {
   std::string_view word;
   NewDocStepKind kind;
   bool takes_word;
 };
-constexpr StepSpec kSteps[] = {
+constexpr StepWord kSteps[] = {
     {"name", NewDocStepKind::Name, true},     {"set", NewDocStepKind::Set, true},
     {"case", NewDocStepKind::Case, true},     {"diagram", NewDocStepKind::Diagram, true},
     {"tab", NewDocStepKind::Tab, false},      {"ok", NewDocStepKind::Ok, false},
@@ -233,13 +233,13 @@ class Parser {
   bool ParseCommand(const Part& part, Command& cmd) {
     const Word& head = part[0];
     if (head.separator) return Error("a command cannot start with ;");
-    const Spec* spec = head.quoted ? nullptr : FindSpec(head.text);
-    if (!spec) return Error("unknown command " + head.text);
-    cmd.op = spec->op;
+    const CommandWord* word = head.quoted ? nullptr : FindCommandWord(head.text);
+    if (!word) return Error("unknown command " + head.text);
+    cmd.op = word->op;
     cmd.line = line_;
     cmd.text = part.Text();
     for (size_t i = 1; i < part.size(); ++i) {
-      if (part[i].separator && spec->args != Args::Special) return Error("unexpected ; after " + head.text);
+      if (part[i].separator && word->args != Args::Special) return Error("unexpected ; after " + head.text);
       cmd.args.push_back(part[i].text);
     }
     const std::string& w = head.text;
@@ -251,7 +251,7 @@ class Parser {
                              : std::to_string(n) + " words") +
                    ", not " + std::to_string(cmd.args.size()));
     };
-    switch (spec->args) {
+    switch (word->args) {
       case Args::None:
         return count(0);
       case Args::One:
@@ -308,7 +308,7 @@ class Parser {
       case Args::Special:
         break;
     }
-    switch (spec->op) {
+    switch (word->op) {
       case Op::Display:
         if (cmd.args.empty()) return true;
         if (cmd.args.size() == 1 && cmd.args[0] == "new") {
@@ -363,14 +363,14 @@ class Parser {
       const std::string& w = step[0].quoted ? std::string() : step[0].text;
       NewDocStep s;
       s.text = step.Text();
-      const StepSpec* spec = nullptr;
-      for (const StepSpec& k : kSteps)
-        if (k.word == w) spec = &k;
-      if (!spec)
+      const StepWord* word = nullptr;
+      for (const StepWord& k : kSteps)
+        if (k.word == w) word = &k;
+      if (!word)
         return Error("unknown newdoc step " + step[0].text +
                      " (name, set, case, diagram, tab, ok, cancel, close)");
-      s.kind = spec->kind;
-      size_t want = spec->takes_word ? 1 : 0;
+      s.kind = word->kind;
+      size_t want = word->takes_word ? 1 : 0;
       if (step.size() != want + 1)
         return Error("newdoc step " + w + (want ? " takes one word" : " takes no words"));
       if (want) s.arg = step[1].text;
