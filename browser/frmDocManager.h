@@ -219,6 +219,9 @@ class frmDocManager : public controls::Form {
   void ButtonCommands();
   // Points the menu holder's events at this window's handlers.
   void ConnectPopUpMenus();
+  // The document menu when the selection holds a document, else the set
+  // menu when it holds a set, else none.
+  controls::Menu* MenuForSelection(int32_t flags) const;
 
   // ---- creation.cpp
   void ButtonNewDocumentSet();
