@@ -14,6 +14,7 @@
 #include "dialogs/frmPopUpMenus.h"
 #include "model/WorkgroupLoader.h"
 #include "platform/ErrorService.h"
+#include "tests/support/Recording.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/CommandButton.h"
 #include "platform/controls/ImageCombo.h"
@@ -40,13 +41,7 @@ inline constexpr const char* kWorkgroup = R"(<Workgroup>
   <Document Name="Valve" ServerReference="D3" Status="3" Privileges="3" DiagramClass="pid" RevisionLevel="2"/>
 </Workgroup>)";
 
-class RecordingErrors : public ErrorService {
- public:
-  void Log(const LogEntry& entry) override { logs.push_back(entry); }
-  void Trace(const std::string& text) override { traces.push_back(text); }
-  std::vector<LogEntry> logs;
-  std::vector<std::string> traces;
-};
+using RecordingErrors = qn::testing::RecordingErrorService;
 
 class BrowserTest : public ::testing::Test {
  protected:

@@ -16,6 +16,7 @@
 #include "dialogs/frmPopUpMenus.h"
 #include "platform/CaseCatalog.h"
 #include "platform/ErrorService.h"
+#include "tests/support/Recording.h"
 #include "platform/controls/CommandButton.h"
 #include "platform/controls/ImageCombo.h"
 #include "platform/controls/ListView.h"
@@ -52,13 +53,7 @@ inline constexpr const char* kTemplates = R"(<Templates>
   <Template Name="PFD" SheetSize="IsoA1Wide"/>
 </Templates>)";
 
-class RecordingErrors : public ErrorService {
- public:
-  void Log(const LogEntry& entry) override { logs.push_back(entry); }
-  void Trace(const std::string& text) override { traces.push_back(text); }
-  std::vector<LogEntry> logs;
-  std::vector<std::string> traces;
-};
+using RecordingErrors = qn::testing::RecordingErrorService;
 
 // One event as the host saw it.
 struct Received {

@@ -9,6 +9,7 @@
 #include "platform/controls/CommandButton.h"
 #include "platform/controls/ListView.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "tests/support/Recording.h"
 
 namespace qn {
 namespace {
@@ -27,12 +28,8 @@ constexpr const char* kMessage =
     "</DocumentSet>"
     "</Workgroup>";
 
-struct Recorder : ErrorService {
-  std::vector<LogEntry> logs;
-  std::vector<std::string> traces;
-  void Log(const LogEntry& e) override { logs.push_back(e); }
-  void Trace(const std::string& t) override { traces.push_back(t); }
-};
+using Recorder = testing::RecordingErrorService;
+using testing::ErrorNumberOf;
 
 struct Host : QNDocManagerEvents {
   std::vector<std::pair<int, std::string>> seen;  // dispatch id, payload
@@ -62,14 +59,6 @@ class ComponentTest : public ::testing::Test {
     size_t n = 0;
     for (const auto& r : platform->Records()) n += std::holds_alternative<MessageBoxRecord>(r);
     return n;
-  }
-  int ErrorOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const Error& e) {
-      return e.Number();
-    }
-    return 0;
   }
 
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
@@ -113,14 +102,14 @@ TEST_F(ComponentTest, LoadedWorkgroupIsNamedByTheComponent) {
 
 TEST_F(ComponentTest, RefreshWithoutAnyLoadFailsToTheHost) {
   auto bad = xml::DocumentPtr();
-  EXPECT_NE(ErrorOf([&] { manager->Refresh(bad); }), 0);
+  EXPECT_NE(ErrorNumberOf([&] { manager->Refresh(bad); }), 0);
   EXPECT_EQ(Boxes(), 1u);
   // With a workgroup held, a bad message keeps and redisplays it.
   Load(kMessage);
   auto held = manager->Workgroup();
   std::string renamed = "Renamed";
   manager->Name(renamed);
-  EXPECT_EQ(ErrorOf([&] { manager->Refresh(bad); }), 0);
+  EXPECT_EQ(ErrorNumberOf([&] { manager->Refresh(bad); }), 0);
   EXPECT_EQ(manager->Workgroup(), held);
   EXPECT_EQ(held->Name(), "Renamed");
 }
@@ -142,8 +131,8 @@ TEST_F(ComponentTest, DisplayRunsModallyAndUnloadFromInsideEndsIt) {
   });
   manager->Display();
   EXPECT_EQ(shows, 1);
-  EXPECT_EQ(ErrorOf([&] { manager->AllowCreate(); }), 91);
-  EXPECT_EQ(ErrorOf([&] { manager->DocNameFilter(); }), 91);
+  EXPECT_EQ(ErrorNumberOf([&] { manager->AllowCreate(); }), 91);
+  EXPECT_EQ(ErrorNumberOf([&] { manager->DocNameFilter(); }), 91);
 
   // A second Display shows a fresh window with its own defaults.
   bool allow = false;
