@@ -1,6 +1,8 @@
 #include "model/DocumentUtilities.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -40,14 +42,40 @@ const std::unordered_map<std::string, int32_t>& FoldedNames() {
   return names;
 }
 
-// Names as the table spells them: most messages use these exactly.
-const std::unordered_map<std::string_view, int32_t>& ExactNames() {
-  static const std::unordered_map<std::string_view, int32_t> names = [] {
-    std::unordered_map<std::string_view, int32_t> map;
-    for (size_t i = 0; i < kSheetSizeNames.size(); ++i)
-      map.emplace(kSheetSizeNames[i], kFirstCode + static_cast<int32_t>(i));
-    return map;
-  }();
+// Names as the table spells them: most messages use these exactly. A small
+// open-addressing table over a cheap hash, as every document of a message
+// asks it once.
+class ExactNameTable {
+ public:
+  ExactNameTable() {
+    slots_.fill(-1);
+    for (size_t i = 0; i < kSheetSizeNames.size(); ++i) {
+      size_t s = Hash(kSheetSizeNames[i]);
+      while (slots_[s] >= 0) s = (s + 1) % kSlots;
+      slots_[s] = static_cast<int8_t>(i);
+    }
+  }
+  // The code of a name spelled exactly as the table has it, or nullopt.
+  std::optional<int32_t> Find(std::string_view name) const {
+    for (size_t s = Hash(name);; s = (s + 1) % kSlots) {
+      const int8_t i = slots_[s];
+      if (i < 0) return std::nullopt;
+      if (kSheetSizeNames[static_cast<size_t>(i)] == name) return kFirstCode + i;
+    }
+  }
+
+ private:
+  static constexpr size_t kSlots = 128;
+  static size_t Hash(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h % kSlots;
+  }
+  std::array<int8_t, kSlots> slots_;
+};
+
+const ExactNameTable& ExactNames() {
+  static const ExactNameTable names;
   return names;
 }
 
@@ -69,7 +97,7 @@ std::string_view SheetSizeName(int32_t code) {
 
 int32_t SheetSizeFromName(std::string_view name) {
   if (name.empty()) return kDefaultSheetSize;
-  if (auto exact = ExactNames().find(name); exact != ExactNames().end()) return exact->second;
+  if (auto exact = ExactNames().Find(name)) return *exact;
   const auto& names = FoldedNames();
   auto it = names.find(text::FoldCase(name));
   return it == names.end() ? kDefaultSheetSize : it->second;

@@ -8,7 +8,7 @@
 #include "platform/ErrorService.h"
 #include "platform/xml.h"
 
-#include <optional>
+#include <charconv>
 #include <string_view>
 
 namespace qn {
@@ -17,7 +17,8 @@ namespace {
 constexpr std::string_view kModule = "QNDocElement";
 }
 
-QNDocElement::QNDocElement() { Reset(); }
+// The member initialisers are the values Reset gives.
+QNDocElement::QNDocElement() = default;
 
 void QNDocElement::Reset() {
   server_reference_.clear();
@@ -28,7 +29,6 @@ void QNDocElement::Reset() {
   parent_.clear();
   sheet_size_option_ = DocumentUtilities::kDefaultSheetSize;
   process_case_ = -1;
-  no_case_text_ = "NIL";
   case_name_.clear();
   diagram_class_ = "PFD";
   privileges_ = 0;
@@ -52,104 +52,63 @@ void QNDocElement::Copy(const std::shared_ptr<QNDocElement>& objDocTo) const {
   });
 }
 
-namespace {
-// The attributes a Document element may carry, gathered in one pass over the
-// element (views into the message, valid while ReadState runs).
-struct DocumentAttributes {
-  std::optional<std::string_view> server_reference, name, diagram_class, revision, status,
-      client_id, sheet_size, sheet_height, sheet_width, parent, process_case, case_name,
-      read_only, privileges;
-
-  std::optional<std::string_view>* Slot(std::string_view n) {
-    switch (n.size()) {
-      case 4:
-        if (n == "Name") return &name;
-        if (n == "Case") return &process_case;
-        break;
-      case 6:
-        if (n == "Status") return &status;
-        if (n == "Parent") return &parent;
-        break;
-      case 8:
-        if (n == "ClientId") return &client_id;
-        if (n == "CaseName") return &case_name;
-        if (n == "ReadOnly") return &read_only;
-        break;
-      case 10:
-        if (n == "SheetWidth") return &sheet_width;
-        if (n == "Privileges") return &privileges;
-        break;
-      case 11:
-        if (n == "SheetHeight") return &sheet_height;
-        break;
-      case 12:
-        if (n == "DiagramClass") return &diagram_class;
-        break;
-      case 13:
-        if (n == "RevisionLevel") return &revision;
-        break;
-      case 15:
-        if (n == "ServerReference") return &server_reference;
-        if (n == "SheetSizeOption") return &sheet_size;
-        break;
-      default: break;
-    }
-    return nullptr;
-  }
-};
-}  // namespace
-
 bool QNDocElement::ReadState(Variant& vPersistState, bool /*bRecurse*/) {
   Reset();
   bool ok = false;
   Trap(kModule, "ReadState", [&] {
     xml::Node element = xml::AsElement(vPersistState);
-    DocumentAttributes seen;
-    element.ForEachAttribute([&](std::string_view n, std::string_view v) {
-      if (auto* slot = seen.Slot(n); slot && !*slot) *slot = v;
-    });
-    if (!seen.server_reference) throw errors::ObjectNotSet();
-    server_reference_ = *seen.server_reference;
-
-    // From here on an absent or unreadable attribute leaves its field alone,
-    // and the fields are taken in this order.
-    auto text = [](const std::optional<std::string_view>& value, std::string& field) {
-      if (value) field = *value;
-    };
-    auto integer = [](const std::optional<std::string_view>& value, int32_t& field) {
-      IgnoreFailures([&] {
-        if (value) model_internal::TextToInteger(*value, field);
-      });
-    };
-    auto number = [](const std::optional<std::string_view>& value, double& field) {
-      IgnoreFailures([&] {
-        if (value) model_internal::TextToDouble(*value, field);
-      });
-    };
-    text(seen.name, name_);
-    text(seen.diagram_class, diagram_class_);
-    text(seen.revision, revision_);
-    text(seen.status, status_);
-    text(seen.client_id, client_id_);
-    if (seen.sheet_size) sheet_size_option_ = DocumentUtilities::SheetSizeFromName(*seen.sheet_size);
-    if (sheet_size_option_ == DocumentUtilities::kCustomSheetSize) {
-      number(seen.sheet_height, sheet_height_);
-      number(seen.sheet_width, sheet_width_);
-    }
-    text(seen.parent, parent_);
-    integer(seen.process_case, process_case_);
-    text(seen.case_name, case_name_);
-    // An absent "ReadOnly" would read as null, which gives false: the reset value.
-    IgnoreFailures([&] {
-      if (seen.read_only) {
-        Variant read_only{std::string(*seen.read_only)};
-        read_only_ = StringUtilities::StringToBoolean(read_only);
-      }
-    });
-    integer(seen.privileges, privileges_);
+    Apply(model_internal::DocumentAttributes(element));
     ok = true;
   });
   return ok;
+}
+
+bool QNDocElement::ReadAttributes(const model_internal::DocumentAttributes& seen) {
+  Reset();
+  bool ok = false;
+  Trap(kModule, "ReadState", [&] {
+    Apply(seen);
+    ok = true;
+  });
+  return ok;
+}
+
+void QNDocElement::Apply(const model_internal::DocumentAttributes& seen) {
+  model_internal::AssignText(server_reference_, seen.RequiredReference());
+
+  // From here on an absent or unreadable attribute leaves its field alone,
+  // and the fields are taken in this order.
+  auto text = [](const char* value, std::string& field) {
+    if (value) model_internal::AssignText(field, value);
+  };
+  auto integer = [](const char* value, int32_t& field) {
+    IgnoreFailures([&] {
+      if (value) model_internal::TextToInteger(value, field);
+    });
+  };
+  auto number = [](const char* value, double& field) {
+    IgnoreFailures([&] {
+      if (value) model_internal::TextToDouble(value, field);
+    });
+  };
+  text(seen.name, name_);
+  text(seen.diagram_class, diagram_class_);
+  text(seen.revision, revision_);
+  text(seen.status, status_);
+  text(seen.client_id, client_id_);
+  if (seen.sheet_size) sheet_size_option_ = DocumentUtilities::SheetSizeFromName(seen.sheet_size);
+  if (sheet_size_option_ == DocumentUtilities::kCustomSheetSize) {
+    number(seen.sheet_height, sheet_height_);
+    number(seen.sheet_width, sheet_width_);
+  }
+  text(seen.parent, parent_);
+  integer(seen.process_case, process_case_);
+  text(seen.case_name, case_name_);
+  // An absent "ReadOnly" would read as null, which gives false: the reset value.
+  IgnoreFailures([&] {
+    if (seen.read_only) read_only_ = model_internal::TextToBoolean(seen.read_only);
+  });
+  integer(seen.privileges, privileges_);
 }
 
 bool QNDocElement::WriteState(Variant& vXML, bool /*bRecurse*/) const {
@@ -159,29 +118,47 @@ bool QNDocElement::WriteState(Variant& vXML, bool /*bRecurse*/) const {
       LogDirect(kModule, "illegal parameter type given", "WriteState");
       return;
     }
-    using basDocManager::SetXmlAttribute;
-    xml::Node element = basDocManager::AppendXmlElement(vXML, "Document");
-    SetXmlAttribute(element, "Name", name_);
-    SetXmlAttribute(element, "RevisionLevel", revision_);
-    SetXmlAttribute(element, "Status", status_);
-    SetXmlAttribute(element, "ServerReference", server_reference_);
-    SetXmlAttribute(element, "ClientId", client_id_);
-    SetXmlAttribute(element, "Privileges", std::to_string(privileges_));
-    SetXmlAttribute(element, "DiagramClass", diagram_class_);
-    SetXmlAttribute(element, "Case",
-                    process_case_ >= 0 ? std::to_string(process_case_) : no_case_text_);
-    if (!parent_.empty()) SetXmlAttribute(element, "Parent", parent_);
-    SetXmlAttribute(element, "SheetSizeOption",
-                    DocumentUtilities::SheetSizeName(sheet_size_option_));
-    if (sheet_size_option_ == DocumentUtilities::kCustomSheetSize) {
-      if (sheet_height_ > 0)
-        SetXmlAttribute(element, "SheetHeight", convert::DoubleToText(sheet_height_));
-      if (sheet_width_ > 0)
-        SetXmlAttribute(element, "SheetWidth", convert::DoubleToText(sheet_width_));
-    }
+    WriteAttributes(basDocManager::AppendXmlElement(vXML, "Document"));
     ok = true;
   });
   return ok;
+}
+
+bool QNDocElement::WriteInto(const xml::Node& parent) const {
+  bool ok = false;
+  Trap(kModule, "WriteState", [&] {
+    WriteAttributes(parent.AppendElement("Document"));
+    ok = true;
+  });
+  return ok;
+}
+
+void QNDocElement::WriteAttributes(const xml::Node& element) const {
+  // The element is new: every attribute goes after the others.
+  using basDocManager::AppendXmlAttribute;
+  char number[16];
+  auto decimal = [&number](int32_t value) {
+    auto end = std::to_chars(number, number + sizeof number, value).ptr;
+    return std::string_view(number, static_cast<size_t>(end - number));
+  };
+  AppendXmlAttribute(element, "Name", name_);
+  AppendXmlAttribute(element, "RevisionLevel", revision_);
+  AppendXmlAttribute(element, "Status", status_);
+  AppendXmlAttribute(element, "ServerReference", server_reference_);
+  AppendXmlAttribute(element, "ClientId", client_id_);
+  AppendXmlAttribute(element, "Privileges", decimal(privileges_));
+  AppendXmlAttribute(element, "DiagramClass", diagram_class_);
+  AppendXmlAttribute(element, "Case",
+                     process_case_ >= 0 ? decimal(process_case_) : std::string_view(kNoCaseText));
+  if (!parent_.empty()) AppendXmlAttribute(element, "Parent", parent_);
+  AppendXmlAttribute(element, "SheetSizeOption",
+                     DocumentUtilities::SheetSizeName(sheet_size_option_));
+  if (sheet_size_option_ == DocumentUtilities::kCustomSheetSize) {
+    if (sheet_height_ > 0)
+      AppendXmlAttribute(element, "SheetHeight", convert::DoubleToText(sheet_height_));
+    if (sheet_width_ > 0)
+      AppendXmlAttribute(element, "SheetWidth", convert::DoubleToText(sheet_width_));
+  }
 }
 
 }  // namespace qn

@@ -11,6 +11,10 @@ namespace qn {
 
 namespace model_internal {
 class ModelAccess;
+struct DocumentAttributes;
+}  // namespace model_internal
+namespace xml {
+class Node;
 }
 
 class QNDocElement : public Object {
@@ -79,8 +83,19 @@ class QNDocElement : public Object {
   const std::string& Parent() const { return parent_; }
   void SetParent(std::string sParent) { parent_ = std::move(sParent); }
 
+  // What ReadState does once it holds the element's attributes, and what
+  // WriteState does once it holds the parent node: the readers and writers
+  // of sets and of the workgroup call these for their children directly.
+  bool ReadAttributes(const model_internal::DocumentAttributes& seen);
+  bool WriteInto(const xml::Node& parent) const;
+  void Apply(const model_internal::DocumentAttributes& seen);
+  void WriteAttributes(const xml::Node& element) const;
+
   bool Has(int32_t bit) const { return (privileges_ & bit) != 0; }
   void Reset();
+
+  // Written as "Case" when ProcessCase is negative.
+  static constexpr const char* kNoCaseText = "NIL";
 
   std::string key_;
   std::string name_;
@@ -93,9 +108,8 @@ class QNDocElement : public Object {
   double sheet_width_ = 0;
   std::string parent_;
   int32_t process_case_ = -1;
-  std::string no_case_text_;
   std::string case_name_;
-  std::string diagram_class_;
+  std::string diagram_class_ = "PFD";
   int32_t privileges_ = 0;
   bool read_only_ = false;
 };

@@ -9,16 +9,18 @@
 namespace qn {
 
 QNDocElementPtr QNDocElements::Add(std::string_view sServerID, std::string_view sStatus) {
-  std::string key;
-  key.reserve(sServerID.size() + sStatus.size() + 2);
-  key.append("#").append(sServerID).append("#").append(sStatus);
+  // Put together in one piece: every document of a message gets a key.
+  std::string key(sServerID.size() + sStatus.size() + 2, '#');
+  sServerID.copy(key.data() + 1, sServerID.size());
+  sStatus.copy(key.data() + 2 + sServerID.size(), sStatus.size());
   QNDocElementPtr added;
   TrapWith(
       [&] {
         auto doc = std::make_shared<QNDocElement>();
         if (key != "##") {
           m_col.Add(doc, key);
-          model_internal::ModelAccess::SetKey(*doc, key);
+          // Only a failed add logs the key, and it never gets here.
+          model_internal::ModelAccess::SetKey(*doc, std::move(key));
         } else {
           m_col.Add(doc);
         }

@@ -2,10 +2,14 @@
 
 #include "model/basDocManager.h"
 #include "model/internal/MessageHelpers.h"
+#include "model/internal/ModelAccess.h"
 #include "platform/Error.h"
 #include "platform/ErrorService.h"
 #include "platform/MessageBox.h"
 #include "platform/xml.h"
+
+#include <optional>
+#include <string>
 
 namespace qn {
 
@@ -37,32 +41,28 @@ bool QNDocSetElement::ReadState(Variant& vPersistState, bool bRecurse) {
       return;
     }
     std::string status;  // carried over from the previous Document child
-    // One carrier for every child: the readers never keep it.
-    auto carrier = std::make_shared<xml::NodeObject>(xml::Node());
-    Variant v(carrier);
-    for (xml::Node child = element.FirstChild(); child; child = child.NextSibling()) {
+    for (xml::Node child = element.FirstChild(); !child.IsNull(); child.ToNextSibling()) {
       // Comments, processing instructions and text between the documents
       // carry nothing for us.
       if (!child.IsElement()) continue;
-      if (child.TagName() != "Document") {
+      if (!child.IsElementNamed("Document")) {
         ShowMessage(kModule, "ReadState", "Failed to interpret XML message");
         continue;
       }
       // A document without its reference is reported and skipped; it must
-      // not cost the documents after it.
-      std::string reference;
-      if (!Trap(kModule, "ReadState",
-                [&] { reference = model_internal::RequiredReference(child); }))
-        continue;
-      model_internal::ReadStatus(child, status);
+      // not cost the documents after it. Its attributes are gathered once,
+      // for the key here and for the document's own read.
+      std::optional<model_internal::DocumentAttributes> seen;
+      if (!Trap(kModule, "ReadState", [&] { seen.emplace(child).RequiredReference(); })) continue;
+      const std::string_view reference = seen->server_reference;
+      if (seen->status) model_internal::AssignText(status, seen->status);
       QNDocElementPtr doc = documents_->Add(reference, status);
       if (!doc) {
-        LogDirect("", "Failed to Add Document " + reference + "#" + status,
+        LogDirect("", "Failed to Add Document " + std::string(reference) + "#" + status,
                   "QNDocSetElement::ReadState");
         continue;
       }
-      carrier->node = child;
-      doc->ReadState(v, bRecurse);
+      model_internal::ModelAccess::ReadAttributes(*doc, *seen);
       diagram_class_ = doc->DiagramClass();
     }
     ok = true;
@@ -77,16 +77,14 @@ bool QNDocSetElement::WriteState(Variant& thing, bool bRecurse) const {
       LogDirect(kModule, "illegal parameter type given", "WriteState", 0, "0");
       return;
     }
-    using basDocManager::SetXmlAttribute;
+    using basDocManager::AppendXmlAttribute;
     xml::Node element = basDocManager::AppendXmlElement(thing, "DocumentSet");
-    SetXmlAttribute(element, "Name", name_);
-    SetXmlAttribute(element, "ServerReference", server_reference_);
-    SetXmlAttribute(element, "ClientId", client_id_);
-    SetXmlAttribute(element, "Parent", parent_);
-    if (bRecurse) {
-      Variant v = xml::ToVariant(element);
-      for (const auto& doc : *documents_) doc->WriteState(v, true);
-    }
+    AppendXmlAttribute(element, "Name", name_);
+    AppendXmlAttribute(element, "ServerReference", server_reference_);
+    AppendXmlAttribute(element, "ClientId", client_id_);
+    AppendXmlAttribute(element, "Parent", parent_);
+    if (bRecurse)
+      for (const auto& doc : *documents_) model_internal::ModelAccess::WriteInto(*doc, element);
     ok = true;
   });
   return ok;

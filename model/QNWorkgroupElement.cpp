@@ -2,9 +2,13 @@
 
 #include "model/basDocManager.h"
 #include "model/internal/MessageHelpers.h"
+#include "model/internal/ModelAccess.h"
 #include "platform/Error.h"
 #include "platform/ErrorService.h"
 #include "platform/xml.h"
+
+#include <optional>
+#include <string>
 
 namespace qn {
 
@@ -32,31 +36,30 @@ bool QNWorkgroupElement::ReadState(Variant& vPersistState, bool bRecurse) {
     xml::Node root = doc->DocumentElement();
     if (!root) throw errors::ObjectNotSet();
     std::string status;  // carried over from the previous Document child
-    // One carrier for every child: the readers never keep it.
+    // One carrier for every set: the readers never keep it.
     auto carrier = std::make_shared<xml::NodeObject>(xml::Node());
     Variant v(carrier);
-    for (xml::Node child = root.FirstChild(); child; child = child.NextSibling()) {
+    for (xml::Node child = root.FirstChild(); !child.IsNull(); child.ToNextSibling()) {
       if (!child.IsElement()) continue;
       // Every child must carry its reference, whatever its tag; one that
       // does not is reported and skipped, and the others are still read.
-      std::string reference;
-      if (!Trap(kModule, "ReadState",
-                [&] { reference = model_internal::RequiredReference(child); }))
-        continue;
-      std::string tag = child.TagName();
-      if (tag == "Document") {
-        model_internal::ReadStatus(child, status);
+      // The attributes are gathered once, for the key here and for a
+      // document's own read.
+      std::optional<model_internal::DocumentAttributes> seen;
+      if (!Trap(kModule, "ReadState", [&] { seen.emplace(child).RequiredReference(); })) continue;
+      const std::string_view reference = seen->server_reference;
+      if (child.IsElementNamed("Document")) {
+        if (seen->status) model_internal::AssignText(status, seen->status);
         QNDocElementPtr added = documents_->Add(reference, status);
         if (!added) {
-          LogDirect("", "Failed to Add Document " + reference + "#" + status, kReader);
+          LogDirect("", "Failed to Add Document " + std::string(reference) + "#" + status, kReader);
           continue;
         }
-        carrier->node = child;
-        added->ReadState(v, bRecurse);
-      } else if (tag == "DocumentSet") {
+        model_internal::ModelAccess::ReadAttributes(*added, *seen);
+      } else if (child.IsElementNamed("DocumentSet")) {
         QNDocSetElementPtr added = document_sets_->Add(reference);
         if (!added) {
-          LogDirect("", "Failed to Add DocumentSet " + reference, kReader);
+          LogDirect("", "Failed to Add DocumentSet " + std::string(reference), kReader);
           continue;
         }
         carrier->node = child;
@@ -76,10 +79,10 @@ bool QNWorkgroupElement::WriteState(Variant& vXML, bool bRecurse) const {
       return;
     }
     xml::Node element = basDocManager::AppendXmlElement(vXML, "Workgroup");
-    basDocManager::SetXmlAttribute(element, "Name", name_);
+    basDocManager::AppendXmlAttribute(element, "Name", name_);
     if (bRecurse) {
+      for (const auto& doc : *documents_) model_internal::ModelAccess::WriteInto(*doc, element);
       Variant v = xml::ToVariant(element);
-      for (const auto& doc : *documents_) doc->WriteState(v, true);
       for (const auto& set : *document_sets_) set->WriteState(v, true);
     }
     ok = true;

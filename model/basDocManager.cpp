@@ -15,9 +15,10 @@ bool SetXmlAttribute(const xml::Node& element, std::string_view name, std::strin
 }
 
 xml::Node AppendXmlElement(const Variant& parent, std::string_view tagName) {
-  if (xml::DocumentPtr doc = model_internal::DocumentView(parent)) return doc->AppendChild(doc->CreateElement(tagName));
-  xml::Node node = xml::AsNode(parent);
-  return node.AppendChild(node.OwnerDocument()->CreateElement(tagName));
+  // AppendElement is the document's create element and the parent's append
+  // child in one step.
+  if (xml::DocumentPtr doc = model_internal::DocumentView(parent)) return doc->AsNode().AppendElement(tagName);
+  return xml::AsNode(parent).AppendElement(tagName);
 }
 
 }  // namespace qn::basDocManager

@@ -13,6 +13,13 @@ namespace qn::basDocManager {
 // the others. Always returns true; a DOM failure reaches the caller.
 bool SetXmlAttribute(const xml::Node& element, std::string_view name, std::string_view value);
 
+// SetXmlAttribute for an element just created whose attributes are all set
+// with distinct names: the same result (an empty value writes nothing, a new
+// attribute goes after the others) without looking for one to replace.
+inline void AppendXmlAttribute(const xml::Node& element, const char* name, std::string_view value) {
+  if (!value.empty()) element.AppendAttribute(name, value);
+}
+
 // Creates an element named tagName in the document of parent (a document or
 // a node held by the Variant) and appends it as parent's last child.
 // A DOM failure reaches the caller.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/Error.h"
@@ -38,9 +39,21 @@ bool ParseNumber(std::string_view text, double& out) {
     if (exponent_digits == 0) return false;
   }
   if (i != body.size()) return false;
-  std::string copy(body);
+  // A plain integer of up to 15 digits is exact as a double; messages are
+  // full of them, so they skip strtod (which gives the same value, -0 too).
+  const size_t sign = (body[0] == '+' || body[0] == '-') ? 1 : 0;
+  if (digits == body.size() - sign && digits <= 15) {
+    uint64_t n = 0;
+    for (size_t k = sign; k < body.size(); ++k) n = n * 10 + static_cast<uint64_t>(body[k] - '0');
+    const double value = static_cast<double>(n);
+    out = body[0] == '-' ? -value : value;
+    return true;
+  }
+  char copy[402];
+  std::memcpy(copy, body.data(), body.size());
+  copy[body.size()] = '\0';
   char* stop = nullptr;
-  double value = std::strtod(copy.c_str(), &stop);
+  double value = std::strtod(copy, &stop);
   if (!std::isfinite(value)) return false;
   out = value;
   return true;

@@ -37,18 +37,22 @@ std::string MapCodePoints(std::string_view s, Map map) {
   return out;
 }
 
+// ASCII text (keys, names, most messages) is mapped in one pass; the first
+// byte past ASCII sends the whole text through ICU.
 template <class AsciiMap, class Map>
 std::string MapText(std::string_view s, AsciiMap ascii, Map map) {
-  if (IsAscii(s)) {
-    std::string out(s);
-    for (char& ch : out) ch = ascii(ch);
-    return out;
+  std::string out(s.size(), '\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return MapCodePoints(s, map);
+    out[i] = ascii(c);
   }
-  return MapCodePoints(s, map);
+  return out;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+// Function objects rather than functions, so that MapText inlines them.
+constexpr auto AsciiLower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+constexpr auto AsciiUpper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
 
 }  // namespace
 

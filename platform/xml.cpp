@@ -26,35 +26,70 @@ struct StringWriter : pugi::xml_writer {
   }
 };
 
-// An attribute name repeated on one element. Each name gets a 6-bit tag
-// (length and end characters); only names whose tag was seen before are
-// compared in full, so the common element costs one pass. A long list goes
-// through a hash set, so that no element costs quadratic time.
+// A NUL-terminated copy of a name, on the stack when it is short: pugixml
+// takes C strings, and a name is copied for every attribute written.
+class CName {
+ public:
+  explicit CName(std::string_view s) {
+    if (s.size() < sizeof small_) {
+      std::memcpy(small_, s.data(), s.size());
+      small_[s.size()] = '\0';
+      text_ = small_;
+    } else {
+      big_.assign(s);
+      text_ = big_.c_str();
+    }
+  }
+  const char* c_str() const { return text_; }
+
+ private:
+  char small_[64];
+  std::string big_;
+  const char* text_;
+};
+
+// Every pugixml accessor is a call into the library, so the walk below asks
+// each node and each attribute as little as it can: a node's type tells a
+// null node (the end of a list of siblings) too, and an attribute's name
+// tells the end of the list (a parsed attribute never has an empty name).
+
+// A 6-bit tag of a name from its first three characters, taken without the
+// name's length.
+inline unsigned NameTag(const char* n) {
+  const unsigned c0 = static_cast<unsigned char>(n[0]);
+  const unsigned c1 = c0 ? static_cast<unsigned char>(n[1]) : 0u;
+  const unsigned c2 = c1 ? static_cast<unsigned char>(n[2]) : 0u;
+  return (c0 * 7u + c1 * 3u + c2) & 63u;
+}
+
+// An attribute name repeated on one element of a parsed document. Only
+// names whose tag was seen before are compared in full, so the common
+// element costs one pass. A long list goes through a hash set, so that no
+// element costs quadratic time.
 bool HasRepeatedAttribute(pugi::xml_node element) {
   constexpr int kSmall = 16;
-  std::string_view names[kSmall];
+  const char* names[kSmall];
+  unsigned char name_tags[kSmall];
   int count = 0;
   uint64_t tags = 0;
-  for (auto a = element.first_attribute(); a; a = a.next_attribute()) {
-    std::string_view name(a.name());
+  for (pugi::xml_attribute a = element.first_attribute();; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (!*name) return false;
     if (count == kSmall) {
       std::unordered_set<std::string_view> seen(names, names + kSmall);
-      for (; a; a = a.next_attribute())
-        if (!seen.insert(a.name()).second) return true;
+      for (; *name; a = a.next_attribute(), name = a.name())
+        if (!seen.insert(name).second) return true;
       return false;
     }
-    unsigned tag = name.empty()
-                       ? 0
-                       : (name.size() * 7u + static_cast<unsigned char>(name.front()) * 3u +
-                          static_cast<unsigned char>(name.back())) & 63u;
+    const unsigned tag = NameTag(name);
     if (tags & (uint64_t{1} << tag)) {
       for (int i = 0; i < count; ++i)
-        if (names[i] == name) return true;
+        if (name_tags[i] == tag && std::strcmp(names[i], name) == 0) return true;
     }
     tags |= uint64_t{1} << tag;
+    name_tags[count] = static_cast<unsigned char>(tag);
     names[count++] = name;
   }
-  return false;
 }
 
 // What pugixml accepts but a well-formed document must not have: anything but
@@ -62,9 +97,13 @@ bool HasRepeatedAttribute(pugi::xml_node element) {
 // nested deeper than the limit. Walked without recursion.
 const char* WellFormednessError(pugi::xml_node doc, int limit) {
   int roots = 0;
+  pugi::xml_node root;
   for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
     switch (n.type()) {
-      case pugi::node_element: ++roots; break;
+      case pugi::node_element:
+        ++roots;
+        root = n;
+        break;
       case pugi::node_pcdata:
       case pugi::node_cdata: return "Text is not allowed outside the root element";
       case pugi::node_doctype: return "Document type declarations are not allowed";
@@ -73,26 +112,39 @@ const char* WellFormednessError(pugi::xml_node doc, int limit) {
   }
   if (roots == 0) return "No document element";
   if (roots > 1) return "Only one top level element is allowed in an XML document";
-  int depth = 0;
-  pugi::xml_node n = doc.first_child();
-  while (n) {
-    if (n.type() == pugi::node_element) {
+  if (limit < 1) return "Elements are nested too deeply";
+  if (HasRepeatedAttribute(root)) return "An attribute is repeated on one element";
+  // n runs through the subtree with its type in hand; parent is its parent,
+  // at depth levels below the document (the root is at level 1).
+  pugi::xml_node parent = root;
+  int depth = 1;
+  pugi::xml_node n = root.first_child();
+  pugi::xml_node_type type = n.type();
+  for (;;) {
+    if (type == pugi::node_null) {
+      if (depth == 1) return nullptr;
+      n = parent.next_sibling();
+      parent = parent.parent();
+      --depth;
+      type = n.type();
+      continue;
+    }
+    if (type == pugi::node_element) {
       if (depth + 1 > limit) return "Elements are nested too deeply";
       if (HasRepeatedAttribute(n)) return "An attribute is repeated on one element";
-      if (n.first_child()) {
+      pugi::xml_node child = n.first_child();
+      const pugi::xml_node_type child_type = child.type();
+      if (child_type != pugi::node_null) {
+        parent = n;
+        n = child;
+        type = child_type;
         ++depth;
-        n = n.first_child();
         continue;
       }
     }
-    while (n && !n.next_sibling()) {
-      n = n.parent();
-      if (n == doc) return nullptr;
-      --depth;
-    }
-    if (n) n = n.next_sibling();
+    n = n.next_sibling();
+    type = n.type();
   }
-  return nullptr;
 }
 
 }  // namespace
@@ -142,6 +194,13 @@ std::string Node::TagName() const {
   }
 }
 
+bool Node::IsElementNamed(std::string_view name) const {
+  if (node_.type() != pugi::node_element) return false;
+  const char* n = node_.name();
+  return std::strncmp(n, name.data(), name.size()) == 0 && n[name.size()] == '\0' &&
+         name.find('\0') == std::string_view::npos;
+}
+
 std::string Node::Value() const { return node_.value(); }
 
 Node Node::FirstChild() const {
@@ -154,8 +213,16 @@ Node Node::FirstChild() const {
 Node Node::NextSibling() const {
   if (!node_) return {};
   pugi::xml_node next = node_.next_sibling();
-  if (node_.parent().type() == pugi::node_document) next = doc_->SkipStaging(next);
+  if (doc_->has_staging_ && node_.parent().type() == pugi::node_document) next = doc_->SkipStaging(next);
   return Node(doc_, next);
+}
+
+void Node::ToNextSibling() {
+  // A null node's next sibling is null again.
+  pugi::xml_node next = node_.next_sibling();
+  if (doc_ && doc_->has_staging_ && node_.parent().type() == pugi::node_document)
+    next = doc_->SkipStaging(next);
+  node_ = next;
 }
 
 Node Node::ParentNode() const {
@@ -172,17 +239,19 @@ std::vector<Node> Node::ChildNodes() const {
 }
 
 void Node::RequireElement() const {
-  if (!node_) throw errors::ObjectNotSet();
-  if (node_.type() != pugi::node_element) throw errors::TypeMismatch();
+  // A null node's type is node_null: one call tells both.
+  const pugi::xml_node_type type = node_.type();
+  if (type == pugi::node_element) return;
+  if (type == pugi::node_null) throw errors::ObjectNotSet();
+  throw errors::TypeMismatch();
 }
 
 namespace {
 pugi::xml_attribute FindAttribute(pugi::xml_node node, std::string_view name) {
-  for (auto a = node.first_attribute(); a; a = a.next_attribute()) {
-    const char* n = a.name();
-    if (std::strncmp(n, name.data(), name.size()) == 0 && n[name.size()] == '\0') return a;
-  }
-  return {};
+  // pugixml compares up to the first NUL; a name holding one matches
+  // nothing, as no attribute name can hold one.
+  if (name.find('\0') != std::string_view::npos) return {};
+  return node.attribute(CName(name).c_str());
 }
 }  // namespace
 
@@ -203,8 +272,16 @@ void Node::SetAttribute(std::string_view name, std::string_view value) const {
   RequireElement();
   pugi::xml_node node = node_;
   pugi::xml_attribute a = FindAttribute(node, name);
-  if (!a) a = node.append_attribute(std::string(name).c_str());
+  if (!a) a = node.append_attribute(CName(name).c_str());
   if (!a || !a.set_value(value.data(), value.size())) throw DomError("Out of memory.");
+}
+
+void Node::AppendAttribute(const char* name, std::string_view value) const {
+  RequireElement();
+  // set_value fails on the null attribute a failed append gives.
+  pugi::xml_node node = node_;
+  if (!node.append_attribute(name).set_value(value.data(), value.size()))
+    throw DomError("Out of memory.");
 }
 
 NamedNodeMap Node::Attributes() const {
@@ -244,8 +321,25 @@ Node Node::AppendChild(const Node& child) const {
 }
 
 Node Node::AppendElement(std::string_view name) const {
-  if (!node_) throw errors::ObjectNotSet();
-  return AppendChild(doc_->CreateElement(name));
+  // What AppendChild(CreateElement(name)) does, without the detour through
+  // the staging element.
+  const pugi::xml_node_type type = node_.type();
+  if (type == pugi::node_null) throw errors::ObjectNotSet();
+  pugi::xml_node parent = node_;
+  pugi::xml_node element;
+  if (type == pugi::node_document) {
+    if (doc_->DocumentElement())
+      throw DomError("Only one top level element is allowed in an XML document.");
+    const CName tag(name);
+    element = doc_->has_staging_ ? parent.insert_child_before(tag.c_str(), doc_->staging_)
+                                 : parent.append_child(tag.c_str());
+  } else if (type == pugi::node_element) {
+    element = parent.append_child(CName(name).c_str());
+  } else {
+    throw DomError("This operation cannot be performed with a node of this type.");
+  }
+  if (!element) throw DomError("Out of memory.");
+  return Node(doc_, element);
 }
 
 std::string Node::Xml() const {
@@ -282,6 +376,7 @@ bool Document::LoadXml(std::string_view text) {
   if (doc_->first_child()) retired_.push_back(std::move(doc_));
   doc_ = std::move(fresh);
   staging_ = pugi::xml_node();
+  has_staging_ = false;
   parse_error_.clear();
   return true;
 }
@@ -308,12 +403,15 @@ std::vector<Node> Document::ChildNodes() { return AsNode().ChildNodes(); }
 Node Document::AppendChild(const Node& child) { return AsNode().AppendChild(child); }
 
 pugi::xml_node Document::Staging() {
-  if (!staging_) staging_ = doc_->append_child(pugi::node_element);
+  if (!has_staging_) {
+    staging_ = doc_->append_child(pugi::node_element);
+    has_staging_ = static_cast<bool>(staging_);
+  }
   return staging_;
 }
 
 Node Document::CreateElement(std::string_view name) {
-  pugi::xml_node element = Staging().append_child(std::string(name).c_str());
+  pugi::xml_node element = Staging().append_child(CName(name).c_str());
   if (!element) throw DomError("Out of memory.");
   return Node(shared_from_this(), element);
 }

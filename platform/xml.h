@@ -65,11 +65,16 @@ class Node {
 
   // The tag name of an element (the node name for other kinds).
   std::string TagName() const;
+  // Whether this is an element named name (compared exactly), without a copy.
+  bool IsElementNamed(std::string_view name) const;
   // The text of a text, comment or processing instruction node.
   std::string Value() const;
 
   Node FirstChild() const;
   Node NextSibling() const;
+  // Moves this handle to its next sibling (a null node after the last),
+  // without the copy of the document handle that NextSibling makes.
+  void ToNextSibling();
   Node ParentNode() const;
   std::vector<Node> ChildNodes() const;
   std::shared_ptr<Document> OwnerDocument() const { return doc_; }
@@ -82,12 +87,28 @@ class Node {
   // Calls f(name, value) for each attribute, in order.
   template <class F>
   void ForEachAttribute(F&& f) const {
+    ForEachAttributeText([&](const char* n, const char* v) { f(std::string_view(n), std::string_view(v)); });
+  }
+  // The same with name and value as NUL-terminated text of the document
+  // (valid until the attribute changes): a reader that wants only some of
+  // the attributes takes no length it does not need.
+  template <class F>
+  void ForEachAttributeText(F&& f) const {
     RequireElement();
-    for (auto a = node_.first_attribute(); a; a = a.next_attribute())
-      f(std::string_view(a.name()), std::string_view(a.value()));
+    for (auto a = node_.first_attribute();; a = a.next_attribute()) {
+      const char* n = a.name();
+      // A missing attribute has the empty name; an empty name is rare
+      // enough to be told apart from the end only when it occurs.
+      if (!*n && !a) break;
+      f(n, a.value());
+    }
   }
   // Replaces or adds (after the others) an attribute.
   void SetAttribute(std::string_view name, std::string_view value) const;
+  // Adds an attribute after the others without looking for one of the same
+  // name: only for an element whose attributes are all set with distinct
+  // names (a writer filling an element it has just created).
+  void AppendAttribute(const char* name, std::string_view value) const;
   NamedNodeMap Attributes() const;
   // Name and value of each attribute, in order.
   std::vector<Attribute> AttributeList() const;
@@ -144,7 +165,7 @@ class Document : public Object, public std::enable_shared_from_this<Document> {
   friend class NamedNodeMap;
   Document() = default;
   pugi::xml_node Staging();
-  bool IsStaging(pugi::xml_node n) const { return staging_ && n == staging_; }
+  bool IsStaging(pugi::xml_node n) const { return has_staging_ && n == staging_; }
   pugi::xml_node SkipStaging(pugi::xml_node n) const { return IsStaging(n) ? n.next_sibling() : n; }
 
   std::unique_ptr<pugi::xml_document> doc_ = std::make_unique<pugi::xml_document>();
@@ -152,6 +173,7 @@ class Document : public Object, public std::enable_shared_from_this<Document> {
   std::vector<std::unique_ptr<pugi::xml_document>> retired_;
   // Holder of nodes created but not yet appended; never part of the content.
   pugi::xml_node staging_;
+  bool has_staging_ = false;  // asked on every step along the top level
   std::string parse_error_;
 };
 

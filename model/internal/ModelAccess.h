@@ -16,6 +16,15 @@ class ModelAccess {
  public:
   // QNDocElement
   static void SetKey(QNDocElement& doc, std::string sKey) { doc.SetKey(std::move(sKey)); }
+  // ReadState of a Document element whose attributes the caller gathered,
+  // and WriteState under a node the caller holds (model readers and
+  // writers only).
+  static bool ReadAttributes(QNDocElement& doc, const DocumentAttributes& seen) {
+    return doc.ReadAttributes(seen);
+  }
+  static bool WriteInto(const QNDocElement& doc, const xml::Node& parent) {
+    return doc.WriteInto(parent);
+  }
   // Stores the value as text; a value with no text form is reported and
   // the old value kept.
   static void SetClientId(QNDocElement& doc, const Variant& vClientId) {

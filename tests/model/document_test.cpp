@@ -99,6 +99,24 @@ TEST_F(DocumentTest, ReadsEveryAttributeAndWritesThemBackInOrder) {
   EXPECT_TRUE(logs().empty());
 }
 
+TEST_F(DocumentTest, ReadOnlyWords) {
+  const struct {
+    const char* value;
+    bool can_write;
+  } cases[] = {
+      {"yes", false}, {"YES", false},  {" True ", false}, {"tRuE", false}, {"1", false},
+      {"2", false},   {"no", true},    {"false", true},   {"0", true},     {"yess", true},
+      {"y", true},    {"", true},      {"falſe", true},   {"&#9;yes", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    QNDocElement doc;
+    ASSERT_TRUE(Read(doc, std::string(R"(<Document ServerReference="D" ReadOnly=")") + c.value + "\"/>"));
+    EXPECT_EQ(doc.CanWrite(), c.can_write);
+  }
+  EXPECT_TRUE(logs().empty());
+}
+
 TEST_F(DocumentTest, ConversionsOfNumbersAndSheetSizes) {
   struct {
     const char* attributes;
@@ -115,6 +133,11 @@ TEST_F(DocumentTest, ConversionsOfNumbersAndSheetSizes) {
       {R"(SheetSizeOption="A4")", 0, -1, 31, 0, 0},
       {R"(SheetSizeOption="CUSTOMSHEETSIZE" SheetHeight="x" SheetWidth="-3")", 0, -1, -2, 0, -3},
       {R"(SheetSizeOption="" SheetHeight="5")", 0, -1, 31, 0, 0},
+      // Plain integers take a short way; its edges must read as the long way does.
+      {R"(Privileges="+1" Case="-0")", 1, 0, 31, 0, 0},
+      {R"(Privileges="-" Case="007")", 0, 7, 31, 0, 0},
+      {R"(Privileges="999999999" Case="2147483647")", 1, 2147483647, 31, 0, 0},
+      {R"(Privileges="1 1" Case="2147483648")", 0, -1, 31, 0, 0},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.attributes);

@@ -2,6 +2,11 @@
 
 #include "platform/Collection.h"
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace qn {
 namespace {
 
@@ -50,6 +55,50 @@ TEST(Collection, PositionsAndRemovalCloseTheGap) {
   EXPECT_EQ(c.Find("k3"), nullptr);
   c.Add(std::make_shared<Item>("again"), "k3");  // a removed key may be used again
   EXPECT_EQ(c.Item(3)->name, "again");
+}
+
+TEST(Collection, ManyKeysSurviveRemovalsAnywhere) {
+  Collection<Item> c;
+  constexpr int kItems = 1000;
+  for (int i = 0; i < kItems; ++i) {
+    if (i % 10 == 3) {
+      c.Add(std::make_shared<Item>("loose"));
+    } else {
+      c.Add(std::make_shared<Item>("k" + std::to_string(i)), "#K" + std::to_string(i));
+    }
+  }
+  // Take items out from the front, the middle and the end, by key and by
+  // position; every other key must still lead to its item, and positions
+  // must follow the order.
+  std::vector<std::string> expected;
+  for (const auto& item : c) expected.push_back(item->name);
+  auto remove_at = [&](int position) {
+    c.Remove(position);
+    expected.erase(expected.begin() + (position - 1));
+  };
+  for (int i : {0, 500, 999, 250, 1, 998}) {
+    c.Remove("#k" + std::to_string(i));
+    expected.erase(std::find(expected.begin(), expected.end(), "k" + std::to_string(i)));
+  }
+  remove_at(1);
+  remove_at(c.Count());
+  remove_at(c.Count() / 2);
+  ASSERT_EQ(c.Count(), static_cast<int32_t>(expected.size()));
+  for (int32_t p = 1; p <= c.Count(); ++p) {
+    const std::string& name = c.Item(p)->name;
+    ASSERT_EQ(name, expected[p - 1]);
+    if (name != "loose") ASSERT_EQ(c.Item("#" + name)->name, name) << p;
+  }
+  EXPECT_EQ(c.Find("#k500"), nullptr);
+  EXPECT_FALSE(c.Contains("#K0"));
+  c.Add(std::make_shared<Item>("back"), "#k500");
+  EXPECT_EQ(c.Item(c.Count())->name, "back");
+  EXPECT_EQ(ErrorOf([&] { c.Add(std::make_shared<Item>("dup"), "#K5"); }), 457);
+  c.Clear();
+  EXPECT_EQ(c.Count(), 0);
+  EXPECT_EQ(c.Find("#k2"), nullptr);
+  c.Add(std::make_shared<Item>("fresh"), "#k2");
+  EXPECT_EQ(c.Item("#K2")->name, "fresh");
 }
 
 TEST(Collection, Errors) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/Error.h"
 #include "platform/xml.h"
 
@@ -44,6 +47,39 @@ TEST(Xml, NestingLimit) {
   EXPECT_TRUE(Document::Parse(nested(256)));
   EXPECT_FALSE(Document::Parse(nested(257)));
   EXPECT_FALSE(Document::Parse(nested(200000)));
+  // Text, comments and empty elements along the way count as they should.
+  auto deep_leaf = [](int depth) {
+    std::string s;
+    for (int i = 1; i < depth; ++i) s += "<e>t<!-- c -->";
+    s += "<leaf/>";
+    for (int i = 1; i < depth; ++i) s += "<f/></e>";
+    return s;
+  };
+  EXPECT_TRUE(Document::Parse(deep_leaf(256)));
+  EXPECT_FALSE(Document::Parse(deep_leaf(257)));
+}
+
+TEST(Xml, RepeatedAttributesAreFoundOnEveryElement) {
+  std::string many = "<a";
+  for (int i = 0; i < 20; ++i) many += " n" + std::to_string(i) + "=\"v\"";
+  const struct {
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      // Names sharing their first characters are still different names.
+      {R"(<a Case="1" CaseName="2" Cas="3" C="4"/>)", true},
+      {R"(<a CaseName="1" Case="2" CaseName="3"/>)", false},
+      {R"(<a><b x="1"/>text<!-- c --><c><d y="1" y="2"/></c></a>)", false},
+      {R"(<a><b/><c/></a><!-- after --><?pi?>)", true},
+      {many + "/>", true},
+      {many + " n3=\"again\"/>", false},
+      {many + " n20=\"1\" n20=\"2\"/>", false},
+      // The declaration is no element.
+      {R"(<?xml version="1.0" version="1.0"?><a/>)", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(static_cast<bool>(Document::Parse(c.text)), c.accepted) << c.text;
+  }
 }
 
 TEST(Xml, AttributesKeepTheOrderSetAndAbsentDiffersFromEmpty) {
@@ -80,6 +116,48 @@ TEST(Xml, DocumentTakesOneRootAndDetachedElementsStayHidden) {
   root.AppendChild(detached);
   EXPECT_EQ(doc->Xml(), "<Selection><Later/></Selection>");
   EXPECT_EQ(detached.OwnerDocument(), doc);
+}
+
+TEST(Xml, AppendingElementsAndAttributesToNewElements) {
+  auto doc = Document::Create();
+  Node detached = doc->CreateElement("Later");
+  Node root = doc->AsNode().AppendElement("Workgroup");
+  EXPECT_EQ(doc->DocumentElement(), root);
+  root.AppendAttribute("Name", "w & <v>");
+  root.AppendAttribute("Empty", "");
+  Node child = root.AppendElement("Document");
+  child.AppendAttribute("ServerReference", "D-1");
+  root.AppendElement("DocumentSet");
+  EXPECT_EQ(doc->Xml(), R"(<Workgroup Name="w &amp; &lt;v>" Empty=""><Document ServerReference="D-1"/><DocumentSet/></Workgroup>)");
+  // The hidden holder of detached elements is never a sibling of the root.
+  EXPECT_EQ(doc->ChildNodes().size(), 1u);
+  Node walker = doc->FirstChild();
+  walker.ToNextSibling();
+  EXPECT_TRUE(walker.IsNull());
+  EXPECT_TRUE(child.IsElementNamed("Document"));
+  EXPECT_FALSE(child.IsElementNamed("document"));
+  EXPECT_FALSE(child.IsElementNamed("Doc"));
+  EXPECT_FALSE(child.IsElementNamed(std::string_view("Document\0x", 10)));
+  EXPECT_FALSE(doc->AsNode().IsElementNamed("#document"));
+
+  auto number_of = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const Error& e) {
+      return e.Number();
+    }
+    return 0;
+  };
+  EXPECT_NE(number_of([&] { doc->AsNode().AppendElement("Second"); }), 0);
+  auto parsed = Document::Parse("<a><!-- c --></a>");
+  Node comment = parsed->DocumentElement().FirstChild();
+  EXPECT_NE(number_of([&] { comment.AppendElement("x"); }), 0);
+  EXPECT_EQ(number_of([&] { comment.AppendAttribute("x", "1"); }), 13);
+  EXPECT_EQ(number_of([&] { Node().AppendAttribute("x", "1"); }), 91);
+  EXPECT_EQ(number_of([&] { Node().AppendElement("x"); }), 91);
+  EXPECT_EQ(parsed->Xml(), "<a><!-- c --></a>");
+  root.AppendChild(detached);
+  EXPECT_EQ(root.ChildNodes().back().TagName(), "Later");
 }
 
 TEST(Xml, VariantViews) {
