@@ -4,7 +4,9 @@
 // Every row carries hidden sort-key columns: for each visible column an
 // ascending and a descending key, the value behind a prefix that puts sets
 // ahead of documents whichever way the list is sorted.
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "browser/frmDocManager.h"
 #include "model/DocumentUtilities.h"
@@ -18,15 +20,31 @@ namespace {
 
 constexpr std::string_view kModule = "frmDocManager";
 constexpr std::string_view kSetMarker = "Document-Set";
-constexpr int kTypeColumn = 5;     // sub-item of the row-kind marker
+constexpr size_t kTypeColumn = 5;  // sub-item of the row-kind marker
 constexpr int kVisibleColumns = 6;
 
-std::string Prefixed(char prefix, std::string_view value) {
-  std::string out;
-  out.reserve(value.size() + 1);
-  out.push_back(prefix);
-  out.append(value);
-  return out;
+// Sub-items 1 to 5 of a row: the four visible texts after the name, then
+// the type marker.
+using RowColumns = std::array<std::string_view, kTypeColumn>;
+using SubItemText = controls::ListView::SubItemText;
+
+// One row with all its sub-items in one call (a rebuild adds many
+// thousands). After the visible texts come the sort keys: sub-items 6 and 7
+// for the name, then 2c + 6 and 2c + 7 for sub-item c.
+void AddListRow(controls::ListView& list, std::string_view key, std::string_view name,
+                std::string_view icon, const RowColumns& columns) {
+  const bool is_set = columns[kTypeColumn - 1] == kSetMarker;
+  const std::string_view asc = is_set ? "A" : "B";
+  const std::string_view desc = is_set ? "B" : "A";
+  const std::array<SubItemText, kTypeColumn + 2 * kVisibleColumns> sub_items = {
+      columns[0], columns[1], columns[2], columns[3], columns[4],
+      {asc, name}, {desc, name},
+      {asc, columns[0]}, {desc, columns[0]},
+      {asc, columns[1]}, {desc, columns[1]},
+      {asc, columns[2]}, {desc, columns[2]},
+      {asc, columns[3]}, {desc, columns[3]},
+      {asc, columns[4]}, {desc, columns[4]}};
+  list.AddRow(key, name, icon, icon, sub_items);
 }
 
 }  // namespace
@@ -35,29 +53,6 @@ int32_t frmDocManager::StatusNumber(const std::string& status) {
   // Nearly every status is one digit; that needs no number parsing.
   if (status.size() == 1 && status[0] >= '0' && status[0] <= '9') return status[0] - '0';
   return Variant(status).ToInteger();
-}
-
-void frmDocManager::CreateSortColumns(controls::ListItem* item) {
-  int c = 0;
-  TrapWith(
-      [&] {
-        if (!item) return;
-        const bool is_set = item->SubItems(kTypeColumn) == kSetMarker;
-        const char asc = is_set ? 'A' : 'B';
-        const char desc = is_set ? 'B' : 'A';
-        item->SetSubItem(6, Prefixed(asc, item->Text()));
-        item->SetSubItem(7, Prefixed(desc, item->Text()));
-        for (c = 1; c <= 5; ++c) {
-          // Both keys are made before either is set: setting may move the
-          // row's texts.
-          const std::string_view value = item->SubItems(c);
-          std::string asc_key = Prefixed(asc, value);
-          std::string desc_key = Prefixed(desc, value);
-          item->SetSubItem(2 * c + 6, std::move(asc_key));
-          item->SetSubItem(2 * c + 7, std::move(desc_key));
-        }
-      },
-      [&](const Error& e) { ReportError(kModule, "CreateSortColumns" + std::to_string(c), e); });
 }
 
 void frmDocManager::CreateListColumns() {
@@ -77,13 +72,8 @@ void frmDocManager::CreateListColumns() {
 }
 
 void frmDocManager::AddSetRow(const QNDocSetElement& set) {
-  controls::ListItem& row = lstElements.AddItem(set.Key(), set.Name(), "DocumentSet", "DocumentSet");
-  row.SetSubItem(1, set.DiagramClass());
-  row.SetSubItem(2, {});
-  row.SetSubItem(3, {});
-  row.SetSubItem(4, {});
-  row.SetSubItem(kTypeColumn, std::string(kSetMarker));
-  CreateSortColumns(&row);
+  AddListRow(lstElements, set.Key(), set.Name(), "DocumentSet",
+             {set.DiagramClass(), {}, {}, {}, kSetMarker});
 }
 
 void frmDocManager::AddDocumentRow(const QNDocElement& doc) {
@@ -92,12 +82,8 @@ void frmDocManager::AddDocumentRow(const QNDocElement& doc) {
   std::string_view status_name = DocumentUtilities::StatusName(DocumentUtilities::StatusCurrent);
   Trap(kModule, "UpdateElementList",
        [&] { status_name = DocumentUtilities::StatusName(StatusNumber(doc.Status())); });
-  controls::ListItem& row = lstElements.AddItem(doc.Key(), doc.Name(), "Document", "Document");
-  row.SetSubItem(1, doc.DiagramClass());
-  row.SetSubItem(2, doc.CaseName());
-  row.SetSubItem(3, doc.Revision());
-  row.SetSubItem(4, std::string(status_name));
-  CreateSortColumns(&row);
+  AddListRow(lstElements, doc.Key(), doc.Name(), "Document",
+             {doc.DiagramClass(), doc.CaseName(), doc.Revision(), status_name, {}});
 }
 
 void frmDocManager::UpdateElementList() {

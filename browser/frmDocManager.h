@@ -130,7 +130,6 @@ class frmDocManager : public controls::Form {
   void cbHierarchy_Validate(bool& cancel);
 
   // ---- element_list.cpp
-  void CreateSortColumns(controls::ListItem* item);
   void CreateListColumns();
   void UpdateElementList();
   void AddSetRow(const QNDocSetElement& set);

@@ -123,7 +123,8 @@ void BM_PlainSort(benchmark::State& state) {
 }
 
 // The list control alone, filled with the same 18 texts a row as the
-// window's rebuild and sorted the same way: what the control costs.
+// window's rebuild (in one AddRow a row, as the window does) and sorted the
+// same way: what the control costs.
 void BM_ListViewOnly(benchmark::State& state) {
   const auto& docs = *Drawings().workgroup->Documents();
   controls::ListView list(nullptr, controls::ControlDecl{.kind = controls::Kind::ListView,
@@ -131,17 +132,18 @@ void BM_ListViewOnly(benchmark::State& state) {
   for (int c = 0; c < 18; ++c) list.AddColumn("C", 100);
   list.SetSortKey(6);
   list.SetSorted(true);
+  using Text = controls::ListView::SubItemText;
   for (auto _ : state) {
     list.ClearItems();
     for (const auto& doc : docs) {
       const int32_t status = Variant(doc->Status()).ToInteger();
-      controls::ListItem& row = list.AddItem(doc->Key(), doc->Name(), "Document", "Document");
-      row.SetSubItem(1, doc->DiagramClass());
-      row.SetSubItem(2, doc->CaseName());
-      row.SetSubItem(3, doc->Revision());
-      row.SetSubItem(4, std::string(DocumentUtilities::StatusName(status)));
-      row.SetSubItem(5, {});
-      for (int c = 6; c < 18; ++c) row.SetSubItem(c, "B" + doc->Name());
+      const Text sort_key("B", doc->Name());
+      const std::array<Text, 17> subs = {
+          doc->DiagramClass(), doc->CaseName(), doc->Revision(),
+          DocumentUtilities::StatusName(status), std::string_view(),
+          sort_key, sort_key, sort_key, sort_key, sort_key, sort_key,
+          sort_key, sort_key, sort_key, sort_key, sort_key, sort_key};
+      list.AddRow(doc->Key(), doc->Name(), "Document", "Document", subs);
     }
     list.SetSelectedItem(&list.Item(1));
   }

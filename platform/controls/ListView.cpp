@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/controls/Errors.h"
 #include "platform/controls/Form.h"
@@ -22,9 +23,100 @@ constexpr std::array<unsigned char, 256> MakeLower() {
 }
 constexpr auto kLower = MakeLower();
 
+// Appends text folded for comparison: ASCII through the table, anything
+// else through ICU.
+void AppendFolded(std::string& out, std::string_view text) {
+  const size_t start = out.size();
+  out.resize(start + text.size());
+  unsigned char high = 0;
+  char* dst = out.data() + start;
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    high |= c;
+    *dst++ = static_cast<char>(kLower[c]);
+  }
+  if (high & 0x80) {
+    out.resize(start);
+    out += qn::text::FoldCase(text);
+  }
+}
+
+// Copies a text and returns the end. Sub-item texts are mostly short, and
+// copying those inline beats a library call a piece.
+char* CopyText(char* out, std::string_view text) {
+  const size_t n = text.size();
+  const char* in = text.data();
+  if (n > 16) {
+    std::memcpy(out, in, n);
+  } else if (n >= 8) {  // two 8-byte moves that may overlap
+    uint64_t head, tail;
+    std::memcpy(&head, in, 8);
+    std::memcpy(&tail, in + n - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + n - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + n - 4, &tail, 4);
+  } else if (n > 0) {
+    out[0] = in[0];
+    out[n / 2] = in[n / 2];
+    out[n - 1] = in[n - 1];
+  }
+  return out + n;
+}
+
+// The first 8 bytes of text as a big-endian integer, zero-padded: integers
+// compare as the bytes do.
+uint64_t Head(std::string_view text) {
+  uint64_t h = 0;
+  for (size_t i = 0; i < 8; ++i)
+    h = (h << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  return h;
+}
+
 }  // namespace
 
+// 256 rows of about 200 bytes: a block is one allocation of some 50 KB.
+constexpr size_t kBlockRows = 256;
+
+struct ListRowBlock : std::enable_shared_from_this<ListRowBlock> {
+  ListItem rows[kBlockRows];
+  size_t live = 0;  // rows of this block now in the list
+};
+
+// Sorts entries by head, keeping the order of equal heads; descending turns
+// the order of heads round. Passes over a byte all heads share are skipped.
+template <class Entry>
+void RadixSortByHead(std::vector<Entry>& entries, std::vector<Entry>& scratch, bool descending) {
+  const size_t n = entries.size();
+  std::array<std::array<size_t, 256>, 8> counts{};
+  for (const Entry& e : entries)
+    for (size_t b = 0; b < 8; ++b) ++counts[b][(e.head >> (8 * b)) & 0xFF];
+  scratch.resize(n);
+  for (size_t b = 0; b < 8; ++b) {
+    auto& count = counts[b];
+    if (std::find(count.begin(), count.end(), n) != count.end()) continue;
+    // Bucket starts; a descending sort fills the buckets from the top byte down.
+    size_t start = 0;
+    for (size_t i = 0; i < 256; ++i) {
+      size_t& c = count[descending ? 255 - i : i];
+      const size_t size = c;
+      c = start;
+      start += size;
+    }
+    for (const Entry& e : entries) scratch[count[(e.head >> (8 * b)) & 0xFF]++] = e;
+    entries.swap(scratch);
+  }
+}
+
 // ---- ListItem ----
+
+std::shared_ptr<ListItem> ListItem::Share() {
+  return std::shared_ptr<ListItem>(block_->shared_from_this(), this);
+}
 
 void ListItem::SetText(std::string text) {
   text_ = std::move(text);
@@ -102,8 +194,20 @@ ListView::ListView(Form* form, const ControlDecl& decl) : Control(form, decl) {
 }
 
 ListView::~ListView() {
-  for (auto& r : rows_) r->owner_ = nullptr;
+  ForEachSlot([](ListItem& r) { r.owner_ = nullptr; });
   for (auto& c : columns_) c->owner_ = nullptr;
+}
+
+// Every row handed out since the last ClearItems, in memory order (removed
+// ones too): walking rows this way reads memory in order, where display
+// order after a sort would jump about.
+template <class Fn>
+void ListView::ForEachSlot(Fn&& fn) const {
+  for (size_t b = 0; b * kBlockRows < used_slots_; ++b) {
+    ListRowBlock& block = *blocks_[b];
+    const size_t n = std::min(kBlockRows, used_slots_ - b * kBlockRows);
+    for (size_t i = 0; i < n; ++i) fn(block.rows[i]);
+  }
 }
 
 void ListView::Reset() {
@@ -111,6 +215,14 @@ void ListView::Reset() {
   editing_.reset();
   editor_text_.clear();
   ClearItems();
+  // An unloaded window gives its memory back.
+  blocks_ = {};
+  sort_keys_ = {};
+  sort_spans_ = {};
+  new_pos_ = {};
+  sort_entries_ = {};
+  sort_scratch_ = {};
+  sorted_rows_ = {};
   ClearColumns();
   multi_select_ = Declaration().flags & kMultiSelect;
   label_edit_ = (Declaration().flags & kManualLabelEdit) ? kLabelEditManual : kLabelEditAutomatic;
@@ -145,23 +257,77 @@ void ListView::ClearColumns() {
   Notify("Columns");
 }
 
-ListItem& ListView::AddItem(std::string key, std::string text, std::string icon,
-                            std::string small_icon) {
+ListItem& ListView::NewRow(std::string_view key, std::string_view text, std::string_view icon,
+                           std::string_view small_icon) {
   CheckImageKey(icons_, icon);
   CheckImageKey(small_icons_, small_icon);
-  auto item = std::make_shared<ListItem>();
-  item->key_ = std::move(key);
-  if (!item->key_.empty() && !by_key_.Insert(item.get())) throw errors::KeyNotUnique();
-  item->owner_ = this;
-  item->text_ = std::move(text);
-  item->icon_ = std::move(icon);
-  item->small_icon_ = std::move(small_icon);
-  if (ColumnCount() > 1) item->sub_ends_.reserve(static_cast<size_t>(ColumnCount() - 1));
-  item->pos_ = rows_.size();
-  rows_.push_back(std::move(item));
+  const size_t b = used_slots_ / kBlockRows;
+  if (b == blocks_.size()) blocks_.push_back(std::make_shared<ListRowBlock>());
+  ListRowBlock& block = *blocks_[b];
+  ListItem& item = block.rows[used_slots_ % kBlockRows];
+  // A reused row keeps its buffers: the assignments below allocate only when
+  // a text outgrows them.
+  item.key_.assign(key);
+  if (!item.key_.empty() && !by_key_.Insert(&item)) throw errors::KeyNotUnique();
+  ++used_slots_;
+  ++block.live;
+  item.owner_ = this;
+  item.block_ = &block;
+  item.selected_ = false;
+  item.text_.assign(text);
+  item.icon_.assign(icon);
+  item.small_icon_.assign(small_icon);
+  item.subs_.clear();
+  item.sub_ends_.clear();
+  item.pos_ = rows_.size();
+  rows_.push_back(std::shared_ptr<ListItem>(blocks_[b], &item));
   if (sorted_) order_dirty_ = true;  // its sorted place is found when next needed
+  return item;
+}
+
+ListItem& ListView::AddItem(std::string key, std::string text, std::string icon,
+                            std::string small_icon) {
+  ListItem& item = NewRow(key, text, icon, small_icon);
+  if (ColumnCount() > 1) item.sub_ends_.reserve(static_cast<size_t>(ColumnCount() - 1));
   Notify("Rows");
-  return *rows_.back();
+  return item;
+}
+
+ListItem& ListView::AddRow(std::string_view key, std::string_view text, std::string_view icon,
+                           std::string_view small_icon, std::span<const SubItemText> sub_items) {
+  if (!sub_items.empty() && static_cast<int64_t>(sub_items.size()) >= ColumnCount())
+    throw errors::InvalidPropertyValue();
+  ListItem& item = NewRow(key, text, icon, small_icon);
+  size_t total = 0;
+  for (const SubItemText& t : sub_items) total += t.first.size() + t.second.size();
+  // One resize, then plain copies: no capacity check a piece.
+  item.subs_.resize(total);
+  item.sub_ends_.resize(sub_items.size());
+  char* out = item.subs_.data();
+  for (size_t i = 0; i < sub_items.size(); ++i) {
+    const SubItemText& t = sub_items[i];
+    out = CopyText(CopyText(out, t.first), t.second);
+    item.sub_ends_[i] = static_cast<uint32_t>(out - item.subs_.data());
+  }
+  Notify("Rows");
+  return item;
+}
+
+// A block whose rows have all been removed is free again once nobody holds
+// one of them: it moves behind the slots in use, so that removing and adding
+// rows one by one does not grow the list for ever.
+void ListView::FreeBlockIfEmpty(ListRowBlock* block) {
+  if (block->live != 0) return;
+  const size_t in_use = (used_slots_ + kBlockRows - 1) / kBlockRows;
+  auto it = std::find_if(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(in_use),
+                         [&](const auto& b) { return b.get() == block; });
+  if (it == blocks_.begin() + static_cast<std::ptrdiff_t>(in_use) || it->use_count() != 1) return;
+  if (static_cast<size_t>(it - blocks_.begin()) == in_use - 1) {
+    used_slots_ = (in_use - 1) * kBlockRows;  // the last block in use: just step back
+    return;
+  }
+  std::rotate(it, it + 1, blocks_.end());
+  used_slots_ -= kBlockRows;
 }
 
 const std::vector<std::shared_ptr<ListItem>>& ListView::Items() const {
@@ -191,15 +357,18 @@ void ListView::Detach(ListItem& item) {
   if (editing_.get() == &item) AbandonEdit();
   if (!item.key_.empty()) by_key_.Erase(item.key_);
   item.owner_ = nullptr;
+  --item.block_->live;
 }
 
 void ListView::RemoveItem(int index) {
   ListItem& item = Item(index);
   size_t slot = item.pos_;
-  auto keep = rows_[slot];
+  auto keep = std::move(rows_[slot]);
   Detach(item);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(slot));
   Renumber(slot);
+  keep.reset();
+  FreeBlockIfEmpty(item.block_);
   Notify("Rows");
 }
 
@@ -207,8 +376,13 @@ void ListView::RemoveItem(std::string_view key) { RemoveItem(Item(key).Index());
 
 void ListView::ClearItems() {
   if (editing_) AbandonEdit();
-  for (auto& r : rows_) r->owner_ = nullptr;
+  ForEachSlot([](ListItem& r) { r.owner_ = nullptr; });
   rows_.clear();
+  // Blocks nobody holds a row of are filled again from the start; the others
+  // are left to their holders.
+  std::erase_if(blocks_, [](const auto& b) { return b.use_count() != 1; });
+  for (auto& b : blocks_) b->live = 0;
+  used_slots_ = 0;
   by_key_.Clear();
   focused_ = nullptr;
   selected_count_ = 0;
@@ -219,6 +393,8 @@ void ListView::ClearItems() {
 std::vector<ListItem*> ListView::SelectedItems() const {
   std::vector<ListItem*> out;
   if (selected_count_ == 0) return out;
+  // The usual case, one selected row that has the focus, needs no walk.
+  if (selected_count_ == 1 && focused_ && focused_->selected_) return {focused_};
   out.reserve(static_cast<size_t>(selected_count_));
   for (auto& r : Items())
     if (r->selected_) out.push_back(r.get());
@@ -311,44 +487,64 @@ void ListView::EnsureOrder() const {
 
 void ListView::SortNow() const {
   order_dirty_ = false;
+  const size_t n = rows_.size();
   const int key = sort_key_;
-  auto text_of = [key](const ListItem& r) -> std::string_view {
-    return key == 0 ? std::string_view(r.text_) : r.Sub(static_cast<size_t>(key - 1));
+  // The keys, case-folded, go into one buffer first, gathered in memory
+  // order: the sort then reads bytes that sit together instead of chasing
+  // every row.
+  sort_keys_.clear();
+  sort_spans_.resize(n);
+  ForEachSlot([&](const ListItem& r) {
+    if (r.owner_ != this) return;
+    const size_t offset = sort_keys_.size();
+    AppendFolded(sort_keys_, key == 0 ? std::string_view(r.text_)
+                                      : r.Sub(static_cast<size_t>(key - 1)));
+    sort_spans_[r.pos_] = {offset, sort_keys_.size() - offset};
+  });
+  const char* base = sort_keys_.data();
+  auto key_of = [&](size_t pos) {
+    return std::string_view(base + sort_spans_[pos].offset, sort_spans_[pos].length);
   };
-  // The keys, case-folded, go into one contiguous buffer first: the sort
-  // then compares bytes that sit together instead of chasing every row.
-  std::string arena;
-  struct Entry {
-    size_t offset, length;
-    ListItem* row;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(rows_.size());
-  for (auto& r : rows_) {
-    std::string_view t = text_of(*r);
-    size_t offset = arena.size();
-    if (qn::text::IsAscii(t)) {
-      arena.append(t);
-      for (size_t i = offset; i < arena.size(); ++i)
-        arena[i] = static_cast<char>(kLower[static_cast<unsigned char>(arena[i])]);
-    } else {
-      arena += qn::text::FoldCase(t);
-    }
-    entries.push_back({offset, arena.size() - offset, r.get()});
+  // Keys of one column often share a long start ("BDrawing-"); past it, the
+  // next 8 bytes as one integer decide nearly every comparison.
+  size_t common = n ? key_of(0).size() : 0;
+  for (size_t i = 1; i < n && common > 0; ++i) {
+    std::string_view a = key_of(0).substr(0, common), b = key_of(i);
+    common = static_cast<size_t>(
+        std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
   }
-  const char* base = arena.data();
-  auto view = [base](const Entry& e) { return std::string_view(base + e.offset, e.length); };
-  if (sort_order_ == kSortAscending)
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](const Entry& a, const Entry& b) { return view(a) < view(b); });
-  else
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](const Entry& a, const Entry& b) { return view(b) < view(a); });
-  std::vector<std::shared_ptr<ListItem>> sorted;
-  sorted.reserve(rows_.size());
-  for (auto& e : entries) sorted.push_back(std::move(rows_[e.row->pos_]));
-  rows_ = std::move(sorted);
-  Renumber(0);
+  sort_entries_.resize(n);
+  for (size_t i = 0; i < n; ++i)
+    sort_entries_[i] = {Head(key_of(i).substr(common)), static_cast<uint32_t>(i)};
+  // By the heads first, byte by byte from the last (a stable radix sort),
+  // then by the rest of the keys within each run of equal heads. Equal keys
+  // keep their order before the sort: the sort is stable either way.
+  const bool descending = sort_order_ == kSortDescending;
+  RadixSortByHead(sort_entries_, sort_scratch_, descending);
+  auto tail = [&](uint32_t pos) { return key_of(pos).substr(common); };
+  for (size_t begin = 0, end; begin < n; begin = end) {
+    end = begin + 1;
+    while (end < n && sort_entries_[end].head == sort_entries_[begin].head) ++end;
+    if (end - begin < 2) continue;
+    std::sort(sort_entries_.begin() + static_cast<std::ptrdiff_t>(begin),
+              sort_entries_.begin() + static_cast<std::ptrdiff_t>(end),
+              [&](const SortEntry& a, const SortEntry& b) {
+                if (int c = tail(a.row).compare(tail(b.row))) return descending ? c > 0 : c < 0;
+                return a.row < b.row;
+              });
+  }
+  sorted_rows_.clear();
+  sorted_rows_.reserve(n);
+  new_pos_.resize(n);
+  for (const SortEntry& e : sort_entries_) {
+    new_pos_[e.row] = static_cast<uint32_t>(sorted_rows_.size());
+    sorted_rows_.push_back(std::move(rows_[e.row]));
+  }
+  rows_.swap(sorted_rows_);
+  sorted_rows_.clear();
+  ForEachSlot([&](ListItem& r) {
+    if (r.owner_ == this) r.pos_ = new_pos_[r.pos_];
+  });
   const_cast<ListView*>(this)->Notify("Order");
 }
 

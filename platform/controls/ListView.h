@@ -5,7 +5,11 @@
 // indexed), a text, sub-items 1..n where n = column count - 1 (another number
 // is error 380; one never set reads empty), a selected state, and icon keys. Rows are held by
 // shared_ptr: a ListItem& handed out stays valid while the row is in the list,
-// and one kept through Share() outlives its removal (Owner() is then nullptr).
+// and one kept through Share() (or a copy of its pointer from Items())
+// outlives its removal (Owner() is then nullptr). Rows live side by side in
+// blocks that the list reuses, buffers and all, once nobody holds a row of
+// them: a rebuild then allocates next to nothing and reads memory in order.
+// AddRow adds a row with all its sub-items in one step.
 //
 // Order. The list keeps its rows in display order; positions (Item(i), Index())
 // count from 1. Unsorted, that is the order of adding. With Sorted on, the
@@ -50,6 +54,7 @@
 #include <memory>
 #include <string>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +65,7 @@ namespace qn::controls {
 
 class ListView;
 class ImageList;
+struct ListRowBlock;
 
 inline constexpr int kViewIcon = 0;
 inline constexpr int kViewSmallIcon = 1;
@@ -70,8 +76,11 @@ inline constexpr int kSortDescending = 1;
 inline constexpr int kLabelEditAutomatic = 0;
 inline constexpr int kLabelEditManual = 1;
 
-class ListItem : public std::enable_shared_from_this<ListItem> {
+class ListItem {
  public:
+  ListItem(const ListItem&) = delete;
+  ListItem& operator=(const ListItem&) = delete;
+
   const std::string& Key() const { return key_; }
   const std::string& Text() const { return text_; }
   void SetText(std::string text);
@@ -86,11 +95,15 @@ class ListItem : public std::enable_shared_from_this<ListItem> {
   int Index() const;
   void EnsureVisible();
   ListView* Owner() const { return owner_; }
-  std::shared_ptr<ListItem> Share() { return shared_from_this(); }
+  // Keeps this row alive after its removal.
+  std::shared_ptr<ListItem> Share();
 
  private:
   friend class ListView;
+  friend struct ListRowBlock;
+  ListItem() = default;
   ListView* owner_ = nullptr;
+  ListRowBlock* block_ = nullptr;  // where the row lives; a share holds the block
   size_t pos_ = 0;
   bool selected_ = false;
   std::string key_, text_, icon_, small_icon_;
@@ -132,6 +145,22 @@ class ListView : public Control {
   // ListItems.
   ListItem& AddItem(std::string key, std::string text, std::string icon = {},
                     std::string small_icon = {});
+  // A sub-item's text for AddRow, in one piece or two that are joined: a
+  // sort key is often a prefix and another column's text, and is then
+  // copied once.
+  struct SubItemText {
+    // Plain texts convert implicitly.
+    SubItemText(std::string_view text) : first(text) {}
+    SubItemText(const std::string& text) : first(text) {}
+    SubItemText(const char* text) : first(text) {}
+    SubItemText(std::string_view first, std::string_view second) : first(first), second(second) {}
+    std::string_view first, second;
+  };
+  // AddItem with sub-items 1..sub_items.size() set at once (more than
+  // ColumnCount() - 1 is error 380, checked before anything changes): one
+  // "Rows" notification instead of one a text.
+  ListItem& AddRow(std::string_view key, std::string_view text, std::string_view icon,
+                   std::string_view small_icon, std::span<const SubItemText> sub_items);
   int ItemCount() const { return static_cast<int>(rows_.size()); }
   ListItem& Item(int index) const;
   ListItem& Item(std::string_view key) const;
@@ -203,6 +232,11 @@ class ListView : public Control {
   friend class ColumnHeader;
   void EnsureOrder() const;
   void SortNow() const;
+  ListItem& NewRow(std::string_view key, std::string_view text, std::string_view icon,
+                   std::string_view small_icon);
+  void FreeBlockIfEmpty(ListRowBlock* block);
+  template <class Fn>
+  void ForEachSlot(Fn&& fn) const;
   void Detach(ListItem& item);
   void RowTextChanged(int column);
   void SelectionChanged(ListItem& item, bool selected);
@@ -218,6 +252,24 @@ class ListView : public Control {
 
   std::vector<std::shared_ptr<ColumnHeader>> columns_;
   mutable std::vector<std::shared_ptr<ListItem>> rows_;
+  // The row storage: slots [0, used_slots_) of the blocks in this order have
+  // been handed out since the last ClearItems (some may have been removed
+  // since); the rest are free. A block someone holds a row of is let go.
+  std::vector<std::shared_ptr<ListRowBlock>> blocks_;
+  size_t used_slots_ = 0;
+  // The sort's working storage, kept so that a re-sort allocates nothing.
+  struct SortEntry {
+    uint64_t head;  // the 8 bytes of the folded key after the common prefix
+    uint32_t row;   // position before the sort: the tie-break that keeps it stable
+  };
+  struct KeySpan {
+    size_t offset, length;
+  };
+  mutable std::string sort_keys_;
+  mutable std::vector<KeySpan> sort_spans_;  // by position before the sort
+  mutable std::vector<SortEntry> sort_entries_, sort_scratch_;
+  mutable std::vector<uint32_t> new_pos_;
+  mutable std::vector<std::shared_ptr<ListItem>> sorted_rows_;
   KeyIndex<ListItem> by_key_;
   mutable bool order_dirty_ = false;
   ListItem* focused_ = nullptr;

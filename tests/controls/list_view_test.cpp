@@ -133,6 +133,55 @@ TEST_F(ListOrder, RemovedRowsLiveOnDetachedWhileHeld) {
   EXPECT_EQ(list.FindItem("b"), nullptr);
 }
 
+TEST_F(ListOrder, AddRowSetsAllSubItemsOrNothing) {
+  list.AddColumn("Key", 0);
+  using Text = ListView::SubItemText;
+  const std::vector<Text> subs = {Text("7"), Text("B", "beta")};
+  ListItem& row = list.AddRow("b", "beta", {}, {}, subs);
+  EXPECT_EQ(row.SubItems(1), "7");
+  EXPECT_EQ(row.SubItems(2), "Bbeta");  // the two pieces joined
+  row.SetSubItem(1, "10");              // and it edits like any row
+  EXPECT_EQ(row.SubItems(2), "Bbeta");
+  list.AddRow("a", "alpha", {}, {}, std::vector<Text>{Text("1")});
+  EXPECT_EQ(list.Item("a").SubItems(2), "");  // not given: empty
+  list.SetSorted(true);
+  list.SetSortKey(2);
+  EXPECT_EQ(Keys(), "a b");
+  // Too many sub-items or a taken key: an error, and no row.
+  const std::vector<Text> too_many = {Text("1"), Text("2"), Text("3")};
+  EXPECT_THROW(list.AddRow("c", "c", {}, {}, too_many), qn::Error);
+  EXPECT_THROW(list.AddRow("a", "again", {}, {}, subs), qn::Error);
+  EXPECT_EQ(list.ItemCount(), 2);
+  EXPECT_EQ(list.FindItem("c"), nullptr);
+  EXPECT_EQ(list.Item("a").Text(), "alpha");
+}
+
+// Rows live in blocks the list reuses: a held row must survive any reuse,
+// and removing and adding rows one at a time must keep the list sound.
+TEST_F(ListOrder, HeldRowsSurviveTheReuseOfStorage) {
+  for (int i = 0; i < 1000; ++i) Add("k" + std::to_string(i), "row " + std::to_string(i));
+  auto held = list.Item("k300").Share();
+  list.ClearItems();
+  for (int i = 0; i < 1000; ++i) Add("n" + std::to_string(i), "new " + std::to_string(i), "x");
+  EXPECT_EQ(held->Key(), "k300");
+  EXPECT_EQ(held->Text(), "row 300");
+  EXPECT_EQ(held->Owner(), nullptr);
+  auto again = held->Share();  // a detached row can still be shared
+  held.reset();
+  EXPECT_EQ(again->Text(), "row 300");
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 1000; ++i) list.RemoveItem("n" + std::to_string(i));
+    for (int i = 0; i < 1000; ++i) Add("n" + std::to_string(i), "round " + std::to_string(round));
+  }
+  ASSERT_EQ(list.ItemCount(), 1000);
+  for (int i = 0; i < 1000; i += 97) {
+    ListItem& r = list.Item("n" + std::to_string(i));
+    EXPECT_EQ(r.Text(), "round 2");
+    EXPECT_EQ(r.SubItems(1), "");
+    EXPECT_EQ(r.Index(), i + 1);
+  }
+}
+
 TEST_F(ListOrder, SelectedItemIsTheFocusedRow) {
   Add("a", "A");
   Add("b", "B");
