@@ -83,12 +83,12 @@ ObjectPtr frmDocManager::FindObjectInContainer(const std::string& sKey) {
   ObjectPtr found;
   Trap(kModule, "FindObjectInContainer", [&] {
     if (!CurrentContainer_) return;
+    // A key missing from a collection counts as not found.
     if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get())) {
-      IgnoreFailures([&] { found = workgroup->DocumentSets()->Item(Variant(sKey)); });
-      if (!found)
-        IgnoreFailures([&] { found = workgroup->Documents()->Item(Variant(sKey)); });
+      found = workgroup->DocumentSets()->Find(sKey);
+      if (!found) found = workgroup->Documents()->Find(sKey);
     } else if (auto* set = dynamic_cast<QNDocSetElement*>(CurrentContainer_.get())) {
-      IgnoreFailures([&] { found = set->Documents()->Item(Variant(sKey)); });
+      found = set->Documents()->Find(sKey);
     }
   });
   return found;

@@ -23,6 +23,8 @@ class QNDocElements : public Object {
   // A number selects by position (from 1), a text by key. A missing item
   // raises the collection's error.
   QNDocElementPtr Item(const Variant& vntIndexKey) const { return m_col.Item(vntIndexKey); }
+  // The document under sKey, or nullptr; never fails.
+  QNDocElementPtr Find(std::string_view sKey) const { return m_col.Find(sKey); }
   int32_t Count() const { return m_col.Count(); }
   void Remove(const Variant& vntIndexKey) { m_col.Remove(vntIndexKey); }
   // A snapshot of the items in order; safe to hold while the collection changes.

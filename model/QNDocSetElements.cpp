@@ -23,6 +23,9 @@ QNDocSetElementPtr QNDocSetElements::Add(std::string_view sServerReference) {
 }
 
 QNDocSetElementPtr QNDocSetElements::Item(const Variant& vntIndexKey) const {
+  // A key is looked up without a failure to swallow: a miss is common (the
+  // browser asks for document keys here too).
+  if (const std::string* key = vntIndexKey.TextIf()) return m_col.Find(*key);
   QNDocSetElementPtr item;
   IgnoreFailures([&] { item = m_col.Item(vntIndexKey); });
   return item;

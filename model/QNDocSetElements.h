@@ -21,6 +21,8 @@ class QNDocSetElements : public Object {
   QNDocSetElementPtr Add(std::string_view sServerReference);
   // By position (from 1) or key; nullptr when there is no such item.
   QNDocSetElementPtr Item(const Variant& vntIndexKey) const;
+  // The set under sKey, or nullptr; never fails.
+  QNDocSetElementPtr Find(std::string_view sKey) const { return m_col.Find(sKey); }
   int32_t Count() const { return m_col.Count(); }
   void Remove(const Variant& vntIndexKey) { m_col.Remove(vntIndexKey); }
   std::vector<QNDocSetElementPtr> NewEnum() const { return {m_col.begin(), m_col.end()}; }
