@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/Recording.h"
+
 #include "platform/Collection.h"
 
 #include <algorithm>
@@ -15,25 +17,18 @@ struct Item {
   std::string name;
 };
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using testing::ErrorNumberOf;
 
 TEST(Collection, KeysIgnoreCaseAndRefuseDuplicates) {
   Collection<Item> c;
   c.Add(std::make_shared<Item>("a"), "#ab#1");
-  EXPECT_EQ(ErrorOf([&] { c.Add(std::make_shared<Item>("b"), "#AB#1"); }), 457);
+  EXPECT_EQ(ErrorNumberOf([&] { c.Add(std::make_shared<Item>("b"), "#AB#1"); }), 457);
   EXPECT_EQ(c.Count(), 1);
   EXPECT_EQ(c.Item("#Ab#1")->name, "a");
   // Non-ASCII keys fold too.
   c.Add(std::make_shared<Item>("u"), "#STRASSE-Ä");
   EXPECT_EQ(c.Item("#strasse-ä")->name, "u");
-  EXPECT_EQ(ErrorOf([&] { c.Add(std::make_shared<Item>("x"), "#Strasse-ä"); }), 457);
+  EXPECT_EQ(ErrorNumberOf([&] { c.Add(std::make_shared<Item>("x"), "#Strasse-ä"); }), 457);
 }
 
 TEST(Collection, PositionsAndRemovalCloseTheGap) {
@@ -93,7 +88,7 @@ TEST(Collection, ManyKeysSurviveRemovalsAnywhere) {
   EXPECT_FALSE(c.Contains("#K0"));
   c.Add(std::make_shared<Item>("back"), "#k500");
   EXPECT_EQ(c.Item(c.Count())->name, "back");
-  EXPECT_EQ(ErrorOf([&] { c.Add(std::make_shared<Item>("dup"), "#K5"); }), 457);
+  EXPECT_EQ(ErrorNumberOf([&] { c.Add(std::make_shared<Item>("dup"), "#K5"); }), 457);
   c.Clear();
   EXPECT_EQ(c.Count(), 0);
   EXPECT_EQ(c.Find("#k2"), nullptr);
@@ -104,11 +99,11 @@ TEST(Collection, ManyKeysSurviveRemovalsAnywhere) {
 TEST(Collection, Errors) {
   Collection<Item> c;
   c.Add(std::make_shared<Item>("one"), "k1");
-  EXPECT_EQ(ErrorOf([&] { c.Item(0); }), 9);
-  EXPECT_EQ(ErrorOf([&] { c.Item(2); }), 9);
-  EXPECT_EQ(ErrorOf([&] { c.Item("missing"); }), 5);
-  EXPECT_EQ(ErrorOf([&] { c.Remove("missing"); }), 5);
-  EXPECT_EQ(ErrorOf([&] { c.Item(Variant::Nothing()); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { c.Item(0); }), 9);
+  EXPECT_EQ(ErrorNumberOf([&] { c.Item(2); }), 9);
+  EXPECT_EQ(ErrorNumberOf([&] { c.Item("missing"); }), 5);
+  EXPECT_EQ(ErrorNumberOf([&] { c.Remove("missing"); }), 5);
+  EXPECT_EQ(ErrorNumberOf([&] { c.Item(Variant::Nothing()); }), 13);
   EXPECT_EQ(c.Count(), 1);
 }
 

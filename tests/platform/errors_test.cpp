@@ -3,16 +3,12 @@
 #include "platform/Error.h"
 #include "platform/ErrorService.h"
 #include "platform/MessageBox.h"
+#include "tests/support/Recording.h"
 
 namespace qn {
 namespace {
 
-struct Recorder : ErrorService {
-  std::vector<LogEntry> logs;
-  std::vector<std::string> traces;
-  void Log(const LogEntry& e) override { logs.push_back(e); }
-  void Trace(const std::string& t) override { traces.push_back(t); }
-};
+using Recorder = testing::RecordingErrorService;
 
 struct Boxes : MessageBoxService {
   std::vector<std::tuple<std::string, int32_t, std::string>> shown;

@@ -1,19 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/Recording.h"
+
 #include "platform/Error.h"
 #include "platform/Variant.h"
 
 namespace qn {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using testing::ErrorNumberOf;
 
 TEST(Variant, ToTextOfEveryKind) {
   EXPECT_EQ(Variant().ToText(), "");
@@ -25,8 +20,8 @@ TEST(Variant, ToTextOfEveryKind) {
   EXPECT_EQ(Variant(297.25).ToText(), "297.25");
   EXPECT_EQ(Variant(1.0 / 3).ToText(), "0.333333333333333");
   EXPECT_EQ(Variant(1e20).ToText(), "1E+20");
-  EXPECT_EQ(ErrorOf([] { Variant::Null().ToText(); }), 94);
-  EXPECT_EQ(ErrorOf([] { Variant::Nothing().ToText(); }), 13);
+  EXPECT_EQ(ErrorNumberOf([] { Variant::Null().ToText(); }), 94);
+  EXPECT_EQ(ErrorNumberOf([] { Variant::Nothing().ToText(); }), 13);
 }
 
 TEST(Variant, ToIntegerRoundsHalfToEvenAndChecksRange) {
@@ -43,12 +38,12 @@ TEST(Variant, ToIntegerRoundsHalfToEvenAndChecksRange) {
                                          {Variant(), 0},
                                          {Variant("1e3"), 1000}})
     EXPECT_EQ(c.in.ToInteger(), c.out) << c.in.ToText();
-  EXPECT_EQ(ErrorOf([] { Variant("NIL").ToInteger(); }), 13);
-  EXPECT_EQ(ErrorOf([] { Variant("").ToInteger(); }), 13);
-  EXPECT_EQ(ErrorOf([] { Variant("0x10").ToInteger(); }), 13);
-  EXPECT_EQ(ErrorOf([] { Variant("inf").ToInteger(); }), 13);
-  EXPECT_EQ(ErrorOf([] { Variant("3000000000").ToInteger(); }), 6);
-  EXPECT_EQ(ErrorOf([] { Variant::Null().ToInteger(); }), 94);
+  EXPECT_EQ(ErrorNumberOf([] { Variant("NIL").ToInteger(); }), 13);
+  EXPECT_EQ(ErrorNumberOf([] { Variant("").ToInteger(); }), 13);
+  EXPECT_EQ(ErrorNumberOf([] { Variant("0x10").ToInteger(); }), 13);
+  EXPECT_EQ(ErrorNumberOf([] { Variant("inf").ToInteger(); }), 13);
+  EXPECT_EQ(ErrorNumberOf([] { Variant("3000000000").ToInteger(); }), 6);
+  EXPECT_EQ(ErrorNumberOf([] { Variant::Null().ToInteger(); }), 94);
 }
 
 TEST(Variant, ToBoolean) {
@@ -58,8 +53,8 @@ TEST(Variant, ToBoolean) {
   EXPECT_TRUE(Variant("2").ToBoolean());
   EXPECT_FALSE(Variant("0").ToBoolean());
   EXPECT_FALSE(Variant().ToBoolean());
-  EXPECT_EQ(ErrorOf([] { Variant("yes").ToBoolean(); }), 13);
-  EXPECT_EQ(ErrorOf([] { Variant::Null().ToBoolean(); }), 94);
+  EXPECT_EQ(ErrorNumberOf([] { Variant("yes").ToBoolean(); }), 13);
+  EXPECT_EQ(ErrorNumberOf([] { Variant::Null().ToBoolean(); }), 94);
 }
 
 TEST(Variant, ObjectsAreSharedAndTyped) {
@@ -73,7 +68,7 @@ TEST(Variant, ObjectsAreSharedAndTyped) {
   EXPECT_TRUE(Variant::Nothing().IsNothing());
   EXPECT_FALSE(v.IsNothing());
   EXPECT_EQ(Variant("x").ObjectAs<Thing>(), nullptr);
-  EXPECT_EQ(ErrorOf([] { Variant(1).AsObject(); }), 13);
+  EXPECT_EQ(ErrorNumberOf([] { Variant(1).AsObject(); }), 13);
 }
 
 }  // namespace
