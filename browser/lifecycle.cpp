@@ -104,6 +104,14 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
       IgnoreFailures([&] { cbHierarchy.SetSelectedItem(&cbHierarchy.Item(level_key)); });
       refreshing_level_ = false;
       IgnoreFailures([&] { SetHierarchyLevel(level_key); });
+      // Set keys ignore letter case, the Look-in box's keys do not: a set
+      // whose reference now differs only in case is found again, and the
+      // box must show its entry, or the next refresh would lose the level.
+      if (QNDocSetElementPtr set = CurrentSet(); set && !cbHierarchy.SelectedItem()) {
+        refreshing_level_ = true;
+        IgnoreFailures([&] { cbHierarchy.SetSelectedItem(cbHierarchy.Find(set->Key())); });
+        refreshing_level_ = false;
+      }
     }
 
     UpdateElementList();

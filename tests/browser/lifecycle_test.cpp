@@ -92,6 +92,23 @@ TEST_F(BrowserTest, RefreshAfterTheCurrentSetWasDeletedLeavesNoLevel) {
   EXPECT_EQ(Rows(), (Strings{"Pumps", "Loose"}));
 }
 
+TEST_F(BrowserTest, RefreshFollowsASetWhoseReferenceChangedOnlyInCase) {
+  Open();
+  ASSERT_TRUE(lookin().UserChoose("#S2"));
+  // Set keys ignore case: the set is found again under its new spelling, and
+  // the Look-in box shows that entry, so the next refresh keeps the level.
+  const char* renamed = R"(<Workgroup><DocumentSet Name="Valves" ServerReference="s2">
+    <Document Name="V-1" ServerReference="V1" Status="1" Parent="s2"/></DocumentSet></Workgroup>)";
+  w->RefreshWorkgroup(Workgroup(renamed));
+  ASSERT_NE(lookin().SelectedItem(), nullptr);
+  EXPECT_EQ(lookin().SelectedItem()->Key(), "#s2");
+  w->RefreshWorkgroup(Workgroup(renamed));
+  auto set = std::dynamic_pointer_cast<QNDocSetElement>(w->CurrentContainer());
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set, w->WorkGroup()->DocumentSets()->Item(Variant(std::string("#s2"))));
+  EXPECT_EQ(Rows(), (Strings{"V-1"}));
+}
+
 TEST_F(BrowserTest, RefreshWithoutALevelRebuildsFromTheCurrentContainer) {
   Open(kWorkgroup, true, "");  // no entry selected, no level
   w->SetDocContainer("S1");
