@@ -42,8 +42,8 @@ void AppendFolded(std::string& out, std::string_view text) {
 }
 
 // Copies a text and returns the end. Sub-item texts are mostly short, and
-// copying those inline beats a library call a piece.
-char* CopyText(char* out, std::string_view text) {
+// copying those inline beats a library call a piece (and a call to this).
+[[gnu::always_inline]] inline char* CopyText(char* out, std::string_view text) {
   const size_t n = text.size();
   const char* in = text.data();
   if (n > 16) {
@@ -79,12 +79,19 @@ uint64_t Head(std::string_view text) {
 
 }  // namespace
 
-// 256 rows of about 200 bytes: a block is one allocation of some 50 KB.
+// 256 rows of 192 bytes: a block is one allocation of some 50 KB.
 constexpr size_t kBlockRows = 256;
+
+static_assert(sizeof(ListItem) == 192, "a row is three cache lines");
 
 struct ListRowBlock : std::enable_shared_from_this<ListRowBlock> {
   ListItem rows[kBlockRows];
+  // Each row's position in display order, from 0. Kept here rather than in
+  // the rows, so that renumbering after a sort writes 1 KB a block instead
+  // of a cache line a row.
+  uint32_t pos[kBlockRows];
   size_t live = 0;  // rows of this block now in the list
+  static uint32_t& Pos(const ListItem& r) { return r.block_->pos[&r - r.block_->rows]; }
 };
 
 // Sorts entries by head, keeping the order of equal heads; descending turns
@@ -123,10 +130,21 @@ void ListItem::SetText(std::string text) {
   if (owner_) owner_->RowTextChanged(0);
 }
 
+uint32_t ListItem::SubEnd(size_t slot) const {
+  uint32_t end;
+  std::memcpy(&end, subs_.data() + slot * sizeof end, sizeof end);
+  return end;
+}
+
+void ListItem::SetSubEnd(size_t slot, uint32_t end) {
+  std::memcpy(subs_.data() + slot * sizeof end, &end, sizeof end);
+}
+
 std::string_view ListItem::Sub(size_t slot) const {
-  if (slot >= sub_ends_.size()) return {};
-  size_t begin = slot == 0 ? 0 : sub_ends_[slot - 1];
-  return std::string_view(subs_).substr(begin, sub_ends_[slot] - begin);
+  if (slot >= sub_count_) return {};
+  const uint32_t begin = slot == 0 ? 0 : SubEnd(slot - 1);
+  const char* texts = subs_.data() + sub_count_ * sizeof(uint32_t);
+  return std::string_view(texts + begin, SubEnd(slot) - begin);
 }
 
 std::string_view ListItem::SubItems(int index) const {
@@ -136,20 +154,25 @@ std::string_view ListItem::SubItems(int index) const {
 
 void ListItem::SetSubItem(int index, std::string text) {
   if (index < 1 || (owner_ && index >= owner_->ColumnCount())) throw errors::InvalidPropertyValue();
-  size_t slot = static_cast<size_t>(index - 1);
-  while (sub_ends_.size() < slot) sub_ends_.push_back(static_cast<uint32_t>(subs_.size()));
-  if (slot == sub_ends_.size()) {  // the usual case: filled in order
-    if (slot == 0 && owner_ && subs_.capacity() < 64)  // one allocation for the row's texts
+  const size_t slot = static_cast<size_t>(index - 1);
+  if (slot >= sub_count_) {
+    // The header gains an entry for this slot and any unset before it (empty
+    // texts), and the text goes at the end.
+    const uint32_t length = sub_count_ == 0 ? 0 : SubEnd(sub_count_ - 1);
+    const size_t added = slot + 1 - sub_count_;
+    if (subs_.empty() && owner_ && owner_->ColumnCount() > 1)  // one allocation for the row's texts
       subs_.reserve((text.size() + 16) * static_cast<size_t>(owner_->ColumnCount() - 1));
+    subs_.insert(sub_count_ * sizeof(uint32_t), added * sizeof(uint32_t), '\0');
+    sub_count_ = static_cast<uint32_t>(slot + 1);
+    for (size_t i = slot + 1 - added; i < slot; ++i) SetSubEnd(i, length);
     subs_ += text;
-    sub_ends_.push_back(static_cast<uint32_t>(subs_.size()));
+    SetSubEnd(slot, static_cast<uint32_t>(length + text.size()));
   } else {
-    size_t begin = slot == 0 ? 0 : sub_ends_[slot - 1];
-    size_t old_length = sub_ends_[slot] - begin;
-    subs_.replace(begin, old_length, text);
-    auto delta = static_cast<int64_t>(text.size()) - static_cast<int64_t>(old_length);
-    for (size_t i = slot; i < sub_ends_.size(); ++i)
-      sub_ends_[i] = static_cast<uint32_t>(static_cast<int64_t>(sub_ends_[i]) + delta);
+    const uint32_t begin = slot == 0 ? 0 : SubEnd(slot - 1);
+    const uint32_t old_length = SubEnd(slot) - begin;
+    subs_.replace(sub_count_ * sizeof(uint32_t) + begin, old_length, text);
+    const auto delta = static_cast<uint32_t>(text.size()) - old_length;  // modulo 2^32
+    for (size_t i = slot; i < sub_count_; ++i) SetSubEnd(i, SubEnd(i) + delta);
   }
   if (owner_) owner_->RowTextChanged(index);
 }
@@ -166,7 +189,7 @@ void ListItem::SetSelected(bool selected) {
 int ListItem::Index() const {
   if (!owner_) return 0;
   owner_->EnsureOrder();
-  return static_cast<int>(pos_) + 1;
+  return static_cast<int>(ListRowBlock::Pos(*this)) + 1;
 }
 
 void ListItem::EnsureVisible() {
@@ -219,7 +242,7 @@ void ListView::Reset() {
   blocks_ = {};
   sort_keys_ = {};
   sort_spans_ = {};
-  new_pos_ = {};
+  sort_slots_ = {};
   sort_entries_ = {};
   sort_scratch_ = {};
   sorted_rows_ = {};
@@ -260,36 +283,41 @@ void ListView::ClearColumns() {
 ListItem& ListView::NewRow(std::string_view key, std::string_view text, std::string_view icon,
                            std::string_view small_icon) {
   CheckImageKey(icons_, icon);
-  CheckImageKey(small_icons_, small_icon);
+  if (small_icons_ != icons_ || small_icon != icon) CheckImageKey(small_icons_, small_icon);
   const size_t b = used_slots_ / kBlockRows;
   if (b == blocks_.size()) blocks_.push_back(std::make_shared<ListRowBlock>());
-  ListRowBlock& block = *blocks_[b];
-  ListItem& item = block.rows[used_slots_ % kBlockRows];
+  ListItem& item = blocks_[b]->rows[used_slots_ % kBlockRows];
   // A reused row keeps its buffers: the assignments below allocate only when
-  // a text outgrows them.
+  // a text outgrows them. The slot is not handed out until AddRowDone.
   item.key_.assign(key);
-  if (!item.key_.empty() && !by_key_.Insert(&item)) throw errors::KeyNotUnique();
+  item.text_.assign(text);
+  item.icon_.assign(icon);
+  item.small_icon_.assign(small_icon);
+  item.subs_.clear();
+  item.sub_count_ = 0;
+  return item;
+}
+
+void ListView::AddRowDone(ListItem& item, uint64_t key_hash) {
+  if (!item.key_.empty() && !by_key_.Insert(&item, key_hash)) throw errors::KeyNotUnique();
+  const size_t b = used_slots_ / kBlockRows;
+  ListRowBlock& block = *blocks_[b];
   ++used_slots_;
   ++block.live;
   item.owner_ = this;
   item.block_ = &block;
   item.selected_ = false;
-  item.text_.assign(text);
-  item.icon_.assign(icon);
-  item.small_icon_.assign(small_icon);
-  item.subs_.clear();
-  item.sub_ends_.clear();
-  item.pos_ = rows_.size();
+  block.pos[&item - block.rows] = static_cast<uint32_t>(rows_.size());
   rows_.push_back(std::shared_ptr<ListItem>(blocks_[b], &item));
   if (sorted_) order_dirty_ = true;  // its sorted place is found when next needed
-  return item;
+  Notify("Rows");
 }
 
 ListItem& ListView::AddItem(std::string key, std::string text, std::string icon,
                             std::string small_icon) {
+  const uint64_t hash = KeyIndex<ListItem>::Hash(key);
   ListItem& item = NewRow(key, text, icon, small_icon);
-  if (ColumnCount() > 1) item.sub_ends_.reserve(static_cast<size_t>(ColumnCount() - 1));
-  Notify("Rows");
+  AddRowDone(item, hash);
   return item;
 }
 
@@ -297,19 +325,25 @@ ListItem& ListView::AddRow(std::string_view key, std::string_view text, std::str
                            std::string_view small_icon, std::span<const SubItemText> sub_items) {
   if (!sub_items.empty() && static_cast<int64_t>(sub_items.size()) >= ColumnCount())
     throw errors::InvalidPropertyValue();
+  // The key's slot in the index is far away in memory at many rows: it is
+  // fetched while the texts are copied, and used only then.
+  const uint64_t hash = KeyIndex<ListItem>::Hash(key);
+  if (!key.empty()) by_key_.Prefetch(hash);
   ListItem& item = NewRow(key, text, icon, small_icon);
-  size_t total = 0;
+  const size_t header = sub_items.size() * sizeof(uint32_t);
+  size_t total = header;
   for (const SubItemText& t : sub_items) total += t.first.size() + t.second.size();
   // One resize, then plain copies: no capacity check a piece.
   item.subs_.resize(total);
-  item.sub_ends_.resize(sub_items.size());
-  char* out = item.subs_.data();
+  item.sub_count_ = static_cast<uint32_t>(sub_items.size());
+  char* const texts = item.subs_.data() + header;
+  char* out = texts;
   for (size_t i = 0; i < sub_items.size(); ++i) {
     const SubItemText& t = sub_items[i];
     out = CopyText(CopyText(out, t.first), t.second);
-    item.sub_ends_[i] = static_cast<uint32_t>(out - item.subs_.data());
+    item.SetSubEnd(i, static_cast<uint32_t>(out - texts));
   }
-  Notify("Rows");
+  AddRowDone(item, hash);
   return item;
 }
 
@@ -362,7 +396,7 @@ void ListView::Detach(ListItem& item) {
 
 void ListView::RemoveItem(int index) {
   ListItem& item = Item(index);
-  size_t slot = item.pos_;
+  size_t slot = ListRowBlock::Pos(item);
   auto keep = std::move(rows_[slot]);
   Detach(item);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(slot));
@@ -478,7 +512,8 @@ void ListView::RowTextChanged(int column) {
 }
 
 void ListView::Renumber(size_t from) const {
-  for (size_t i = from; i < rows_.size(); ++i) rows_[i]->pos_ = i;
+  for (size_t i = from; i < rows_.size(); ++i)
+    ListRowBlock::Pos(*rows_[i]) = static_cast<uint32_t>(i);
 }
 
 void ListView::EnsureOrder() const {
@@ -494,12 +529,17 @@ void ListView::SortNow() const {
   // every row.
   sort_keys_.clear();
   sort_spans_.resize(n);
+  sort_slots_.resize(n);
+  uint32_t slot = 0;
   ForEachSlot([&](const ListItem& r) {
+    const uint32_t this_slot = slot++;
     if (r.owner_ != this) return;
     const size_t offset = sort_keys_.size();
     AppendFolded(sort_keys_, key == 0 ? std::string_view(r.text_)
                                       : r.Sub(static_cast<size_t>(key - 1)));
-    sort_spans_[r.pos_] = {offset, sort_keys_.size() - offset};
+    const uint32_t pos = ListRowBlock::Pos(r);
+    sort_spans_[pos] = {offset, sort_keys_.size() - offset};
+    sort_slots_[pos] = this_slot;
   });
   const char* base = sort_keys_.data();
   auto key_of = [&](size_t pos) {
@@ -535,16 +575,13 @@ void ListView::SortNow() const {
   }
   sorted_rows_.clear();
   sorted_rows_.reserve(n);
-  new_pos_.resize(n);
   for (const SortEntry& e : sort_entries_) {
-    new_pos_[e.row] = static_cast<uint32_t>(sorted_rows_.size());
+    const uint32_t s = sort_slots_[e.row];
+    blocks_[s / kBlockRows]->pos[s % kBlockRows] = static_cast<uint32_t>(sorted_rows_.size());
     sorted_rows_.push_back(std::move(rows_[e.row]));
   }
   rows_.swap(sorted_rows_);
   sorted_rows_.clear();
-  ForEachSlot([&](ListItem& r) {
-    if (r.owner_ == this) r.pos_ = new_pos_[r.pos_];
-  });
   const_cast<ListView*>(this)->Notify("Order");
 }
 

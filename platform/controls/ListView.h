@@ -76,7 +76,8 @@ inline constexpr int kSortDescending = 1;
 inline constexpr int kLabelEditAutomatic = 0;
 inline constexpr int kLabelEditManual = 1;
 
-class ListItem {
+// Three cache lines a row, the first holding what the sort reads.
+class alignas(64) ListItem {
  public:
   ListItem(const ListItem&) = delete;
   ListItem& operator=(const ListItem&) = delete;
@@ -104,14 +105,16 @@ class ListItem {
   ListItem() = default;
   ListView* owner_ = nullptr;
   ListRowBlock* block_ = nullptr;  // where the row lives; a share holds the block
-  size_t pos_ = 0;
+  uint32_t sub_count_ = 0;  // sub-items 1..sub_count_ are stored; the later ones read empty
   bool selected_ = false;
-  std::string key_, text_, icon_, small_icon_;
-  // Sub-item texts one after the other in one buffer, with the end of each:
-  // two allocations a row instead of one a text.
+  // All sub-items in one buffer, one allocation a row: first the end of
+  // each one's text (sub_count_ uint32s, counted from the end of that
+  // header), then the texts one after the other.
   std::string subs_;
-  std::vector<uint32_t> sub_ends_;
+  std::string key_, text_, icon_, small_icon_;
   std::string_view Sub(size_t slot) const;
+  uint32_t SubEnd(size_t slot) const;
+  void SetSubEnd(size_t slot, uint32_t end);
 };
 
 class ColumnHeader {
@@ -234,6 +237,9 @@ class ListView : public Control {
   void SortNow() const;
   ListItem& NewRow(std::string_view key, std::string_view text, std::string_view icon,
                    std::string_view small_icon);
+  // Hands out the row NewRow filled: indexes its key (hashed to key_hash)
+  // and puts it at the end.
+  void AddRowDone(ListItem& item, uint64_t key_hash);
   void FreeBlockIfEmpty(ListRowBlock* block);
   template <class Fn>
   void ForEachSlot(Fn&& fn) const;
@@ -268,7 +274,7 @@ class ListView : public Control {
   mutable std::string sort_keys_;
   mutable std::vector<KeySpan> sort_spans_;  // by position before the sort
   mutable std::vector<SortEntry> sort_entries_, sort_scratch_;
-  mutable std::vector<uint32_t> new_pos_;
+  mutable std::vector<uint32_t> sort_slots_;  // by position before the sort: the row's slot
   mutable std::vector<std::shared_ptr<ListItem>> sorted_rows_;
   KeyIndex<ListItem> by_key_;
   mutable bool order_dirty_ = false;

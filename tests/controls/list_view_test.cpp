@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "fixture.h"
@@ -179,6 +180,81 @@ TEST_F(ListOrder, HeldRowsSurviveTheReuseOfStorage) {
     EXPECT_EQ(r.Text(), "round 2");
     EXPECT_EQ(r.SubItems(1), "");
     EXPECT_EQ(r.Index(), i + 1);
+  }
+}
+
+// A row's sub-items share one buffer: setting them out of order, growing
+// and shrinking one in the middle, and reusing the row after a clear must
+// leave every other sub-item as it was.
+TEST_F(ListOrder, SubItemsKeepTheirTextsThroughEdits) {
+  for (const char* c : {"C2", "C3", "C4"}) list.AddColumn(c, 100);  // sub-items 1..4
+  ListItem& row = list.AddItem("r", "row");
+  row.SetSubItem(3, "three");  // 1 and 2 not set yet
+  EXPECT_EQ(row.SubItems(1), "");
+  EXPECT_EQ(row.SubItems(2), "");
+  EXPECT_EQ(row.SubItems(4), "");
+  row.SetSubItem(1, "one");
+  row.SetSubItem(4, "four");
+  row.SetSubItem(3, "a much longer third text");
+  row.SetSubItem(2, "2");
+  row.SetSubItem(3, "");
+  EXPECT_EQ(row.SubItems(1), "one");
+  EXPECT_EQ(row.SubItems(2), "2");
+  EXPECT_EQ(row.SubItems(3), "");
+  EXPECT_EQ(row.SubItems(4), "four");
+  using Text = ListView::SubItemText;
+  const std::vector<Text> subs = {Text("x"), Text("A", "yz")};
+  ListItem& built = list.AddRow("b", "built", {}, {}, subs);
+  built.SetSubItem(4, "last");
+  EXPECT_EQ(built.SubItems(2), "Ayz");
+  EXPECT_EQ(built.SubItems(3), "");
+  EXPECT_EQ(built.SubItems(4), "last");
+  // The rows' storage is reused: nothing of the old texts shows through.
+  list.ClearItems();
+  EXPECT_THROW(list.AddItem("", "unkeyed").SetSubItem(5, "x"), qn::Error);
+  ListItem& fresh = list.AddItem("r", "again");
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(fresh.SubItems(i), "") << i;
+}
+
+// The key index and the positions against a plain model, through adds,
+// removals, clears and re-sorts at sizes that make the index grow and
+// shrink.
+TEST_F(ListOrder, FindAndIndexAgreeWithAModelUnderChurn) {
+  std::mt19937 rng(7);
+  std::map<std::string, std::string> model;  // key -> text
+  list.SetSorted(true);
+  for (int step = 0; step < 20000; ++step) {
+    const std::string key = "k" + std::to_string(rng() % 3000);
+    const unsigned op = rng() % 100;
+    if (op < 60) {
+      const std::string text = "t" + std::to_string(rng() % 500);
+      if (model.count(key)) {
+        EXPECT_THROW(list.AddItem(key, text), qn::Error);
+      } else {
+        list.AddItem(key, text);
+        model[key] = text;
+      }
+    } else if (op < 95) {
+      if (model.erase(key)) list.RemoveItem(key);
+    } else if (op == 95 && rng() % 20 == 0) {
+      list.ClearItems();
+      model.clear();
+    } else if (op == 96) {
+      list.SetSortOrder(1 - list.SortOrder());
+    }
+    const std::string probe = "k" + std::to_string(rng() % 3000);
+    ListItem* found = list.FindItem(probe);
+    auto m = model.find(probe);
+    ASSERT_EQ(found != nullptr, m != model.end()) << probe << " at step " << step;
+    if (found) {
+      EXPECT_EQ(found->Key(), probe);
+      EXPECT_EQ(found->Text(), m->second);
+    }
+    if (step % 1000 == 0) {
+      ASSERT_EQ(list.ItemCount(), static_cast<int>(model.size()));
+      int i = 0;
+      for (auto& r : list.Items()) ASSERT_EQ(r->Index(), ++i);
+    }
   }
 }
 
