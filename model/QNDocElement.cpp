@@ -64,7 +64,6 @@ bool QNDocElement::ReadState(Variant& vPersistState, bool /*bRecurse*/) {
 }
 
 bool QNDocElement::ReadAttributes(const model_internal::DocumentAttributes& seen) {
-  Reset();
   bool ok = false;
   Trap(kModule, "ReadState", [&] {
     Apply(seen);

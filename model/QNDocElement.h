@@ -86,6 +86,8 @@ class QNDocElement : public Object {
   // What ReadState does once it holds the element's attributes, and what
   // WriteState does once it holds the parent node: the readers and writers
   // of sets and of the workgroup call these for their children directly.
+  // ReadAttributes is for an element just made, which holds the reset
+  // values already: a set or the workgroup reads each new child once.
   bool ReadAttributes(const model_internal::DocumentAttributes& seen);
   bool WriteInto(const xml::Node& parent) const;
   void Apply(const model_internal::DocumentAttributes& seen);

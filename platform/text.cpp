@@ -42,10 +42,14 @@ std::string MapCodePoints(std::string_view s, Map map) {
 template <class AsciiMap, class Map>
 std::string MapText(std::string_view s, AsciiMap ascii, Map map) {
   std::string out(s.size(), '\0');
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
+  // Through plain pointers: a key is mapped for every item added, and the
+  // string's checked element access costs more than the mapping.
+  const char* in = s.data();
+  char* to = out.data();
+  for (size_t i = 0, n = s.size(); i < n; ++i) {
+    const char c = in[i];
     if (static_cast<unsigned char>(c) >= 0x80) return MapCodePoints(s, map);
-    out[i] = ascii(c);
+    to[i] = ascii(c);
   }
   return out;
 }

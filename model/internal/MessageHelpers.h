@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,40 +51,45 @@ struct DocumentAttributes {
   }
 
  private:
-  // A name is told apart by its length, then compared in full (a compare of
-  // known length is a few word compares).
+  // Whether the NUL-terminated name is exactly word. The compare stops at
+  // the first difference, so it never reads past the end of a shorter name,
+  // and it needs no length: taking one would cost a strlen per attribute.
+  template <size_t N>
+  static bool Is(const char* name, const char (&word)[N]) {
+#pragma GCC unroll 16
+    for (size_t i = 0; i < N; ++i)
+      if (name[i] != word[i]) return false;
+    return true;
+  }
+
+  // A name is told apart by its first letter, then compared in full.
   const char** Slot(const char* name) {
-    const std::string_view n(name);
-    switch (n.size()) {
-      case 4:
-        if (n == "Name") return &this->name;
-        if (n == "Case") return &process_case;
+    switch (name[0]) {
+      case 'N':
+        if (Is(name, "Name")) return &this->name;
         break;
-      case 6:
-        if (n == "Status") return &status;
-        if (n == "Parent") return &parent;
+      case 'C':
+        if (Is(name, "ClientId")) return &client_id;
+        if (Is(name, "Case")) return &process_case;
+        if (Is(name, "CaseName")) return &case_name;
         break;
-      case 8:
-        if (n == "ClientId") return &client_id;
-        if (n == "CaseName") return &case_name;
-        if (n == "ReadOnly") return &read_only;
+      case 'S':
+        if (Is(name, "Status")) return &status;
+        if (Is(name, "ServerReference")) return &server_reference;
+        if (Is(name, "SheetSizeOption")) return &sheet_size;
+        if (Is(name, "SheetHeight")) return &sheet_height;
+        if (Is(name, "SheetWidth")) return &sheet_width;
         break;
-      case 10:
-        if (n == "SheetWidth") return &sheet_width;
-        if (n == "Privileges") return &privileges;
+      case 'P':
+        if (Is(name, "Parent")) return &parent;
+        if (Is(name, "Privileges")) return &privileges;
         break;
-      case 11:
-        if (n == "SheetHeight") return &sheet_height;
+      case 'R':
+        if (Is(name, "RevisionLevel")) return &revision;
+        if (Is(name, "ReadOnly")) return &read_only;
         break;
-      case 12:
-        if (n == "DiagramClass") return &diagram_class;
-        break;
-      case 13:
-        if (n == "RevisionLevel") return &revision;
-        break;
-      case 15:
-        if (n == "ServerReference") return &server_reference;
-        if (n == "SheetSizeOption") return &sheet_size;
+      case 'D':
+        if (Is(name, "DiagramClass")) return &diagram_class;
         break;
       default: break;
     }

@@ -16,9 +16,9 @@ class ModelAccess {
  public:
   // QNDocElement
   static void SetKey(QNDocElement& doc, std::string sKey) { doc.SetKey(std::move(sKey)); }
-  // ReadState of a Document element whose attributes the caller gathered,
-  // and WriteState under a node the caller holds (model readers and
-  // writers only).
+  // ReadState of a Document element, just made by Add, whose attributes the
+  // caller gathered, and WriteState under a node the caller holds (model
+  // readers and writers only).
   static bool ReadAttributes(QNDocElement& doc, const DocumentAttributes& seen) {
     return doc.ReadAttributes(seen);
   }

@@ -99,6 +99,21 @@ TEST_F(DocumentTest, ReadsEveryAttributeAndWritesThemBackInOrder) {
   EXPECT_TRUE(logs().empty());
 }
 
+TEST_F(DocumentTest, AttributeNamesMustMatchExactly) {
+  // Prefixes, extensions and other spellings of the names read nothing.
+  QNDocElement doc;
+  ASSERT_TRUE(Read(doc, R"(<Document ServerReference="D" ServerReferenceX="E" Nam="n" Names="n"
+      name="n" Cas="1" Cases="2" CaseN="x" CaseNames="x" Statu="1" Status2="2" Sheet="1"
+      SheetSizeOptions="CustomSheetSize" ReadOnl="yes" ReadOnly2="yes" Privilege="7"
+      DiagramClas="PID" P="S" R="C" D="X" N="" C="" S=""/>)"));
+  EXPECT_EQ(doc.ServerReference(), "D");
+  EXPECT_EQ(doc.CaseName(), "");
+  EXPECT_EQ(doc.Status(), "");
+  EXPECT_TRUE(doc.CanWrite());
+  EXPECT_EQ(Written(doc), R"(<Document ServerReference="D" Privileges="0" DiagramClass="PFD" )"
+                          R"(Case="NIL" SheetSizeOption="IsoA3Wide"/>)");
+}
+
 TEST_F(DocumentTest, ReadOnlyWords) {
   const struct {
     const char* value;
