@@ -11,16 +11,10 @@
 #include "platform/MessageBox.h"
 #include "platform/Variant.h"
 #include "platform/xml.h"
+#include "tests/support/Recording.h"
 
 namespace qn::testing {
 
-class RecordingErrorService : public ErrorService {
- public:
-  void Log(const LogEntry& entry) override { logs.push_back(entry); }
-  void Trace(const std::string& text) override { traces.push_back(text); }
-  std::vector<LogEntry> logs;
-  std::vector<std::string> traces;
-};
 
 struct ShownBox {
   std::string prompt;
