@@ -28,7 +28,7 @@ void ComboBox::AddItem(std::string text, int index) {
   items_.insert(items_.begin() + index, Item{std::move(text), 0});
   new_index_ = index;
   if (list_index_ >= index) ++list_index_;  // the chosen entry moved down
-  Notify("Items");
+  Notify(ChangeKind::Items);
 }
 
 void ComboBox::RemoveItem(int index) {
@@ -38,14 +38,14 @@ void ComboBox::RemoveItem(int index) {
     list_index_ = -1;
   else if (list_index_ > index)
     --list_index_;
-  Notify("Items");
+  Notify(ChangeKind::Items);
 }
 
 void ComboBox::Clear() {
   items_.clear();
   list_index_ = -1;
   new_index_ = -1;
-  Notify("Items");
+  Notify(ChangeKind::Items);
 }
 
 const std::string& ComboBox::List(int index) const { return items_[Slot(index)].text; }
@@ -60,7 +60,7 @@ void ComboBox::SetListIndex(int index) {
 void ComboBox::Choose(int index) {
   if (index == list_index_) return;
   list_index_ = index;
-  Notify("ListIndex");
+  Notify(ChangeKind::ListIndex);
   if (index >= 0) Raise(OnClick);
 }
 

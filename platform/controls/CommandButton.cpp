@@ -17,17 +17,17 @@ void CommandButton::Reset() {
 
 void CommandButton::SetCaption(std::string caption) {
   caption_ = std::move(caption);
-  Notify("Caption");
+  Notify(ChangeKind::Caption);
 }
 
 void CommandButton::SetDefault(bool value) {
   default_ = value;
-  Notify("Default");
+  Notify(ChangeKind::Default);
 }
 
 void CommandButton::SetCancel(bool value) {
   cancel_ = value;
-  Notify("Cancel");
+  Notify(ChangeKind::Cancel);
 }
 
 void CommandButton::SetValue(bool pressed) {

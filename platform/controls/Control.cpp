@@ -34,7 +34,7 @@ void Control::Reset() {
 void Control::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  Notify("Enabled");
+  Notify(ChangeKind::Enabled);
   if (form_) form_->FocusMayBeLost(*this);
   StateChanged();
 }
@@ -42,7 +42,7 @@ void Control::SetEnabled(bool enabled) {
 void Control::SetVisible(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
-  Notify("Visible");
+  Notify(ChangeKind::Visible);
   if (form_) form_->FocusMayBeLost(*this);
   StateChanged();
 }
@@ -64,7 +64,7 @@ void Control::Move(double left, double top, double width, double height) {
       place_.height == height)
     return;
   place_ = {left, top, width, height};
-  Notify("Place");
+  Notify(ChangeKind::Place);
 }
 
 double Control::FormLeft() const {
@@ -84,19 +84,19 @@ double Control::FormTop() const {
 void Control::SetTabIndex(int index) {
   if (tab_index_ == index) return;
   tab_index_ = index;
-  Notify("TabIndex");
+  Notify(ChangeKind::TabIndex);
 }
 
 void Control::SetTabStop(bool stop) {
   if (tab_stop_ == stop) return;
   tab_stop_ = stop;
-  Notify("TabStop");
+  Notify(ChangeKind::TabStop);
 }
 
 void Control::SetFont(const Font& font) {
   if (!font_) return;  // a control without a font keeps none
   font_ = font;
-  Notify("Font");
+  Notify(ChangeKind::Font);
 }
 
 void Control::SetFocus() {
@@ -123,7 +123,7 @@ UserResult Control::CheckUser() const {
   return UserResult::Done();
 }
 
-void Control::Notify(std::string_view what) {
+void Control::Notify(ChangeKind what) {
   if (form_) form_->Notify(this, what);
 }
 

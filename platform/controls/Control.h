@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "platform/controls/Declaration.h"
+#include "platform/controls/Observer.h"
 #include "platform/controls/UserResult.h"
 
 namespace qn::controls {
@@ -87,7 +88,7 @@ class Control {
   // through the pointer are seen by the renderer only after NotifyFont().
   Font* GetFont() { return font_ ? &*font_ : nullptr; }
   void SetFont(const Font& font);
-  void NotifyFont() { Notify("Font"); }
+  void NotifyFont() { Notify(ChangeKind::Font); }
 
   virtual bool CanTakeFocus() const { return false; }
   // Code-side focus; error 5 when the control cannot have it now.
@@ -105,7 +106,7 @@ class Control {
   UserResult CheckUser() const;
 
  protected:
-  void Notify(std::string_view what);
+  void Notify(ChangeKind what);
   // A strong reference to the form for the duration of an event.
   std::shared_ptr<Form> Guard() const;
   // Still able to go on with a multi-step user action (the form may have

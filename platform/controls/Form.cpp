@@ -91,7 +91,7 @@ void Form::EnsureLoaded() {
   if (loaded_) return;
   loaded_ = true;
   resized_since_load_ = false;
-  Notify(nullptr, "Loaded");
+  Notify(nullptr, ChangeKind::Loaded);
   Raise(OnLoad);
 }
 
@@ -109,7 +109,7 @@ void Form::Show(bool modal, Form* owner) {
   }
   if (!visible_) {
     visible_ = true;
-    Notify(nullptr, "Visible");
+    Notify(nullptr, ChangeKind::Visible);
     GetPlatform().FormShown(*this, modal);
     if (!resized_since_load_) {
       resized_since_load_ = true;
@@ -151,7 +151,7 @@ void Form::Hide() {
   if (!loaded_ || !visible_) return;
   auto self = weak_from_this().lock();
   visible_ = false;
-  Notify(nullptr, "Visible");
+  Notify(nullptr, ChangeKind::Visible);
   GetPlatform().FormHidden(*this);
   if (modal_depth_ > 0) GetPlatform().EndModal(*this);
 }
@@ -187,7 +187,7 @@ bool Form::Unload(int unload_mode) {
   width_ = decl_.client_width + kFrameWidth;
   height_ = decl_.client_height + kFrameHeight;
   mouse_pointer_ = kPointerDefault;
-  Notify(nullptr, "Loaded");
+  Notify(nullptr, ChangeKind::Loaded);
   if (was_visible) platform.FormHidden(*this);
   if (modal_depth_ > 0) platform.EndModal(*this);
   return true;
@@ -196,13 +196,13 @@ bool Form::Unload(int unload_mode) {
 void Form::ResetControls() {
   for (Control* c : order_) {
     c->Reset();
-    Notify(c, "Reset");
+    Notify(c, ChangeKind::Reset);
   }
 }
 
 void Form::SetCaption(std::string caption) {
   caption_ = std::move(caption);
-  Notify(nullptr, "Caption");
+  Notify(nullptr, ChangeKind::Caption);
 }
 
 void Form::Move(double left, double top, double width, double height) {
@@ -212,14 +212,14 @@ void Form::Move(double left, double top, double width, double height) {
   top_ = top;
   width_ = width;
   height_ = height;
-  Notify(nullptr, "Place");
+  Notify(nullptr, ChangeKind::Place);
   if (resized && loaded_) Raise(OnResize);
 }
 
 void Form::SetMousePointer(int pointer) {
   if (pointer == mouse_pointer_) return;
   mouse_pointer_ = pointer;
-  Notify(nullptr, "MousePointer");
+  Notify(nullptr, ChangeKind::MousePointer);
   GetPlatform().MousePointerChanged(*this, pointer);
 }
 
@@ -259,7 +259,7 @@ void Form::MoveFocus(Control* to) {
   Control* old = active_;
   if (old) old->LosingFocus();
   active_ = to;
-  Notify(nullptr, "Focus");
+  Notify(nullptr, ChangeKind::Focus);
   if (old) old->RaiseLostFocus();
   if (to && active_ == to) to->RaiseGotFocus();
 }

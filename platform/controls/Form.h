@@ -192,7 +192,7 @@ class Form : public std::enable_shared_from_this<Form> {
     Fn copy = handler;
     copy(std::forward<Args>(args)...);
   }
-  void Notify(Control* control, std::string_view what) {
+  void Notify(Control* control, ChangeKind what) {
     observers_.Notify({this, control, what});
   }
   // Focus plumbing for the controls.

@@ -8,12 +8,12 @@ namespace qn::controls {
 
 void ComboItem::SetText(std::string text) {
   text_ = std::move(text);
-  if (owner_) owner_->Notify("Items");
+  if (owner_) owner_->Notify(ChangeKind::Items);
 }
 
 void ComboItem::SetIndentation(int indentation) {
   indentation_ = indentation;
-  if (owner_) owner_->Notify("Items");
+  if (owner_) owner_->Notify(ChangeKind::Items);
 }
 
 bool ComboItem::Selected() const { return owner_ && owner_->selected_ == this; }
@@ -60,7 +60,7 @@ ComboItem& ImageCombo::Add(std::string key, std::string text, std::string image,
   items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(slot), item);
   if (!item->key_.empty()) by_key_.emplace(item->key_, item.get());
   Renumber(slot);
-  Notify("Items");
+  Notify(ChangeKind::Items);
   return *item;
 }
 
@@ -91,7 +91,7 @@ void ImageCombo::RemoveAt(size_t slot) {
   item->owner_ = nullptr;
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(slot));
   Renumber(slot);
-  Notify("Items");
+  Notify(ChangeKind::Items);
 }
 
 void ImageCombo::Remove(int index) {
@@ -106,7 +106,7 @@ void ImageCombo::Clear() {
   items_.clear();
   by_key_.clear();
   selected_ = nullptr;
-  Notify("Items");
+  Notify(ChangeKind::Items);
 }
 
 void ImageCombo::SetSelectedItem(ComboItem* item) {
@@ -117,7 +117,7 @@ void ImageCombo::SetSelectedItem(ComboItem* item) {
 void ImageCombo::Select(ComboItem* item) {
   if (item == selected_) return;
   selected_ = item;
-  Notify("SelectedItem");
+  Notify(ChangeKind::SelectedItem);
   if (!item) return;
   auto keep_item = items_[static_cast<size_t>(item->index_ - 1)];
   Raise(OnClick);
@@ -125,7 +125,7 @@ void ImageCombo::Select(ComboItem* item) {
 
 void ImageCombo::SetImageList(ImageList* images) {
   images_ = images;
-  Notify("Images");
+  Notify(ChangeKind::Images);
 }
 
 UserResult ImageCombo::UserChoose(std::string_view key) {

@@ -18,7 +18,7 @@ ListImage ImageList::Add(std::string key) {
   if (!key.empty() && by_key_.count(key)) throw errors::KeyNotUnique();
   images_.push_back({static_cast<int>(images_.size()) + 1, key});
   if (!key.empty()) by_key_.emplace(std::move(key), images_.size() - 1);
-  Notify("Images");
+  Notify(ChangeKind::Images);
   return images_.back();
 }
 
@@ -36,7 +36,7 @@ const ListImage& ImageList::Item(std::string_view key) const {
 void ImageList::Clear() {
   images_.clear();
   by_key_.clear();
-  Notify("Images");
+  Notify(ChangeKind::Images);
 }
 
 void CheckImageKey(const ImageList* list, std::string_view key) {

@@ -15,7 +15,7 @@ class Label : public Control {
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string caption) {
     caption_ = std::move(caption);
-    Notify("Caption");
+    Notify(ChangeKind::Caption);
   }
   void Reset() override {
     Control::Reset();

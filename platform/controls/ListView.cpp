@@ -195,19 +195,19 @@ int ListItem::Index() const {
 void ListItem::EnsureVisible() {
   if (!owner_) return;
   owner_->ensured_visible_ = key_;
-  owner_->Notify("EnsureVisible");
+  owner_->Notify(ChangeKind::EnsureVisible);
 }
 
 // ---- ColumnHeader ----
 
 void ColumnHeader::SetText(std::string text) {
   text_ = std::move(text);
-  if (owner_) owner_->Notify("Columns");
+  if (owner_) owner_->Notify(ChangeKind::Columns);
 }
 
 void ColumnHeader::SetWidth(double width) {
   width_ = width;
-  if (owner_) owner_->Notify("Columns");
+  if (owner_) owner_->Notify(ChangeKind::Columns);
 }
 
 // ---- ListView ----
@@ -265,7 +265,7 @@ ColumnHeader& ListView::AddColumn(std::string text, double width, std::string ke
   c->text_ = std::move(text);
   c->width_ = width;
   columns_.push_back(c);
-  Notify("Columns");
+  Notify(ChangeKind::Columns);
   return *c;
 }
 
@@ -277,7 +277,7 @@ ColumnHeader& ListView::Column(int index) const {
 void ListView::ClearColumns() {
   for (auto& c : columns_) c->owner_ = nullptr;
   columns_.clear();
-  Notify("Columns");
+  Notify(ChangeKind::Columns);
 }
 
 ListItem& ListView::NewRow(std::string_view key, std::string_view text, std::string_view icon,
@@ -310,7 +310,7 @@ void ListView::AddRowDone(ListItem& item, uint64_t key_hash) {
   block.pos[&item - block.rows] = static_cast<uint32_t>(rows_.size());
   rows_.push_back(std::shared_ptr<ListItem>(blocks_[b], &item));
   if (sorted_) order_dirty_ = true;  // its sorted place is found when next needed
-  Notify("Rows");
+  Notify(ChangeKind::Rows);
 }
 
 ListItem& ListView::AddItem(std::string key, std::string text, std::string icon,
@@ -403,7 +403,7 @@ void ListView::RemoveItem(int index) {
   Renumber(slot);
   keep.reset();
   FreeBlockIfEmpty(item.block_);
-  Notify("Rows");
+  Notify(ChangeKind::Rows);
 }
 
 void ListView::RemoveItem(std::string_view key) { RemoveItem(Item(key).Index()); }
@@ -421,7 +421,7 @@ void ListView::ClearItems() {
   focused_ = nullptr;
   selected_count_ = 0;
   order_dirty_ = false;
-  Notify("Rows");
+  Notify(ChangeKind::Rows);
 }
 
 std::vector<ListItem*> ListView::SelectedItems() const {
@@ -439,7 +439,7 @@ void ListView::SetSelectedItem(ListItem* item) {
   if (item && item->owner_ != this) throw qn::errors::InvalidArgument();
   focused_ = item;
   if (item) SelectionChanged(*item, true);
-  Notify("Selection");
+  Notify(ChangeKind::Selection);
 }
 
 void ListView::SelectionChanged(ListItem& item, bool selected) {
@@ -454,14 +454,14 @@ void ListView::SelectionChanged(ListItem& item, bool selected) {
     item.selected_ = selected;
     selected_count_ += selected ? 1 : -1;
   }
-  Notify("Selection");
+  Notify(ChangeKind::Selection);
 }
 
 void ListView::ClearSelection() {
   if (selected_count_ == 0) return;
   for (auto& r : rows_) r->selected_ = false;
   selected_count_ = 0;
-  Notify("Selection");
+  Notify(ChangeKind::Selection);
 }
 
 void ListView::SelectAlone(ListItem& item) {
@@ -471,44 +471,44 @@ void ListView::SelectAlone(ListItem& item) {
 
 void ListView::SetMultiSelect(bool multi) {
   multi_select_ = multi;
-  Notify("MultiSelect");
+  Notify(ChangeKind::MultiSelect);
 }
 
 void ListView::SetView(int view) {
   if (view < kViewIcon || view > kViewReport) throw errors::InvalidPropertyValue();
   view_ = view;
-  Notify("View");
+  Notify(ChangeKind::View);
 }
 
 void ListView::SetSorted(bool sorted) {
   if (sorted && !sorted_) order_dirty_ = true;
   sorted_ = sorted;
-  Notify("Sort");
+  Notify(ChangeKind::Sort);
 }
 
 void ListView::SetSortKey(int key) {
   if (key < 0) throw errors::InvalidPropertyValue();
   if (key != sort_key_) order_dirty_ = sorted_;
   sort_key_ = key;
-  Notify("Sort");
+  Notify(ChangeKind::Sort);
 }
 
 void ListView::SetSortOrder(int order) {
   if (order != kSortAscending && order != kSortDescending) throw errors::InvalidPropertyValue();
   if (order != sort_order_) order_dirty_ = sorted_;
   sort_order_ = order;
-  Notify("Sort");
+  Notify(ChangeKind::Sort);
 }
 
 void ListView::SetLabelEdit(int mode) {
   if (mode != kLabelEditAutomatic && mode != kLabelEditManual) throw errors::InvalidPropertyValue();
   label_edit_ = mode;
-  Notify("LabelEdit");
+  Notify(ChangeKind::LabelEdit);
 }
 
 void ListView::RowTextChanged(int column) {
   if (sorted_ && column == sort_key_) order_dirty_ = true;
-  Notify("Rows");
+  Notify(ChangeKind::Rows);
 }
 
 void ListView::Renumber(size_t from) const {
@@ -582,7 +582,7 @@ void ListView::SortNow() const {
   }
   rows_.swap(sorted_rows_);
   sorted_rows_.clear();
-  const_cast<ListView*>(this)->Notify("Order");
+  const_cast<ListView*>(this)->Notify(ChangeKind::Order);
 }
 
 // ---- label editing ----
@@ -605,14 +605,14 @@ void ListView::BeginEdit(ListItem& item) {
   if (cancel || item.owner_ != this || !StillLive()) return;
   editing_ = keep;
   editor_text_ = item.text_;
-  Notify("Editor");
+  Notify(ChangeKind::Editor);
 }
 
 void ListView::AbandonEdit() {
   if (!editing_) return;
   editing_.reset();
   editor_text_.clear();
-  Notify("Editor");
+  Notify(ChangeKind::Editor);
 }
 
 void ListView::LosingFocus() { AbandonEdit(); }
@@ -625,7 +625,7 @@ UserResult ListView::UserTypeInEditor(std::string text) {
   if (auto r = CheckUser(); !r) return r;
   if (!editing_) return UserResult::Refused(Name() + " has no label edit open");
   editor_text_ = std::move(text);
-  Notify("Editor");
+  Notify(ChangeKind::Editor);
   return UserResult::Done();
 }
 
@@ -636,7 +636,7 @@ UserResult ListView::UserEndEdit() {
   std::string text = std::move(editor_text_);
   editing_.reset();
   editor_text_.clear();
-  Notify("Editor");
+  Notify(ChangeKind::Editor);
   bool cancel = false;
   auto keep = Guard();
   Raise(OnAfterLabelEdit, cancel, text);
@@ -688,7 +688,7 @@ UserResult ListView::ClickPath(ListItem& item, int button, int shift) {
       SelectAlone(item);
     }
     focused_ = &item;
-    Notify("Selection");
+    Notify(ChangeKind::Selection);
     Raise(OnItemClick, item);
     if (!StillLive()) return UserResult::Done();
   }

@@ -193,9 +193,9 @@ class ListView : public Control {
   int LabelEdit() const { return label_edit_; }
   void SetLabelEdit(int mode);
   ImageList* Icons() const { return icons_; }
-  void SetIcons(ImageList* images) { icons_ = images; Notify("Images"); }
+  void SetIcons(ImageList* images) { icons_ = images; Notify(ChangeKind::Images); }
   ImageList* SmallIcons() const { return small_icons_; }
-  void SetSmallIcons(ImageList* images) { small_icons_ = images; Notify("Images"); }
+  void SetSmallIcons(ImageList* images) { small_icons_ = images; Notify(ChangeKind::Images); }
 
   // Label editing from code, and the editor's state.
   void StartLabelEdit();
@@ -206,7 +206,7 @@ class ListView : public Control {
   // The key of the row last scrolled into view (EnsureVisible), for tests
   // and the renderer.
   const std::string& LastEnsuredVisible() const { return ensured_visible_; }
-  void Refresh() { Notify("Refresh"); }
+  void Refresh() { Notify(ChangeKind::Refresh); }
 
   bool CanTakeFocus() const override { return true; }
   void Reset() override;

@@ -14,12 +14,12 @@ void Menu::Reset() {
 
 void Menu::SetCaption(std::string caption) {
   caption_ = std::move(caption);
-  Notify("Caption");
+  Notify(ChangeKind::Caption);
 }
 
 void Menu::SetChecked(bool checked) {
   checked_ = checked;
-  Notify("Checked");
+  Notify(ChangeKind::Checked);
 }
 
 bool Menu::IsSeparator() const {

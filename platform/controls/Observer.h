@@ -1,11 +1,13 @@
 // Change notification for whoever draws the controls (the renderer).
 //
-// Every change of a control's state is announced as "what of control changed"
-// (a property name such as "Caption", "Enabled", "Rows", "Selection"); the
-// observer reads the new state from the control itself. Observers may be added
-// or removed while a notification is under way.
+// Every change of a control's state is announced as "what of which control
+// changed" (a ChangeKind); the observer reads the new state from the control
+// itself. A renderer switches over ChangeKind, so the compiler names any kind
+// it forgets. Observers may be added or removed while a notification is under
+// way.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -16,10 +18,58 @@ namespace qn::controls {
 class Form;
 class Control;
 
+// What changed. Change::control is nullptr for a change of the form itself.
+enum class ChangeKind : std::uint8_t {
+  // Any control (and, where noted, the form).
+  Enabled,       // Enabled()
+  Visible,       // Visible(); of the form: shown or hidden
+  Place,         // Left/Top/Width/Height; of the form: its outer place
+  TabIndex,      // TabIndex()
+  TabStop,       // TabStop()
+  Font,          // GetFont()
+  Caption,       // Caption() of a button, label, frame, menu; of the form
+  Reset,         // back to its declared state (the form unloads)
+  // The form only.
+  Loaded,        // Loaded() turned true or false
+  MousePointer,  // MousePointer()
+  Focus,         // ActiveControl() moved
+  // Command buttons.
+  Default,       // Default()
+  Cancel,        // Cancel()
+  // Menus.
+  Checked,       // Checked()
+  // Text boxes.
+  Text,          // Text()
+  // Text boxes (the selected span) and list views (the selected rows).
+  Selection,
+  // Combo boxes and image combos.
+  Items,         // the entries
+  ListIndex,     // the chosen entry of a combo box
+  SelectedItem,  // the chosen entry of an image combo
+  // Image lists, and the image lists a control draws from.
+  Images,
+  // Toolbars.
+  Buttons,       // any tool's image, tip, enabled or visible state
+  // List views.
+  Columns,       // headers, widths, count
+  Rows,          // rows added, removed or their texts changed
+  Order,         // display order changed (a sort ran)
+  Sort,          // Sorted(), SortKey() or SortOrder()
+  View,          // report or list view
+  MultiSelect,   // MultiSelect()
+  LabelEdit,     // the label-edit mode
+  Editor,        // an in-place label edit began or ended, or its text changed
+  EnsureVisible, // a row asked to be scrolled into view
+  Refresh,       // redraw requested, nothing else changed
+};
+
+// The kind's name ("Rows", "Caption"), for traces and tests.
+std::string_view ToString(ChangeKind kind);
+
 struct Change {
   Form* form = nullptr;
   Control* control = nullptr;  // nullptr: the form itself
-  std::string_view what;
+  ChangeKind what = ChangeKind::Refresh;
 };
 
 using Observer = std::function<void(const Change&)>;

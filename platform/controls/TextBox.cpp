@@ -42,7 +42,7 @@ void TextBox::ReplaceText(std::string text, int caret) {
   text_ = std::move(text);
   sel_start_ = std::clamp(caret, 0, Length());
   sel_length_ = 0;
-  Notify("Text");
+  Notify(ChangeKind::Text);
   if (changed) Raise(OnChange);
 }
 
@@ -51,12 +51,12 @@ void TextBox::SetText(std::string text) { ReplaceText(std::move(text), 0); }
 void TextBox::SetSelStart(int start) {
   sel_start_ = std::clamp(start, 0, Length());
   sel_length_ = std::min(sel_length_, Length() - sel_start_);
-  Notify("Selection");
+  Notify(ChangeKind::Selection);
 }
 
 void TextBox::SetSelLength(int length) {
   sel_length_ = std::clamp(length, 0, Length() - sel_start_);
-  Notify("Selection");
+  Notify(ChangeKind::Selection);
 }
 
 std::string TextBox::SelText() const {

@@ -8,19 +8,19 @@ namespace qn::controls {
 
 void ToolButton::SetToolTipText(std::string text) {
   tool_tip_ = std::move(text);
-  if (owner_) owner_->ToolChanged("Buttons");
+  if (owner_) owner_->ToolChanged(ChangeKind::Buttons);
 }
 
 void ToolButton::SetImage(std::string key) {
   if (owner_) CheckImageKey(owner_->images_, key);
   image_ = std::move(key);
-  if (owner_) owner_->ToolChanged("Buttons");
+  if (owner_) owner_->ToolChanged(ChangeKind::Buttons);
 }
 
 void ToolButton::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (owner_) owner_->ToolChanged("Buttons");
+  if (owner_) owner_->ToolChanged(ChangeKind::Buttons);
 }
 
 void ToolButton::SetVisible(bool visible) {
@@ -28,7 +28,7 @@ void ToolButton::SetVisible(bool visible) {
   visible_ = visible;
   if (owner_) {
     owner_->Layout();
-    owner_->ToolChanged("Buttons");
+    owner_->ToolChanged(ChangeKind::Buttons);
   }
 }
 
@@ -61,7 +61,7 @@ ToolButton& Toolbar::Add(std::string key, std::string tool_tip, std::string imag
   buttons_.push_back(b);
   if (!b->key_.empty()) by_key_.emplace(b->key_, b.get());
   Layout();
-  Notify("Buttons");
+  Notify(ChangeKind::Buttons);
   return *b;
 }
 
@@ -85,14 +85,14 @@ void Toolbar::Clear() {
   for (auto& b : buttons_) b->owner_ = nullptr;
   buttons_.clear();
   by_key_.clear();
-  Notify("Buttons");
+  Notify(ChangeKind::Buttons);
 }
 
 void Toolbar::SetButtonSize(double width, double height) {
   button_width_ = width;
   button_height_ = height;
   Layout();
-  Notify("Buttons");
+  Notify(ChangeKind::Buttons);
 }
 
 void Toolbar::Layout() {

@@ -75,9 +75,9 @@ class Toolbar : public Control {
   void SetButtonSize(double width, double height);
 
   ImageList* ImageListRef() const { return images_; }
-  void SetImageList(ImageList* images) { images_ = images; Notify("Images"); }
+  void SetImageList(ImageList* images) { images_ = images; Notify(ChangeKind::Images); }
   ImageList* DisabledImageList() const { return disabled_images_; }
-  void SetDisabledImageList(ImageList* images) { disabled_images_ = images; Notify("Images"); }
+  void SetDisabledImageList(ImageList* images) { disabled_images_ = images; Notify(ChangeKind::Images); }
 
   bool CanTakeFocus() const override { return true; }
   void Reset() override;
@@ -89,7 +89,7 @@ class Toolbar : public Control {
  private:
   friend class ToolButton;
   void Layout();
-  void ToolChanged(std::string_view what) { Notify(what); }
+  void ToolChanged(ChangeKind what) { Notify(what); }
   std::vector<std::shared_ptr<ToolButton>> buttons_;
   std::unordered_map<std::string_view, ToolButton*> by_key_;
   double button_width_ = 345, button_height_ = 330;

@@ -279,11 +279,11 @@ TEST_F(FormTest, ObserversHearOfEveryChangeAndMayLeaveWhileNotified) {
   std::vector<std::string> heard;
   int first = 0;
   first = f->Observe([&](const Change& c) {
-    heard.push_back((c.control ? c.control->Name() : "form") + "." + std::string(c.what));
-    if (c.what == "Caption") f->Unobserve(first);  // leaves during its own call
+    heard.push_back((c.control ? c.control->Name() : "form") + "." + std::string(ToString(c.what)));
+    if (c.what == ChangeKind::Caption) f->Unobserve(first);  // leaves during its own call
   });
   f->Observe([&](const Change& c) {
-    if (c.what == "Rows") heard.push_back("second." + std::string(c.what));
+    if (c.what == ChangeKind::Rows) heard.push_back("second." + std::string(ToString(c.what)));
   });
   f->EnsureLoaded();
   f->lstRows.AddColumn("Name", 100);
