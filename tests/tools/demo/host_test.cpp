@@ -128,12 +128,13 @@ TEST_F(HostTest, TheMessagesAreWellFormedAndCarryTheWholeStore) {
       for (const xml::Node& d : child.ChildNodes()) {
         ++documents;
         EXPECT_EQ(d.GetAttribute("Parent"), child.GetAttribute("ServerReference"));
+        EXPECT_EQ(d.GetAttribute("Privileges"), "142");  // a checker's
       }
     } else {
       ++documents;
       EXPECT_FALSE(child.GetAttribute("Parent"));
+      EXPECT_EQ(child.GetAttribute("Privileges"), "142");
     }
-    if (child.TagName() == "Document") EXPECT_EQ(child.GetAttribute("Privileges"), "142");
   }
   EXPECT_TRUE(found_odd_name);
   EXPECT_EQ(sets, store_->DocumentSets().size());
@@ -417,6 +418,14 @@ TEST(DemoSessionTest, OptionsAndExitCodes) {
   options.store = folder.File("missing/store.sqlite");
   EXPECT_EQ(RunDemo(options, headless::HeadlessPlatform::Create(), out, err), kExitStoreFailed);
   EXPECT_NE(err.str().find("does not exist"), std::string::npos) << err.str();
+  EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
+
+  // A fresh path: the store is made and seeded, the window shown (and, with
+  // no user on this platform, closed at once).
+  options.store = folder.File("fresh.sqlite");
+  err.str("");
+  EXPECT_EQ(RunDemo(options, headless::HeadlessPlatform::Create(), out, err), kExitOk) << err.str();
+  EXPECT_GE(DemoStore::Open(options.store)->Documents().size(), 30u);
 
   // The default store lives in the data folder, created when missing.
   std::string saved = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
