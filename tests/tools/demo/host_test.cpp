@@ -1,0 +1,445 @@
+// The demo host driving the real window on the headless platform: the
+// user's actions reach the store, the window shows the store after each
+// refresh, roles decide what is offered, refusals are explained and a store
+// that fails ends the session with nothing lost.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "browser/frmDocManager.h"
+#include "dialogs/frmDocNew.h"
+#include "dialogs/frmPopUpMenus.h"
+#include "platform/ErrorService.h"
+#include "platform/controls/CommandButton.h"
+#include "platform/controls/ImageCombo.h"
+#include "platform/controls/ListView.h"
+#include "platform/controls/Toolbar.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "tests/support/Recording.h"
+#include "tests/tools/demo/demo_fixture.h"
+#include "tools/demo/DemoHost.h"
+#include "tools/demo/DemoSession.h"
+
+namespace qn::demo::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::string Key(const DocumentRow& d) { return "#" + d.server_ref + "#" + std::to_string(d.status); }
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform_ = headless::HeadlessPlatform::Create();
+    install_ = std::make_unique<headless::HeadlessPlatform::Installation>(platform_->Install());
+    errors_ = std::make_shared<qn::testing::RecordingErrorService>();
+    scoped_errors_ = std::make_unique<ScopedErrorService>(errors_);
+    store_ = DemoStore::Open(path_, {.busy_timeout_ms = 100});
+  }
+  void TearDown() override {
+    dm_.reset();
+    InstallCaseCatalogFactory(nullptr);
+    scoped_errors_.reset();
+    install_.reset();
+  }
+
+  // One session as role: user acts on the window, dialog (if set) on the
+  // New Document dialog. Returns the exit code.
+  int Session(Role role, const std::function<void(frmDocManager&)>& user, bool new_document = false) {
+    dm_ = std::make_unique<QNDocManager>(platform_);
+    host_ = std::make_shared<DemoHost>(*store_, role, platform_, out_);
+    host_->Attach(*dm_);
+    platform_->SetModalHandler([&](controls::Form& form) {
+      if (form.Name() == "frmDocManager")
+        user(static_cast<frmDocManager&>(form));
+      else if (form.Name() == "frmDocNew") {
+        ++dialogs_;
+        if (dialog) dialog(static_cast<frmDocNew&>(form));
+      }
+    });
+    int code = host_->Run(new_document);
+    platform_->SetModalHandler(nullptr);
+    return code;
+  }
+
+  static controls::ListView& List(frmDocManager& w) { return w.Get<controls::ListView>("lstElements"); }
+  static void Open(frmDocManager& w, const DocumentSetRow& set) {
+    ASSERT_TRUE(w.Get<controls::ImageCombo>("cbHierarchy").UserChoose("#" + set.server_ref));
+  }
+  // Right-clicks the row and chooses entry from its menu.
+  void Choose(frmDocManager& w, const std::string& key, const char* entry) {
+    EXPECT_TRUE(List(w).UserClickItem(key));
+    platform_->QueueMenuChoice(entry);
+    EXPECT_TRUE(List(w).UserClickItem(key, controls::kRightButton));
+    EXPECT_EQ(platform_->PendingMenuChoices(), 0u);
+  }
+  DocumentRow Loose(int32_t status) {
+    for (const auto& d : store_->Documents())
+      if (d.set_ref.empty() && d.status == status && !d.read_only) return d;
+    ADD_FAILURE() << "no loose document of status " << status;
+    return {};
+  }
+  DocumentSetRow SetNamed(const std::string& name) {
+    for (const auto& s : store_->DocumentSets())
+      if (s.name == name) return s;
+    ADD_FAILURE() << "no set " << name;
+    return {};
+  }
+  Strings Boxes() const {
+    Strings out;
+    for (const auto& r : platform_->Records())
+      if (auto* b = std::get_if<headless::MessageBoxRecord>(&r)) out.push_back(b->title + ": " + b->prompt);
+    return out;
+  }
+  Strings LastMenu() const {
+    for (auto r = platform_->Records().rbegin(); r != platform_->Records().rend(); ++r)
+      if (auto* p = std::get_if<headless::PopupRecord>(&*r)) return p->enabled;
+    return {};
+  }
+
+  ScratchFolder folder_;
+  std::string path_ = folder_.File("store.sqlite");
+  std::unique_ptr<DemoStore> store_;
+  std::shared_ptr<headless::HeadlessPlatform> platform_;
+  std::unique_ptr<headless::HeadlessPlatform::Installation> install_;
+  std::shared_ptr<qn::testing::RecordingErrorService> errors_;
+  std::unique_ptr<ScopedErrorService> scoped_errors_;
+  std::unique_ptr<QNDocManager> dm_;
+  std::shared_ptr<DemoHost> host_;
+  std::ostringstream out_;
+  std::function<void(frmDocNew&)> dialog;
+  int dialogs_ = 0;
+};
+
+TEST_F(HostTest, TheMessagesAreWellFormedAndCarryTheWholeStore) {
+  store_->CreateDocumentSet("Pumps & <valves> \"A\" 'B'");
+  host_ = std::make_shared<DemoHost>(*store_, Role::Checker, platform_, out_);
+  auto text = host_->WorkgroupMessage()->Xml();
+  auto parsed = xml::Document::Parse(text);  // the conforming parser reads it back
+  ASSERT_TRUE(parsed) << text;
+  xml::Node root = parsed->DocumentElement();
+  EXPECT_EQ(root.GetAttribute("Name"), "Northfield Works");
+  size_t documents = 0, sets = 0;
+  bool found_odd_name = false;
+  for (const xml::Node& child : root.ChildNodes()) {
+    if (child.TagName() == "DocumentSet") {
+      ++sets;
+      found_odd_name |= child.GetAttribute("Name") == "Pumps & <valves> \"A\" 'B'";
+      for (const xml::Node& d : child.ChildNodes()) {
+        ++documents;
+        EXPECT_EQ(d.GetAttribute("Parent"), child.GetAttribute("ServerReference"));
+        EXPECT_EQ(d.GetAttribute("Privileges"), "142");  // a checker's
+      }
+    } else {
+      ++documents;
+      EXPECT_FALSE(child.GetAttribute("Parent"));
+      EXPECT_EQ(child.GetAttribute("Privileges"), "142");
+    }
+  }
+  EXPECT_TRUE(found_odd_name);
+  EXPECT_EQ(sets, store_->DocumentSets().size());
+  EXPECT_EQ(documents, store_->Documents().size());
+
+  auto templates = xml::Document::Parse(host_->TemplatesMessage()->Xml());
+  ASSERT_TRUE(templates);
+  EXPECT_EQ(templates->DocumentElement().ChildNodes().size(), store_->DiagramTypes().size());
+  EXPECT_EQ(templates->DocumentElement().FirstChild().GetAttribute("SheetSize"), "IsoA3Wide");
+
+  // The window lists every loose document and every set at the workgroup level.
+  Session(Role::Reader, [&](frmDocManager& w) {
+    size_t loose = 0;
+    for (const auto& d : store_->Documents()) loose += d.set_ref.empty();
+    EXPECT_EQ(static_cast<size_t>(List(w).ItemCount()), loose + store_->DocumentSets().size());
+    EXPECT_TRUE(List(w).FindItem(Key(Loose(4))));
+  });
+  EXPECT_TRUE(errors_->logs.empty()) << errors_->logs[0].description;
+}
+
+TEST_F(HostTest, TheRoleDecidesWhatTheWindowOffers) {
+  struct Case {
+    Role role;
+    Strings current, submitted, checked;
+    bool create;
+  };
+  const Case cases[] = {
+      {Role::Author,
+       {"mnuDocOpen", "mnuDocPublish", "mnuDocPrint", "mnuDocDelete", "mnuDocRename", "mnuDocStatus",
+        "mnuDocSubmit"},
+       {"mnuDocOpen", "mnuDocPublish", "mnuDocPrint", "mnuDocDelete", "mnuDocRename", "mnuDocStatus",
+        "mnuDocWithdraw"},
+       {"mnuDocOpen", "mnuDocPublish", "mnuDocPrint", "mnuDocDelete", "mnuDocRename", "mnuDocStatus",
+        "mnuDocWithdraw"},
+       true},
+      {Role::Checker,
+       {"mnuDocOpen", "mnuDocPublish", "mnuDocPrint", "mnuDocStatus"},
+       {"mnuDocOpen", "mnuDocPublish", "mnuDocPrint", "mnuDocStatus", "mnuDocChecked", "mnuDocWithdraw"},
+       {"mnuDocOpen", "mnuDocPublish", "mnuDocPrint", "mnuDocStatus", "mnuDocWithdraw"},
+       false},
+      {Role::Issuer,
+       {"mnuDocOpen", "mnuDocPublish", "mnuDocPrint", "mnuDocStatus"},
+       {"mnuDocOpen", "mnuDocPublish", "mnuDocPrint", "mnuDocStatus", "mnuDocWithdraw"},
+       {"mnuDocOpen", "mnuDocPublish", "mnuDocPrint", "mnuDocStatus", "mnuDocIssue", "mnuDocWithdraw"},
+       false},
+      {Role::Reader,
+       {"mnuDocOpen", "mnuDocPublish", "mnuDocPrint", "mnuDocStatus"},
+       {"mnuDocOpen", "mnuDocPublish", "mnuDocPrint", "mnuDocStatus", "mnuDocWithdraw"},
+       {"mnuDocOpen", "mnuDocPublish", "mnuDocPrint", "mnuDocStatus", "mnuDocWithdraw"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(RoleName(c.role)));
+    Session(c.role, [&](frmDocManager& w) {
+      const std::pair<int32_t, const Strings*> rows[] = {{1, &c.current}, {2, &c.submitted}, {3, &c.checked}};
+      for (auto [status, expected] : rows) {
+        std::string key = Key(Loose(status));
+        EXPECT_TRUE(List(w).UserClickItem(key));
+        platform_->QueueMenuDismiss();
+        EXPECT_TRUE(List(w).UserClickItem(key, controls::kRightButton));
+        Strings menu = LastMenu();
+        Strings offered(menu.begin(), menu.end());
+        std::erase(offered, "mnuDocCommandsPopUp");
+        EXPECT_EQ(offered, *expected) << "status " << status;
+      }
+      auto& toolbar = w.Get<controls::Toolbar>("Toolbar1");
+      EXPECT_EQ(toolbar.Item("NewDocument").Enabled(), c.create);
+      EXPECT_EQ(toolbar.Item("NewDocumentSet").Enabled(), c.create);
+    });
+  }
+}
+
+TEST_F(HostTest, StatusStepsFromTheMenusChangeTheStoreAndTheRefreshedList) {
+  DocumentRow doc = Loose(1);
+  auto step = [&](Role role, int32_t from, const char* entry) {
+    Session(role, [&](frmDocManager& w) {
+      Choose(w, "#" + doc.server_ref + "#" + std::to_string(from), entry);
+      // The refreshed list holds the row under its new status.
+      int32_t now = store_->FindDocument(doc.server_ref)->status;
+      EXPECT_TRUE(List(w).FindItem("#" + doc.server_ref + "#" + std::to_string(now)));
+      EXPECT_FALSE(now != from && List(w).FindItem("#" + doc.server_ref + "#" + std::to_string(from)));
+    });
+    return store_->FindDocument(doc.server_ref)->status;
+  };
+  EXPECT_EQ(step(Role::Author, 1, "mnuDocSubmit"), 2);
+  EXPECT_EQ(step(Role::Checker, 2, "mnuDocWithdraw"), 1);
+  EXPECT_EQ(step(Role::Author, 1, "mnuDocSubmit"), 2);
+  EXPECT_EQ(step(Role::Checker, 2, "mnuDocChecked"), 3);
+  EXPECT_EQ(step(Role::Issuer, 3, "mnuDocIssue"), 4);
+  Strings actions;
+  for (const auto& h : store_->History())
+    if (h.server_ref == doc.server_ref) actions.push_back(h.action + "/" + h.role);
+  EXPECT_EQ(actions, (Strings{"Submit/author", "Withdraw/checker", "Submit/author", "Check/checker", "Issue/issuer"}));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(HostTest, ARefusedRequestIsExplainedAndTheWindowShowsTheStoreAgain) {
+  DocumentSetRow crude = SetNamed("Crude unit");
+  DocumentRow a = Loose(1), b = Loose(2);
+  Session(Role::Author, [&](frmDocManager& w) {
+    // Rename onto a sibling's name: the label goes back after the refresh.
+    Choose(w, Key(a), "mnuDocRename");
+    ASSERT_TRUE(List(w).UserEditLabel(b.name));
+    EXPECT_EQ(List(w).Item(Key(a)).Text(), a.name);
+    // A set that still holds documents is not deleted.
+    platform_->QueueAnswer(mb::kYes);
+    Choose(w, "#" + crude.server_ref, "mnuDocSetDelete");
+    EXPECT_TRUE(List(w).FindItem("#" + crude.server_ref));
+    // Another user submitted the document since the last refresh: the
+    // window still offers Submit, the store refuses it.
+    store_->ChangeStatus(StatusStep::Submit, {a.server_ref});
+    Choose(w, Key(a), "mnuDocSubmit");
+    EXPECT_TRUE(List(w).FindItem("#" + a.server_ref + "#2"));
+  });
+  Strings boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 4u) << ::testing::PrintToString(boxes);
+  EXPECT_NE(boxes[0].find("There is already a document named"), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[1].rfind("Confirm Delete the Document Set", 0), 0u) << boxes[1];
+  EXPECT_NE(boxes[2].find("still holds 8 documents"), std::string::npos) << boxes[2];
+  EXPECT_NE(boxes[3].find("does not apply"), std::string::npos) << boxes[3];
+  EXPECT_EQ(boxes[3].rfind(kHostTitle, 0), 0u);
+  EXPECT_EQ(store_->FindDocument(a.server_ref)->name, a.name);
+  EXPECT_EQ(store_->FindDocument(a.server_ref)->status, 2);
+  EXPECT_EQ(store_->FindDocument(b.server_ref)->status, 2);
+  EXPECT_EQ(store_->History().size(), 2u);  // the other user's Submit only
+}
+
+TEST_F(HostTest, ARoleIsHeldToItsPrivilegesEvenWhereTheWindowOffersMore) {
+  // The window offers Submit on several Current documents whatever the
+  // privileges; a reader's request is refused.
+  std::vector<DocumentRow> current;
+  for (const auto& d : store_->Documents())
+    if (d.set_ref.empty() && d.status == 1) current.push_back(d);
+  ASSERT_GE(current.size(), 2u);
+  Session(Role::Reader, [&](frmDocManager& w) {
+    EXPECT_TRUE(List(w).UserClickItem(Key(current[0])));
+    EXPECT_TRUE(List(w).UserClickItem(Key(current[1]), controls::kLeftButton, controls::kCtrlMask));
+    platform_->QueueMenuChoice("mnuDocSubmit");
+    EXPECT_TRUE(List(w).UserClickItem(Key(current[1]), controls::kRightButton, controls::kCtrlMask));
+  });
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("As a reader you may not submit documents."), std::string::npos) << Boxes()[0];
+  EXPECT_EQ(store_->FindDocument(current[0].server_ref)->status, 1);
+}
+
+TEST_F(HostTest, CreatingRenamingAndDeletingReachTheStore) {
+  DocumentSetRow tanks = SetNamed("Tank farm");
+  dialog = [&](frmDocNew& d) {
+    EXPECT_EQ(d.cbCase.ListCount(), static_cast<int>(store_->ProcessCases().size()));
+    EXPECT_TRUE(d.cbHierarchy.UserChoose("#" + tanks.server_ref));
+    EXPECT_TRUE(d.cbCase.UserChooseIndex(1));
+    EXPECT_TRUE(d.txtName.UserSetText("Tank 104 & <vent>"));
+    EXPECT_TRUE(d.cmdOK.UserClick());
+  };
+  std::string new_set_key;
+  Session(Role::Author, [&](frmDocManager& w) {
+    auto& toolbar = w.Get<controls::Toolbar>("Toolbar1");
+    ASSERT_TRUE(toolbar.UserClickButton("NewDocument"));
+    // The browser is now in the chosen set and lists the new document.
+    bool listed = false;
+    for (const auto& item : List(w).Items()) listed |= item->Text() == "Tank 104 & <vent>";
+    EXPECT_TRUE(listed);
+    ASSERT_TRUE(toolbar.UserClickButton("UpOneLevel"));
+    ASSERT_TRUE(toolbar.UserClickButton("NewDocumentSet"));
+    for (const auto& s : store_->DocumentSets())
+      if (s.name == "DocumentSet1") new_set_key = "#" + s.server_ref;
+    ASSERT_TRUE(List(w).FindItem(new_set_key));
+    Choose(w, new_set_key, "mnuDocSetRename");
+    ASSERT_TRUE(List(w).UserEditLabel("Pumps"));
+    EXPECT_EQ(List(w).Item(new_set_key).Text(), "Pumps");
+    platform_->QueueAnswer(mb::kYes);
+    Choose(w, new_set_key, "mnuDocSetDelete");
+    EXPECT_FALSE(List(w).FindItem(new_set_key));
+  });
+  EXPECT_EQ(dialogs_, 1);
+  const DocumentRow* created = nullptr;
+  auto docs = store_->Documents();
+  for (const auto& d : docs)
+    if (d.name == "Tank 104 & <vent>") created = &d;
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->set_ref, tanks.server_ref);
+  EXPECT_EQ(created->status, 1);
+  EXPECT_EQ(created->case_id, store_->ProcessCases()[1].id);
+  // The dialog opened at the workgroup level: the first diagram type, with
+  // its template's sheet size.
+  EXPECT_EQ(created->diagram_class, store_->DiagramTypes()[0].name);
+  EXPECT_EQ(created->sheet_size, store_->DiagramTypes()[0].sheet_size);
+  Strings actions;
+  for (const auto& h : store_->History()) actions.push_back(h.action);
+  EXPECT_EQ(actions, (Strings{"Create store", "Create", "Create set", "Rename set", "Delete set"}));
+  EXPECT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());  // the delete question only
+}
+
+TEST_F(HostTest, DeletingSeveralDocumentsAndPrintingThemIsRecorded) {
+  std::vector<DocumentRow> picked;
+  for (const auto& d : store_->Documents())
+    if (d.set_ref.empty() && d.status < 4 && !d.read_only && picked.size() < 3) picked.push_back(d);
+  Session(Role::Author, [&](frmDocManager& w) {
+    EXPECT_TRUE(List(w).UserClickItem(Key(picked[0])));
+    for (size_t i = 1; i < picked.size(); ++i)
+      EXPECT_TRUE(List(w).UserClickItem(Key(picked[i]), controls::kLeftButton, controls::kCtrlMask));
+    EXPECT_TRUE(w.Get<controls::CommandButton>("cmdPrint").UserClick());
+    platform_->QueueAnswer(mb::kYes);
+    platform_->QueueMenuChoice("mnuDocDelete");
+    EXPECT_TRUE(List(w).UserClickItem(Key(picked[0]), controls::kRightButton, controls::kCtrlMask));
+    for (const auto& d : picked) EXPECT_FALSE(List(w).FindItem(Key(d)));
+  });
+  Strings actions;
+  for (const auto& h : store_->History()) actions.push_back(h.action + ":" + h.server_ref);
+  Strings expected{"Create store:"};
+  for (const auto& d : picked) expected.push_back("Print:" + d.server_ref);
+  for (const auto& d : picked) expected.push_back("Delete:" + d.server_ref);
+  EXPECT_EQ(actions, expected);
+  for (const auto& d : picked) EXPECT_FALSE(store_->FindDocument(d.server_ref));
+}
+
+TEST_F(HostTest, OpenWritesTheDocumentsMessageAndClosesTheWindowCancelClosesIt) {
+  DocumentRow doc = Loose(3);
+  int code = Session(Role::Reader, [&](frmDocManager& w) { EXPECT_TRUE(List(w).UserDoubleClickItem(Key(doc))); });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(dm_->Window());  // unloaded, as an Open dialog closes
+  auto opened = xml::Document::Parse(out_.str());
+  ASSERT_TRUE(opened) << out_.str();
+  EXPECT_EQ(opened->DocumentElement().GetAttribute("ServerReference"), doc.server_ref);
+  EXPECT_EQ(opened->DocumentElement().GetAttribute("Name"), doc.name);
+  EXPECT_EQ(store_->History().back().action, "Open");
+
+  out_.str("");
+  code = Session(Role::Author, [&](frmDocManager& w) {
+    EXPECT_TRUE(w.Get<controls::CommandButton>("cmdCancel").UserClick());
+    EXPECT_FALSE(w.Visible());
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(dm_->Window());
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(HostTest, NewOpensTheNewDocumentDialog) {
+  dialog = [](frmDocNew& d) { EXPECT_TRUE(d.cmdCancel.UserClick()); };
+  Session(Role::Author, [](frmDocManager&) {}, true);
+  EXPECT_EQ(dialogs_, 1);
+}
+
+TEST_F(HostTest, AStoreThatCannotBeWrittenEndsTheSessionWithNothingLost) {
+  DocumentRow doc = Loose(1);
+  std::unique_ptr<OtherWriter> other;
+  int code = Session(Role::Author, [&](frmDocManager& w) {
+    other = std::make_unique<OtherWriter>(path_, "BEGIN IMMEDIATE");
+    Choose(w, Key(doc), "mnuDocSubmit");
+    EXPECT_FALSE(w.Visible());
+  });
+  other.reset();
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(host_->StoreFailed());
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("locked by another program"), std::string::npos) << Boxes()[0];
+  EXPECT_FALSE(dm_->Window());
+  EXPECT_EQ(store_->FindDocument(doc.server_ref)->status, 1);
+  EXPECT_EQ(store_->Documents().size(), DemoStore::Open(path_)->Documents().size());
+}
+
+TEST(DemoSessionTest, OptionsAndExitCodes) {
+  const char* good[] = {"demo", "--store", "/x/s.db", "--role", "issuer", "--new", "--screenshot", "a.png"};
+  std::string error;
+  auto o = ParseOptions(8, good, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->store, "/x/s.db");
+  EXPECT_EQ(o->role, Role::Issuer);
+  EXPECT_TRUE(o->new_document);
+  EXPECT_EQ(o->screenshot, "a.png");
+  for (std::vector<const char*> bad : {std::vector<const char*>{"demo", "--role", "boss"},
+                                       {"demo", "--store"}, {"demo", "--store", ""}, {"demo", "extra"}}) {
+    EXPECT_FALSE(ParseOptions(static_cast<int>(bad.size()), bad.data(), &error));
+    EXPECT_FALSE(error.empty());
+  }
+
+  // A store that cannot be opened: a clear message and a non-zero exit.
+  ScratchFolder folder;
+  std::ostringstream out, err;
+  DemoOptions options;
+  options.store = folder.File("missing/store.sqlite");
+  EXPECT_EQ(RunDemo(options, headless::HeadlessPlatform::Create(), out, err), kExitStoreFailed);
+  EXPECT_NE(err.str().find("does not exist"), std::string::npos) << err.str();
+  EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
+
+  // A fresh path: the store is made and seeded, the window shown (and, with
+  // no user on this platform, closed at once).
+  options.store = folder.File("fresh.sqlite");
+  err.str("");
+  EXPECT_EQ(RunDemo(options, headless::HeadlessPlatform::Create(), out, err), kExitOk) << err.str();
+  EXPECT_GE(DemoStore::Open(options.store)->Documents().size(), 30u);
+
+  // The default store lives in the data folder, created when missing.
+  std::string saved = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+  bool had = getenv("XDG_DATA_HOME") != nullptr;
+  setenv("XDG_DATA_HOME", folder.File("data").c_str(), 1);
+  auto path = DefaultStorePath(&error);
+  if (had)
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+  ASSERT_TRUE(path) << error;
+  EXPECT_EQ(*path, folder.File("data") + "/docmanager-demo/store.sqlite");
+  EXPECT_TRUE(std::filesystem::is_directory(folder.File("data") + "/docmanager-demo"));
+}
+
+}  // namespace
+}  // namespace qn::demo::testing

@@ -1,0 +1,354 @@
+#include "tools/demo/DemoHost.h"
+
+#include <charconv>
+#include <ostream>
+
+#include "platform/CaseCatalog.h"
+#include "platform/Error.h"
+#include "platform/MessageBox.h"
+
+namespace qn::demo {
+
+namespace {
+
+constexpr int32_t kCanAuthor = 1, kCanRead = 2, kCanMarkup = 4, kCanPrint = 8, kCanExport = 16,
+                  kCanCheck = 128, kCanIssue = 256;
+
+// The case lister of this host product: the process cases of the store the
+// workspace stands for, read once when the workspace is attached.
+class DemoCaseCatalog : public CaseCatalog {
+ public:
+  void AttachWorkspace(const ObjectPtr& workspace) override {
+    auto ws = std::dynamic_pointer_cast<DemoWorkspace>(workspace);
+    if (!ws) throw errors::TypeMismatch();
+    cases_ = ws->store.ProcessCases();
+    attached_ = true;
+  }
+  int32_t Count() override { return static_cast<int32_t>(Attached().size()); }
+  std::string CaseName(int32_t position) override { return At(position).name; }
+  int32_t CaseId(int32_t position) override { return At(position).id; }
+
+ private:
+  const std::vector<ProcessCase>& Attached() const {
+    if (!attached_) throw errors::ObjectNotSet();
+    return cases_;
+  }
+  const ProcessCase& At(int32_t position) const {
+    const auto& cases = Attached();
+    if (position < 1 || position > static_cast<int32_t>(cases.size())) throw errors::SubscriptOutOfRange();
+    return cases[position - 1];
+  }
+  std::vector<ProcessCase> cases_;
+  bool attached_ = false;
+};
+
+// Sets the attribute unless the value is empty, as the component's own
+// messages do; text from the store is made safe for XML first.
+void Put(const xml::Node& element, const char* name, std::string_view value) {
+  if (!value.empty()) element.SetAttribute(name, SafeText(value));
+}
+
+std::string Number(double value) {
+  char buffer[64];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  return std::string(buffer, r.ptr);
+}
+
+void WriteDocument(const xml::Node& parent, const DocumentRow& row, int32_t privileges) {
+  xml::Node e = parent.AppendElement("Document");
+  Put(e, "Name", row.name);
+  Put(e, "RevisionLevel", row.revision);
+  Put(e, "Status", std::to_string(row.status));
+  Put(e, "ServerReference", row.server_ref);
+  Put(e, "ClientId", row.client_id);
+  Put(e, "Privileges", std::to_string(privileges));
+  Put(e, "DiagramClass", row.diagram_class);
+  Put(e, "Case", row.case_id >= 0 ? std::to_string(row.case_id) : std::string("NIL"));
+  Put(e, "Parent", row.set_ref);
+  Put(e, "SheetSizeOption", row.sheet_size);
+  if (row.sheet_height > 0) Put(e, "SheetHeight", Number(row.sheet_height));
+  if (row.sheet_width > 0) Put(e, "SheetWidth", Number(row.sheet_width));
+  Put(e, "CaseName", row.case_name);
+  if (row.read_only) Put(e, "ReadOnly", "yes");
+}
+
+std::string Attr(const xml::Node& e, const char* name) { return e.GetAttribute(name).value_or(""); }
+
+[[noreturn]] void Refuse(std::string text) { throw Error(kStepRefused, std::move(text), std::string(kStoreSource)); }
+
+// The root element of an event's message; refused when the message is not
+// the kind expected.
+xml::Node Root(const xml::DocumentPtr& message, const char* tag) {
+  xml::Node root = message ? message->DocumentElement() : xml::Node();
+  if (!root || root.TagName() != tag) Refuse(std::string("The request did not carry a ") + tag + " message.");
+  return root;
+}
+
+}  // namespace
+
+std::optional<Role> ParseRole(std::string_view text) {
+  for (Role r : {Role::Author, Role::Checker, Role::Issuer, Role::Reader})
+    if (RoleName(r) == text) return r;
+  return std::nullopt;
+}
+
+std::string_view RoleName(Role role) {
+  switch (role) {
+    case Role::Author: return "author";
+    case Role::Checker: return "checker";
+    case Role::Issuer: return "issuer";
+    case Role::Reader: return "reader";
+  }
+  return "";
+}
+
+int32_t PrivilegesOf(Role role) {
+  switch (role) {
+    case Role::Author: return kCanAuthor | kCanRead | kCanMarkup | kCanPrint | kCanExport;
+    case Role::Checker: return kCanRead | kCanMarkup | kCanPrint | kCanCheck;
+    case Role::Issuer: return kCanRead | kCanPrint | kCanExport | kCanIssue;
+    case Role::Reader: return kCanRead | kCanPrint;
+  }
+  return 0;
+}
+
+xml::DocumentPtr DocumentMessage(const DocumentRow& row, int32_t privileges) {
+  auto doc = xml::Document::Create();
+  WriteDocument(doc->AsNode(), row, privileges);
+  return doc;
+}
+
+DemoHost::DemoHost(DemoStore& store, Role role, std::shared_ptr<MessageBoxService> boxes, std::ostream& out)
+    : store_(store),
+      role_(role),
+      boxes_(std::move(boxes)),
+      out_(out),
+      workspace_(std::make_shared<DemoWorkspace>(store)) {
+  store_.SetActor(std::string(RoleName(role)));
+}
+
+xml::DocumentPtr DemoHost::WorkgroupMessage() {
+  const int32_t privileges = PrivilegesOf(role_);
+  auto doc = xml::Document::Create();
+  xml::Node root = doc->AsNode().AppendElement("Workgroup");
+  Put(root, "Name", store_.WorkgroupName());
+  std::vector<DocumentRow> documents = store_.Documents();
+  // Documents come ordered by set, loose ones first.
+  size_t i = 0;
+  for (; i < documents.size() && documents[i].set_ref.empty(); ++i) WriteDocument(root, documents[i], privileges);
+  std::vector<DocumentSetRow> sets = store_.DocumentSets();
+  std::vector<xml::Node> set_elements;
+  std::vector<std::string_view> refs;
+  for (const auto& set : sets) {
+    xml::Node e = root.AppendElement("DocumentSet");
+    Put(e, "Name", set.name);
+    Put(e, "ServerReference", set.server_ref);
+    Put(e, "ClientId", set.client_id);
+    set_elements.push_back(e);
+    refs.push_back(set.server_ref);
+  }
+  for (; i < documents.size(); ++i) {
+    for (size_t k = 0; k < refs.size(); ++k)
+      if (refs[k] == documents[i].set_ref) {
+        WriteDocument(set_elements[k], documents[i], privileges);
+        break;
+      }
+  }
+  return doc;
+}
+
+xml::DocumentPtr DemoHost::TemplatesMessage() {
+  auto doc = xml::Document::Create();
+  xml::Node root = doc->AsNode().AppendElement("Templates");
+  for (const auto& type : store_.DiagramTypes()) {
+    xml::Node e = root.AppendElement("Template");
+    Put(e, "Name", type.name);
+    Put(e, "SheetSize", type.sheet_size);
+  }
+  return doc;
+}
+
+void DemoHost::Attach(QNDocManager& dm) {
+  dm_ = &dm;
+  dm.AddEventSink(shared_from_this());
+  dm.SetCaseCatalogFactory([] { return std::make_shared<DemoCaseCatalog>(); });
+  std::string name = store_.WorkgroupName();
+  dm.Name(name);
+  dm.AllowAllDocumentStatii(true);
+  ObjectPtr workspace = workspace_;
+  dm.WorkSpace(workspace);
+  xml::DocumentPtr templates = TemplatesMessage();
+  dm.DrawingTemplates(templates);
+  bool allow_create = role_ == Role::Author;
+  dm.AllowCreate(allow_create);
+  Variant message(WorkgroupMessage());
+  dm.LoadWorkgroup(message);
+}
+
+int DemoHost::Run(bool new_document) {
+  bool b = new_document;
+  dm_->Display(b);
+  return StoreFailed() ? 1 : 0;
+}
+
+void DemoHost::Tell(const std::string& text, int32_t icon) {
+  if (boxes_) boxes_->ShowMessageBox(text, mb::kOkOnly | icon, std::string(kHostTitle));
+}
+
+void DemoHost::Refresh() {
+  xml::DocumentPtr message = WorkgroupMessage();
+  dm_->Refresh(message);
+}
+
+void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
+  if (!dm_ || StoreFailed()) return;
+  xml::DocumentPtr message = argument ? argument->ObjectAs<xml::Document>() : nullptr;
+  try {
+    try {
+      Handle(id, message);
+    } catch (const Error& e) {
+      if (e.Number() == kStoreUnavailable) throw;
+      Tell(e.Description(), mb::kExclamation);
+    }
+    // A refused rename has already renamed the window's element: the
+    // refresh puts the stored name back.
+    if (id != DocManagerEvent::OpenDocument && id != DocManagerEvent::Cancel) Refresh();
+  } catch (const Error& e) {
+    if (e.Number() != kStoreUnavailable) {
+      Tell(e.Description(), mb::kExclamation);
+      return;
+    }
+    failure_ = e.Description();
+    Tell(failure_ + "\n\nThe demo closes; everything stored before stays as it was.", mb::kCritical);
+    dm_->UnloadForm();
+  } catch (const std::exception& e) {
+    Tell(e.what(), mb::kExclamation);
+  }
+}
+
+void DemoHost::RequireRole(bool allowed, std::string_view doing) {
+  if (!allowed)
+    Refuse("As " + std::string(role_ == Role::Author ? "an " : "a ") + std::string(RoleName(role_)) +
+           " you may not " + std::string(doing) + ".");
+}
+
+std::vector<std::string> DemoHost::SelectedDocuments(const xml::DocumentPtr& message, std::string_view doing) {
+  xml::Node root = Root(message, "Selection");
+  std::vector<std::string> refs;
+  for (const xml::Node& child : root.ChildNodes()) {
+    if (!child.IsElement()) continue;
+    if (child.TagName() == "DocumentSet")
+      Refuse("Only documents can be " + std::string(doing) + "; \"" + Attr(child, "Name") + "\" is a document set.");
+    if (child.TagName() == "Document") refs.push_back(Attr(child, "ServerReference"));
+  }
+  if (refs.empty()) Refuse("Select the documents first.");
+  return refs;
+}
+
+void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
+  const int32_t p = PrivilegesOf(role_);
+  switch (id) {
+    case DocManagerEvent::CreateDocumentSet: {
+      RequireRole(p & kCanAuthor, "create document sets");
+      xml::Node e = Root(message, "DocumentSet");
+      store_.CreateDocumentSet(Attr(e, "Name"), Attr(e, "ClientId"));
+      break;
+    }
+    case DocManagerEvent::ModifyDocumentSet: {
+      RequireRole(p & kCanAuthor, "rename document sets");
+      xml::Node e = Root(message, "DocumentSet");
+      store_.RenameDocumentSet(Attr(e, "ServerReference"), Attr(e, "Name"));
+      break;
+    }
+    case DocManagerEvent::DeleteDocumentSet: {
+      RequireRole(p & kCanAuthor, "delete document sets");
+      store_.DeleteDocumentSet(Attr(Root(message, "DocumentSet"), "ServerReference"));
+      break;
+    }
+    case DocManagerEvent::CreateDocument: {
+      RequireRole(p & kCanAuthor, "create documents");
+      xml::Node e = Root(message, "Document");
+      NewDocument doc;
+      doc.name = Attr(e, "Name");
+      doc.set_ref = Attr(e, "Parent");
+      doc.diagram_class = Attr(e, "DiagramClass");
+      doc.sheet_size = Attr(e, "SheetSizeOption");
+      doc.client_id = Attr(e, "ClientId");
+      std::string c = Attr(e, "Case");
+      int32_t case_id = -1;
+      if (!c.empty() && c != "NIL") {
+        auto r = std::from_chars(c.data(), c.data() + c.size(), case_id);
+        if (r.ec != std::errc() || r.ptr != c.data() + c.size()) Refuse("The process case \"" + c + "\" is not valid.");
+      }
+      doc.case_id = case_id < 0 ? -1 : case_id;
+      for (auto [name, target] : {std::pair{"SheetHeight", &doc.sheet_height}, std::pair{"SheetWidth", &doc.sheet_width}}) {
+        std::string v = Attr(e, name);
+        if (v.empty()) continue;
+        double d = 0;
+        auto r = std::from_chars(v.data(), v.data() + v.size(), d);
+        if (r.ec != std::errc() || !(d > 0 && d < 1e6)) Refuse(std::string("The ") + name + " is not valid.");
+        *target = d;
+      }
+      store_.CreateDocument(doc);
+      break;
+    }
+    case DocManagerEvent::ModifyDocument: {
+      RequireRole(p & kCanAuthor, "rename documents");
+      xml::Node e = Root(message, "Document");
+      store_.RenameDocument(Attr(e, "ServerReference"), Attr(e, "Name"));
+      break;
+    }
+    case DocManagerEvent::DeleteDocument:
+      RequireRole(p & kCanAuthor, "delete documents");
+      store_.DeleteDocuments(SelectedDocuments(message, "deleted"));
+      break;
+    case DocManagerEvent::OpenDocument:
+      RequireRole(p & (kCanAuthor | kCanRead), "open documents");
+      Open(message);
+      break;
+    case DocManagerEvent::SubmitDocument:
+      RequireRole(p & kCanAuthor, "submit documents");
+      store_.ChangeStatus(StatusStep::Submit, SelectedDocuments(message, "submitted"));
+      break;
+    case DocManagerEvent::CheckDocument:
+      RequireRole(p & kCanCheck, "check documents");
+      store_.ChangeStatus(StatusStep::Check, SelectedDocuments(message, "checked"));
+      break;
+    case DocManagerEvent::IssueDocument:
+      RequireRole(p & kCanIssue, "issue documents");
+      store_.ChangeStatus(StatusStep::Issue, SelectedDocuments(message, "issued"));
+      break;
+    case DocManagerEvent::WithdrawDocument:
+      RequireRole(p & (kCanAuthor | kCanCheck | kCanIssue), "withdraw documents");
+      store_.ChangeStatus(StatusStep::Withdraw, SelectedDocuments(message, "withdrawn"));
+      break;
+    case DocManagerEvent::PrintDocument:
+      RequireRole(p & kCanPrint, "print documents");
+      store_.Record("Print", SelectedDocuments(message, "printed"));
+      Tell("Sent to the printer.", mb::kInformation);
+      break;
+    case DocManagerEvent::PublishDocument:
+      RequireRole(p & kCanRead, "publish documents");
+      store_.Record("Publish", SelectedDocuments(message, "published"));
+      Tell("Published.", mb::kInformation);
+      break;
+    case DocManagerEvent::Cancel:
+      dm_->UnloadForm();
+      break;
+  }
+}
+
+void DemoHost::Open(const xml::DocumentPtr& message) {
+  std::string ref = Attr(Root(message, "Document"), "ServerReference");
+  std::optional<DocumentRow> row = store_.FindDocument(ref);
+  if (!row) {
+    Refresh();
+    Refuse("The document " + ref + " no longer exists.");
+  }
+  store_.Record("Open", {ref});
+  out_ << DocumentMessage(*row, PrivilegesOf(role_))->Xml() << std::endl;
+  // As an Open dialog does: the choice made, the window goes.
+  dm_->UnloadForm();
+}
+
+}  // namespace qn::demo

@@ -1,0 +1,45 @@
+// The demo's command line and its whole session apart from the choice of
+// platform, so that the executable only picks the window's platform and the
+// rest runs (and is tested) on any platform.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tools/demo/DemoHost.h"
+
+namespace qn::controls {
+class Platform;
+}
+
+namespace qn::demo {
+
+struct DemoOptions {
+  std::string store;  // empty: the default store
+  Role role = Role::Author;
+  bool new_document = false;
+  std::string screenshot;
+  bool help = false;
+};
+
+// Exit codes of the demo.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitStoreFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+std::string Usage();
+// nullopt with *error set on a bad command line.
+std::optional<DemoOptions> ParseOptions(int argc, const char* const* argv, std::string* error);
+// The store in the user's data folder ($XDG_DATA_HOME, else
+// ~/.local/share), its folder created when missing; nullopt with *error set
+// when there is no such folder and it cannot be made.
+std::optional<std::string> DefaultStorePath(std::string* error);
+
+// Opens the store, shows the window on platform and handles the session.
+// Open's output goes to out, failures to err. Returns the exit code.
+int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> platform, std::ostream& out,
+            std::ostream& err);
+
+}  // namespace qn::demo

@@ -1,0 +1,28 @@
+// docmanager-demo: a host of the document manager with a SQLite store, its
+// window drawn by the Qt platform. Everything but the platform is in
+// DemoSession.
+#include <iostream>
+
+#include "platform/qt/QtPlatform.h"
+#include "tools/demo/DemoSession.h"
+
+int main(int argc, char** argv) {
+  using namespace qn::demo;
+  std::string error;
+  auto options = ParseOptions(argc, argv, &error);
+  if (!options) {
+    std::cerr << "docmanager-demo: " << error << "\n\n" << Usage();
+    return kExitUsage;
+  }
+  if (options->help) {
+    std::cout << Usage();
+    return kExitOk;
+  }
+  auto platform = qn::qt::CreatePlatform(&error);
+  if (!platform) {
+    std::cerr << "docmanager-demo: cannot show a window: " << error << "\n";
+    return kExitUsage;
+  }
+  platform->SetScreenshotPath(options->screenshot);
+  return RunDemo(*options, platform, std::cout, std::cerr);
+}
