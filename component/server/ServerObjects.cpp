@@ -15,7 +15,7 @@ using binary::EventSource;
 class DocManagerObject : public DispatchObject {
  public:
   explicit DocManagerObject(std::shared_ptr<controls::Platform> platform)
-      : DispatchObject(DocManagerInterface(), Library()),
+      : DispatchObject(DocManagerInterface(), server::Library()),
         events_(DocManagerEvents()),
         relay_(std::make_shared<Relay>(events_)),
         manager_(std::make_unique<QNDocManager>(std::move(platform))) {
@@ -108,7 +108,7 @@ class DocManagerObject : public DispatchObject {
 class DocTypeObject : public DispatchObject {
  public:
   explicit DocTypeObject(std::shared_ptr<QNDocType> type)
-      : DispatchObject(DocTypeInterface(), Library()), type_(std::move(type)) {}
+      : DispatchObject(DocTypeInterface(), server::Library()), type_(std::move(type)) {}
   ObjectPtr Native() const override { return type_; }
 
   Variant Call(const qn_member_desc& member, std::vector<Variant>& args) override {
@@ -140,7 +140,7 @@ Variant TypeValue(const QNDocTypePtr& type) {
 class DocTypesObject : public DispatchObject {
  public:
   explicit DocTypesObject(std::shared_ptr<QNDocTypes> types)
-      : DispatchObject(DocTypesInterface(), Library()), types_(std::move(types)) {}
+      : DispatchObject(DocTypesInterface(), server::Library()), types_(std::move(types)) {}
   ObjectPtr Native() const override { return types_; }
 
   Variant Call(const qn_member_desc& member, std::vector<Variant>& args) override {

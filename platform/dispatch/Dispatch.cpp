@@ -72,6 +72,20 @@ Variant Coerce(const qn_param_desc& p, const qn_value& raw) {
   }
 }
 
+// Whether a member left an argument as it was: the caller's storage then
+// stays untouched (and an object keeps its identity).
+bool SameValue(const Variant& a, const Variant& b) {
+  if (a.GetType() != b.GetType()) return false;
+  switch (a.GetType()) {
+    case Variant::Type::Empty:
+    case Variant::Type::Null: return true;
+    case Variant::Type::Object: return a.AsObject() == b.AsObject();
+    case Variant::Type::Text: return *a.TextIf() == *b.TextIf();
+    case Variant::Type::Double: return a.ToDouble() == b.ToDouble();
+    default: return a.ToInteger() == b.ToInteger();
+  }
+}
+
 // Writes a by-reference argument back into the caller's storage.
 void WriteBack(const qn_param_desc& p, const Variant& v, qn_value& arg) {
   uint16_t base = arg.kind & ~QN_KIND_BYREF;
@@ -435,6 +449,7 @@ qn_result DispatchObject::Invoke(int32_t id, uint16_t kind, qn_args* args, qn_va
     }
   }
 
+  const std::vector<Variant> before = values;
   Variant answer;
   try {
     answer = Call(*member, values);
@@ -451,7 +466,8 @@ qn_result DispatchObject::Invoke(int32_t id, uint16_t kind, qn_args* args, qn_va
 
   for (uint32_t i = 0; i < given; ++i) {
     const qn_param_desc& p = member->params[i];
-    if ((p.flags & QN_PARAM_BYREF) && (args->values[i].kind & QN_KIND_BYREF) && !IsMissing(args->values[i]))
+    if ((p.flags & QN_PARAM_BYREF) && (args->values[i].kind & QN_KIND_BYREF) && !IsMissing(args->values[i]) &&
+        !SameValue(before[i], values[i]))
       IgnoreFailures([&] { WriteBack(p, values[i], args->values[i]); });
   }
   if (result && member->result_type != QN_TYPE_NONE) {
