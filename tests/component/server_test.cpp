@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "component/server/QN380DocumentManager.h"
 #include "component/server/ServerObjects.h"
 #include "model/QNDocTypes.h"
@@ -400,7 +402,7 @@ TEST(Registry, MalformedContentIsRefusedAsAWhole) {
 }
 
 TEST(Registry, SaveReplacesTheFileWholeAndRemoveTakesSubkeys) {
-  std::string path = ::testing::TempDir() + "/qn-registry-test/sub/registry";
+  std::string path = ::testing::TempDir() + "/qn-registry-test-" + std::to_string(::getpid()) + "/sub/registry";
   std::remove(path.c_str());
   registry::Registry r;
   r.Set("TypeLib\\{X}", "", "lib");
@@ -418,6 +420,9 @@ TEST(Registry, SaveReplacesTheFileWholeAndRemoveTakesSubkeys) {
   EXPECT_FALSE(temp.good());
   // A missing file is an empty registry.
   EXPECT_TRUE(registry::Registry::Load(path + ".none").Keys().empty());
+  std::remove(path.c_str());
+  std::remove(path.substr(0, path.rfind('/')).c_str());
+  std::remove(path.substr(0, path.rfind("/sub/")).c_str());
 }
 
 }  // namespace

@@ -107,6 +107,22 @@ int main(int argc, char** argv) {
     if (c.source_interface) std::printf("  event interface %s\n", ToUtf8(c.source_interface->name).c_str());
     if (c.flags & QN_CLASS_CREATABLE) std::printf("  ProgID %s\n", QN_PROGID_QNDOCMANAGER);
   }
+  // The payloads and the documents a host passes are the platform's XML
+  // documents; their interface comes from the object itself.
+  auto create_document = reinterpret_cast<qn_result (*)(qn_dispatch**)>(::dlsym(handle, "qn_xml_document_create"));
+  qn_dispatch* document = nullptr;
+  if (create_document && create_document(&document) == QN_OK && document) {
+    qn_type_info* info = nullptr;
+    const qn_interface_desc* iface = nullptr;
+    if (document->vtbl->get_type_info(document, 0, 1033, &info) == QN_OK &&
+        info->vtbl->get_interface(info, &iface) == QN_OK) {
+      std::printf("\n// The platform's XML DOM document (payloads, templates, workgroup messages),\n"
+                  "// made by the export qn_xml_document_create.");
+      Interface(*iface, false);
+    }
+    if (info) info->vtbl->release(info);
+    document->vtbl->release(document);
+  }
   std::printf("\nexports\n");
   int missing = 0;
   for (const char* name : {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer",
