@@ -149,14 +149,13 @@ qn_result DispatchInvoke(qn_dispatch* self, int32_t id, uint32_t, uint16_t kind,
                          qn_value* result, qn_exception* exception, uint32_t* bad_arg) {
   if (self && !OwnerOf(self)->OnOwnerThread()) {
     // Refused before anything runs; the record is the caller's own memory.
-    try {
+    IgnoreFailures([&] {
       FillException(exception,
                     Error(QN_E_WRONG_THREAD,
                           "The object was called from a thread other than the one that created it",
                           "projDocManager"),
                     QN_E_WRONG_THREAD);
-    } catch (...) {
-    }
+    });
     return QN_E_WRONG_THREAD;
   }
   return Enter(self, [&](ObjectBase* o) {
@@ -512,27 +511,36 @@ void EventSource::Clear() {
 }
 
 void EventSource::Raise(int32_t id, Variant* argument) {
-  // The sinks advised now; each is held while it runs, since a handler may
-  // unadvise itself or others.
-  std::vector<qn_dispatch*> sinks;
-  sinks.reserve(sinks_.size());
+  // The argument's binary form first: if it cannot cross, nothing is held.
+  qn_value inner{};
+  if (argument) FromVariant(*argument, inner);
+  // The sinks advised now; each is held while the event runs, since a
+  // handler may unadvise itself or others.
+  struct Held {
+    std::vector<qn_dispatch*> sinks;
+    qn_value* inner;
+    ~Held() {
+      qn_value_clear(inner);
+      for (qn_dispatch* sink : sinks) sink->vtbl->release(sink);
+    }
+  } held{{}, &inner};
+  held.sinks.reserve(sinks_.size());
   for (const Sink& s : sinks_) {
     s.sink->vtbl->add_ref(s.sink);
-    sinks.push_back(s.sink);
+    held.sinks.push_back(s.sink);
   }
-  qn_value inner{};
   qn_value byref{};
   byref.kind = QN_KIND_VALUE | QN_KIND_BYREF;
   byref.u.pvalue = &inner;
-  if (argument) FromVariant(*argument, inner);
-  for (qn_dispatch* sink : sinks) {
+  for (qn_dispatch* sink : held.sinks) {
     qn_args args{argument ? &byref : nullptr, argument ? 1u : 0u};
     qn_exception exception{};
     uint32_t bad = 0;
     sink->vtbl->invoke(sink, id, 1033, QN_INVOKE_METHOD, &args, nullptr, &exception, &bad);
     qn_exception_clear(&exception);
     if (argument) {
-      // The sink may have replaced the value; what it left travels on.
+      // The sink may have replaced the value; what it left travels on. A
+      // value that cannot come back is replaced by the one we had.
       if (!IgnoreFailures([&] {
             if (inner.kind & QN_KIND_BYREF) throw errors::TypeMismatch();
             *argument = ToVariant(inner);
@@ -542,8 +550,6 @@ void EventSource::Raise(int32_t id, Variant* argument) {
       }
     }
   }
-  qn_value_clear(&inner);
-  for (qn_dispatch* sink : sinks) sink->vtbl->release(sink);
 }
 
 }  // namespace qn::binary
