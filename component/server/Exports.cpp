@@ -116,60 +116,63 @@ void Register() {
   const auto& lib = Library();
   const std::string libid = binary::GuidText(lib.guid);
   const std::string version = std::to_string(lib.major) + "." + std::to_string(lib.minor);
-  auto reg = registry::Registry::Load(file);
+  registry::Registry::Update(file, [&](registry::Registry& reg) {
+    const std::string cls = ClassKey();
+    reg.RemoveKey(cls);
+    reg.Set(cls, "", binary::ToUtf8(DocManagerClass().name));
+    reg.Set(cls, "ProgID", std::string(kProgId));
+    reg.Set(cls, "InprocServer", module);
+    reg.Set(cls, "ModuleStamp", stamp);
+    reg.Set(cls, "ThreadingModel", "Apartment");
+    reg.Set(cls, "TypeLib", libid);
+    reg.Set(cls, "Version", version);
 
-  const std::string cls = ClassKey();
-  reg.RemoveKey(cls);
-  reg.Set(cls, "", binary::ToUtf8(DocManagerClass().name));
-  reg.Set(cls, "ProgID", std::string(kProgId));
-  reg.Set(cls, "InprocServer", module);
-  reg.Set(cls, "ModuleStamp", stamp);
-  reg.Set(cls, "ThreadingModel", "Apartment");
-  reg.Set(cls, "TypeLib", libid);
-  reg.Set(cls, "Version", version);
+    reg.RemoveKey(ProgIdKey());
+    reg.Set(ProgIdKey(), "", binary::ToUtf8(DocManagerClass().name));
+    reg.Set(ProgIdKey(), "CLSID", binary::GuidText(DocManagerClass().guid));
 
-  reg.RemoveKey(ProgIdKey());
-  reg.Set(ProgIdKey(), "", binary::ToUtf8(DocManagerClass().name));
-  reg.Set(ProgIdKey(), "CLSID", binary::GuidText(DocManagerClass().guid));
+    reg.RemoveKey(LibraryKey());
+    const std::string lk = LibraryVersionKey();
+    reg.Set(lk, "", binary::ToUtf8(lib.help));
+    reg.Set(lk, "Name", binary::ToUtf8(lib.name));
+    reg.Set(lk, "LCID", std::to_string(lib.lcid));
+    reg.Set(lk, "Path", module);
+    reg.Set(lk, "ModuleStamp", stamp);
 
-  reg.RemoveKey(LibraryKey());
-  const std::string lk = LibraryVersionKey();
-  reg.Set(lk, "", binary::ToUtf8(lib.help));
-  reg.Set(lk, "Name", binary::ToUtf8(lib.name));
-  reg.Set(lk, "LCID", std::to_string(lib.lcid));
-  reg.Set(lk, "Path", module);
-  reg.Set(lk, "ModuleStamp", stamp);
-
-  for (uint32_t i = 0; i < lib.interface_count; ++i) {
-    const auto& iface = *lib.interfaces[i];
-    const std::string key = InterfaceKey(iface);
-    reg.RemoveKey(key);
-    reg.Set(key, "", binary::ToUtf8(iface.name));
-    reg.Set(key, "TypeLib", libid);
-    reg.Set(key, "Version", version);
-  }
-  reg.Save(file);
+    for (uint32_t i = 0; i < lib.interface_count; ++i) {
+      const auto& iface = *lib.interfaces[i];
+      const std::string key = InterfaceKey(iface);
+      reg.RemoveKey(key);
+      reg.Set(key, "", binary::ToUtf8(iface.name));
+      reg.Set(key, "TypeLib", libid);
+      reg.Set(key, "Version", version);
+    }
+  });
 }
 
 // Removes exactly what Register wrote, and only while it names this module.
 bool Unregister() {
   const std::string file = RegistryFile();
   const std::string module = ModulePath();
-  auto reg = registry::Registry::Load(file);
-  auto server = reg.Get(ClassKey(), "InprocServer");
-  if (server && *server != module) return false;
-  auto path = reg.Get(LibraryVersionKey(), "Path");
-  bool library_ours = !path || *path == module;
-  reg.RemoveKey(ClassKey());
-  auto progid_clsid = reg.Get(ProgIdKey(), "CLSID");
-  if (progid_clsid && *progid_clsid == binary::GuidText(DocManagerClass().guid)) reg.RemoveKey(ProgIdKey());
-  if (library_ours) {
-    reg.RemoveKey(LibraryKey());
-    const auto& lib = Library();
-    for (uint32_t i = 0; i < lib.interface_count; ++i) reg.RemoveKey(InterfaceKey(*lib.interfaces[i]));
-  }
-  reg.Save(file);
-  return true;
+  bool ours = true;
+  registry::Registry::Update(file, [&](registry::Registry& reg) {
+    auto server = reg.Get(ClassKey(), "InprocServer");
+    if (server && *server != module) {
+      ours = false;
+      return;
+    }
+    auto path = reg.Get(LibraryVersionKey(), "Path");
+    bool library_ours = !path || *path == module;
+    reg.RemoveKey(ClassKey());
+    auto progid_clsid = reg.Get(ProgIdKey(), "CLSID");
+    if (progid_clsid && *progid_clsid == binary::GuidText(DocManagerClass().guid)) reg.RemoveKey(ProgIdKey());
+    if (library_ours) {
+      reg.RemoveKey(LibraryKey());
+      const auto& lib = Library();
+      for (uint32_t i = 0; i < lib.interface_count; ++i) reg.RemoveKey(InterfaceKey(*lib.interfaces[i]));
+    }
+  });
+  return ours;
 }
 
 qn_result Reported(std::string_view procedure, const Error& e, qn_result fallback) {

@@ -1,6 +1,7 @@
 #include "platform/dispatch/Registry.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,8 +145,8 @@ void Registry::Save(const std::string& path) const {
   auto slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
   if (slash != std::string::npos) MakeDirectories(dir.empty() ? "/" : dir);
-  std::string temp = path + ".tmp." + std::to_string(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::string temp = path + ".tmp.XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) throw WriteError(path, std::strerror(errno));
   const std::string text = Text();
   size_t done = 0;
@@ -176,6 +177,26 @@ void Registry::Save(const std::string& path) const {
     ::fsync(dfd);
     ::close(dfd);
   }
+}
+
+Registry::Lock::Lock(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) MakeDirectories(path.substr(0, slash));
+  const std::string lock = path + ".lock";
+  fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) throw WriteError(lock, std::strerror(errno));
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      int e = errno;
+      ::close(fd_);
+      throw WriteError(lock, std::strerror(e));
+    }
+  }
+}
+
+Registry::Lock::~Lock() {
+  ::flock(fd_, LOCK_UN);
+  ::close(fd_);
 }
 
 std::optional<std::string> Registry::Get(const std::string& key, const std::string& name) const {

@@ -31,6 +31,16 @@ class Registry {
   // A missing file reads as an empty registry.
   static Registry Load(const std::string& path);
   static Registry Parse(const std::string& text, const std::string& origin);
+  // Loads, changes and saves the registry at path while holding an
+  // exclusive lock on path + ".lock", so two registrations at once never
+  // lose one another's entries.
+  template <class Change>
+  static void Update(const std::string& path, Change&& change) {
+    Lock lock(path);
+    Registry r = Load(path);
+    change(r);
+    r.Save(path);
+  }
   void Save(const std::string& path) const;
   std::string Text() const;
 
@@ -43,6 +53,16 @@ class Registry {
   std::vector<std::string> Keys() const;
 
  private:
+  class Lock {
+   public:
+    explicit Lock(const std::string& path);
+    ~Lock();
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+   private:
+    int fd_ = -1;
+  };
   struct Section {
     std::string key;
     std::vector<std::pair<std::string, std::string>> values;

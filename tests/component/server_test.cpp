@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -415,12 +416,22 @@ TEST(Registry, SaveReplacesTheFileWholeAndRemoveTakesSubkeys) {
   EXPECT_EQ(back.Keys(), std::vector<std::string>{"TypeLibrary"});
   back.Save(path);
   EXPECT_EQ(registry::Registry::Load(path).Text(), back.Text());
-  // No temporary file is left beside it.
-  std::ifstream temp(path + ".tmp." + std::to_string(::getpid()));
-  EXPECT_FALSE(temp.good());
+  // Nothing but the registry is left in its directory.
+  const std::string dir = path.substr(0, path.rfind('/'));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
   // A missing file is an empty registry.
   EXPECT_TRUE(registry::Registry::Load(path + ".none").Keys().empty());
+
+  // Updates at the same time lose none of each other's entries.
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 8; ++i)
+    writers.emplace_back([&, i] {
+      registry::Registry::Update(path, [&](registry::Registry& r) { r.Set("K" + std::to_string(i), "", "v"); });
+    });
+  for (auto& w : writers) w.join();
+  EXPECT_EQ(registry::Registry::Load(path).Keys().size(), 9u);
   std::remove(path.c_str());
+  std::remove((path + ".lock").c_str());
   std::remove(path.substr(0, path.rfind('/')).c_str());
   std::remove(path.substr(0, path.rfind("/sub/")).c_str());
 }
