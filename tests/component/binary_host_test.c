@@ -1,7 +1,9 @@
 /* A host written in plain C: loads the server with dlopen, creates
- * QNDocManager by its GUID and, after registering, by its ProgID, calls every
- * member by dispatch id and by name, and checks the failures and refusals it
- * gets back. Usage: binary_host_test MODULE REGISTRY-FILE */
+ * QNDocManager by its GUID (and calls every member by dispatch id) and, after
+ * registering, by its ProgID and GUID through the registry (and calls every
+ * member by name), and checks the failures and refusals it gets back, the
+ * registry entries, and that the module may be unloaded once everything is
+ * released. Usage: binary_host_test MODULE REGISTRY-FILE */
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -139,7 +141,16 @@ static const char* workgroup =
     "<DocumentSet Name=\"Pumps\" ServerReference=\"S1\"/></Workgroup>";
 
 /* Every member of _QNDocManager, by name and id, with the right kinds. */
-static void every_member(qn_dispatch* m) {
+/* The id to call a member by: its dispatch id, or (by_name) the id its name
+ * resolves to, which must be the same. */
+static int32_t pick(qn_dispatch* m, int by_name, int32_t id, const char* name) {
+  if (!by_name) return id;
+  int32_t resolved = id_of(m, name);
+  CHECK(resolved == id);
+  return resolved;
+}
+
+static void every_member(qn_dispatch* m, int by_name) {
   static const struct {
     const char* name;
     int32_t id;
@@ -169,24 +180,24 @@ static void every_member(qn_dispatch* m) {
   /* Settings: Name by reference, AllowAllDocumentStatii, WorkSpace, templates. */
   qn_text name = text("Plant");
   qn_value name_ref = {.kind = QN_KIND_TEXT | QN_KIND_BYREF, .u.ptext = &name};
-  call c = invoke(m, id_of(m, "Name"), QN_INVOKE_PUT, &name_ref, 1);
+  call c = invoke(m, pick(m, by_name, QN_DISPID_NAME, "Name"), QN_INVOKE_PUT, &name_ref, 1);
   CHECK(c.code == QN_OK);
   CHECK(text_is(name, "Plant"));
   done(&c);
   qn_value v = bool_value(QN_TRUE);
-  c = invoke(m, QN_DISPID_ALLOWALLDOCUMENTSTATII, QN_INVOKE_PUT, &v, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_ALLOWALLDOCUMENTSTATII, "AllowAllDocumentStatii"), QN_INVOKE_PUT, &v, 1);
   CHECK(c.code == QN_OK);
   done(&c);
   qn_dispatch* workspace = new_document("<Workspace/>");
   qn_dispatch* workspace_slot = workspace;
   qn_value ws_ref = {.kind = QN_KIND_OBJECT | QN_KIND_BYREF, .u.pobject = &workspace_slot};
-  c = invoke(m, QN_DISPID_WORKSPACE, QN_INVOKE_PUTREF, &ws_ref, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_WORKSPACE, "WorkSpace"), QN_INVOKE_PUTREF, &ws_ref, 1);
   CHECK(c.code == QN_OK);
   done(&c);
   qn_dispatch* templates = new_document("<Templates><Template Name=\"PFD\"/></Templates>");
   qn_dispatch* templates_slot = templates;
   qn_value tp_ref = {.kind = QN_KIND_OBJECT | QN_KIND_BYREF, .u.pobject = &templates_slot};
-  c = invoke(m, QN_DISPID_DRAWINGTEMPLATES, QN_INVOKE_METHOD, &tp_ref, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_DRAWINGTEMPLATES, "DrawingTemplates"), QN_INVOKE_METHOD, &tp_ref, 1);
   CHECK(c.code == QN_OK);
   done(&c);
   /* What was written back by reference is an object the host now holds. */
@@ -196,57 +207,57 @@ static void every_member(qn_dispatch* m) {
   /* LoadWorkgroup: text, then a document, each through a Variant by reference. */
   qn_value message = text_value(workgroup);
   qn_value message_ref = {.kind = QN_KIND_VALUE | QN_KIND_BYREF, .u.pvalue = &message};
-  c = invoke(m, QN_DISPID_LOADWORKGROUP, QN_INVOKE_METHOD, &message_ref, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_LOADWORKGROUP, "LoadWorkgroup"), QN_INVOKE_METHOD, &message_ref, 1);
   CHECK(c.code == QN_OK);
   done(&c);
   value_clear(&message);
   qn_dispatch* doc = new_document(workgroup);
   message = object_value(doc);
-  c = invoke(m, id_of(m, "LoadWorkgroup"), QN_INVOKE_METHOD, &message_ref, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_LOADWORKGROUP, "LoadWorkgroup"), QN_INVOKE_METHOD, &message_ref, 1);
   CHECK(c.code == QN_OK);
   done(&c);
   value_clear(&message); /* releases doc */
 
   /* Gets. */
-  c = invoke(m, QN_DISPID_CURRENTFILTER, QN_INVOKE_GET, NULL, 0);
+  c = invoke(m, pick(m, by_name, QN_DISPID_CURRENTFILTER, "CurrentFilter"), QN_INVOKE_GET, NULL, 0);
   CHECK(c.code == QN_OK && c.result.kind == QN_KIND_TEXT && text_length(c.result.u.text) == 0);
   done(&c);
-  c = invoke(m, QN_DISPID_DOCNAMEFILTER, QN_INVOKE_GET, NULL, 0);
+  c = invoke(m, pick(m, by_name, QN_DISPID_DOCNAMEFILTER, "DocNameFilter"), QN_INVOKE_GET, NULL, 0);
   CHECK(c.code == QN_OK && c.result.kind == QN_KIND_TEXT);
   done(&c);
-  c = invoke(m, QN_DISPID_DOCSTATUSFILTER, QN_INVOKE_GET, NULL, 0);
+  c = invoke(m, pick(m, by_name, QN_DISPID_DOCSTATUSFILTER, "DocStatusFilter"), QN_INVOKE_GET, NULL, 0);
   CHECK(c.code == QN_OK && c.result.kind == QN_KIND_TEXT);
   done(&c);
-  c = invoke(m, QN_DISPID_ALLOWCREATE, QN_INVOKE_GET, NULL, 0);
+  c = invoke(m, pick(m, by_name, QN_DISPID_ALLOWCREATE, "AllowCreate"), QN_INVOKE_GET, NULL, 0);
   CHECK(c.code == QN_OK && c.result.kind == QN_KIND_BOOL && c.result.u.boolean == QN_TRUE);
   done(&c);
   int16_t allow = QN_FALSE_BOOL;
   qn_value allow_ref = {.kind = QN_KIND_BOOL | QN_KIND_BYREF, .u.pboolean = &allow};
-  c = invoke(m, QN_DISPID_ALLOWCREATE, QN_INVOKE_PUT, &allow_ref, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_ALLOWCREATE, "AllowCreate"), QN_INVOKE_PUT, &allow_ref, 1);
   CHECK(c.code == QN_OK);
   done(&c);
-  c = invoke(m, QN_DISPID_ALLOWCREATE, QN_INVOKE_METHOD | QN_INVOKE_GET, NULL, 0);
+  c = invoke(m, pick(m, by_name, QN_DISPID_ALLOWCREATE, "AllowCreate"), QN_INVOKE_METHOD | QN_INVOKE_GET, NULL, 0);
   CHECK(c.code == QN_OK && c.result.kind == QN_KIND_BOOL && c.result.u.boolean == QN_FALSE_BOOL);
   done(&c);
 
   /* The selection: put by text, get back a Variant. */
   v = text_value("<Document ServerReference=\"D1\" Status=\"1\"/>");
-  c = invoke(m, QN_DISPID_CURRENTSELECTIONXML, QN_INVOKE_PUT, &v, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_CURRENTSELECTIONXML, "CurrentSelectionXML"), QN_INVOKE_PUT, &v, 1);
   CHECK(c.code == QN_OK);
   done(&c);
   value_clear(&v);
-  c = invoke(m, id_of(m, "CurrentSelectionXML"), QN_INVOKE_GET, NULL, 0);
+  c = invoke(m, pick(m, by_name, QN_DISPID_CURRENTSELECTIONXML, "CurrentSelectionXML"), QN_INVOKE_GET, NULL, 0);
   CHECK(c.code == QN_OK);
   done(&c);
 
   /* Display: nobody is there, so the window closes at once. With the
    * optional argument left off, and given by reference. */
-  c = invoke(m, QN_DISPID_DISPLAY, QN_INVOKE_METHOD, NULL, 0);
+  c = invoke(m, pick(m, by_name, QN_DISPID_DISPLAY, "Display"), QN_INVOKE_METHOD, NULL, 0);
   CHECK(c.code == QN_OK);
   done(&c);
   int16_t new_doc = QN_FALSE_BOOL;
   qn_value new_doc_ref = {.kind = QN_KIND_BOOL | QN_KIND_BYREF, .u.pboolean = &new_doc};
-  c = invoke(m, id_of(m, "Display"), QN_INVOKE_METHOD, &new_doc_ref, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_DISPLAY, "Display"), QN_INVOKE_METHOD, &new_doc_ref, 1);
   CHECK(c.code == QN_OK);
   done(&c);
 
@@ -254,63 +265,63 @@ static void every_member(qn_dispatch* m) {
   qn_dispatch* fresh = new_document(workgroup);
   qn_dispatch* fresh_slot = fresh;
   qn_value fresh_ref = {.kind = QN_KIND_OBJECT | QN_KIND_BYREF, .u.pobject = &fresh_slot};
-  c = invoke(m, QN_DISPID_REFRESH, QN_INVOKE_METHOD, &fresh_ref, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_REFRESH, "Refresh"), QN_INVOKE_METHOD, &fresh_ref, 1);
   CHECK(c.code == QN_OK);
   done(&c);
 
   /* Wrong argument kinds are refused cleanly, before anything runs. */
   qn_value obj = object_value(fresh);
-  c = invoke(m, QN_DISPID_NAME, QN_INVOKE_PUT, &obj, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_NAME, "Name"), QN_INVOKE_PUT, &obj, 1);
   CHECK(c.code == QN_E_TYPE_MISMATCH && c.exception.number == 13 && c.bad_arg == 0);
   CHECK(text_is(c.exception.description, "Type mismatch") && text_length(c.exception.source) > 0);
   done(&c);
   v = text_value("maybe");
-  c = invoke(m, QN_DISPID_ALLOWCREATE, QN_INVOKE_PUT, &v, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_ALLOWCREATE, "AllowCreate"), QN_INVOKE_PUT, &v, 1);
   CHECK(c.code == QN_E_TYPE_MISMATCH && c.exception.number == 13);
   done(&c);
-  c = invoke(m, QN_DISPID_REFRESH, QN_INVOKE_METHOD, &v, 1); /* text is not a document */
+  c = invoke(m, pick(m, by_name, QN_DISPID_REFRESH, "Refresh"), QN_INVOKE_METHOD, &v, 1); /* text is not a document */
   CHECK(c.code == QN_E_TYPE_MISMATCH);
   done(&c);
   value_clear(&v);
   qn_value self = object_value(m); /* an object, but not an XML document */
-  c = invoke(m, QN_DISPID_DRAWINGTEMPLATES, QN_INVOKE_METHOD, &self, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_DRAWINGTEMPLATES, "DrawingTemplates"), QN_INVOKE_METHOD, &self, 1);
   CHECK(c.code == QN_E_TYPE_MISMATCH);
   done(&c);
-  c = invoke(m, QN_DISPID_LOADWORKGROUP, QN_INVOKE_METHOD, NULL, 0);
+  c = invoke(m, pick(m, by_name, QN_DISPID_LOADWORKGROUP, "LoadWorkgroup"), QN_INVOKE_METHOD, NULL, 0);
   CHECK(c.code == QN_E_PARAM_NOT_OPTIONAL && c.exception.number == 449);
   done(&c);
   qn_value two[2] = {bool_value(QN_TRUE), bool_value(QN_TRUE)};
-  c = invoke(m, QN_DISPID_DISPLAY, QN_INVOKE_METHOD, two, 2);
+  c = invoke(m, pick(m, by_name, QN_DISPID_DISPLAY, "Display"), QN_INVOKE_METHOD, two, 2);
   CHECK(c.code == QN_E_BAD_PARAM_COUNT && c.exception.number == 450);
   done(&c);
-  c = invoke(m, QN_DISPID_CURRENTFILTER, QN_INVOKE_PUT, two, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_CURRENTFILTER, "CurrentFilter"), QN_INVOKE_PUT, two, 1);
   CHECK(c.code == QN_E_MEMBER_NOT_FOUND && c.exception.number == 438);
   done(&c);
-  c = invoke(m, QN_DISPID_NAME, QN_INVOKE_GET, NULL, 0); /* put only */
+  c = invoke(m, pick(m, by_name, QN_DISPID_NAME, "Name"), QN_INVOKE_GET, NULL, 0); /* put only */
   CHECK(c.code == QN_E_MEMBER_NOT_FOUND);
   done(&c);
   c = invoke(m, 12345, QN_INVOKE_METHOD, NULL, 0);
   CHECK(c.code == QN_E_MEMBER_NOT_FOUND);
   done(&c);
   qn_value null_ref = {.kind = QN_KIND_TEXT | QN_KIND_BYREF, .u.ptext = NULL};
-  c = invoke(m, QN_DISPID_NAME, QN_INVOKE_PUT, &null_ref, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_NAME, "Name"), QN_INVOKE_PUT, &null_ref, 1);
   CHECK(c.code == QN_E_TYPE_MISMATCH);
   done(&c);
   qn_value odd = {.kind = 77};
-  c = invoke(m, QN_DISPID_LOADWORKGROUP, QN_INVOKE_METHOD, &odd, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_LOADWORKGROUP, "LoadWorkgroup"), QN_INVOKE_METHOD, &odd, 1);
   CHECK(c.code == QN_E_TYPE_MISMATCH);
   done(&c);
   /* A lone surrogate in a name is carried, not a failure. */
   uint16_t odd_units[] = {'A', 0xD800, 'B'};
   qn_value odd_name = {.kind = QN_KIND_TEXT, .u.text = text_alloc(odd_units, 3)};
-  c = invoke(m, QN_DISPID_NAME, QN_INVOKE_PUT, &odd_name, 1);
+  c = invoke(m, pick(m, by_name, QN_DISPID_NAME, "Name"), QN_INVOKE_PUT, &odd_name, 1);
   CHECK(c.code == QN_OK);
   done(&c);
   value_clear(&odd_name);
 
   /* UnloadForm; then the members that only forward to the window fail to
    * the host with their error. */
-  c = invoke(m, QN_DISPID_UNLOADFORM, QN_INVOKE_METHOD, NULL, 0);
+  c = invoke(m, pick(m, by_name, QN_DISPID_UNLOADFORM, "UnloadForm"), QN_INVOKE_METHOD, NULL, 0);
   CHECK(c.code == QN_OK);
   done(&c);
   const int32_t forwarding[] = {QN_DISPID_DOCNAMEFILTER, QN_DISPID_DOCSTATUSFILTER, QN_DISPID_ALLOWCREATE,
@@ -402,6 +413,7 @@ int main(int argc, char** argv) {
   qn_dispatch* m = create_by_guid();
   CHECK(m != NULL);
   if (!m) return 1;
+  every_member(m, 0);
   CHECK(can_unload_now() == QN_FALSE);
   {
     void* face = NULL;
@@ -419,7 +431,6 @@ int main(int argc, char** argv) {
           point == NULL);
     container->vtbl->release(container);
   }
-  every_member(m);
   CHECK(m->vtbl->release(m) == 0);
   CHECK(can_unload_now() == QN_OK);
 
@@ -458,6 +469,7 @@ int main(int argc, char** argv) {
     call c = invoke(d, QN_DISPID_REFRESH, QN_INVOKE_METHOD, &none_ref, 1);
     CHECK(c.code == QN_E_EXCEPTION && c.exception.number == 91);
     done(&c);
+    if (i == 0) every_member(d, 1); /* the one made by ProgID, called by name */
     CHECK(qn_activation_unload(loaded) == QN_FALSE); /* the object is alive */
     d->vtbl->release(d);
     CHECK(qn_activation_unload(loaded) == QN_OK);
