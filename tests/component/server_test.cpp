@@ -1,0 +1,440 @@
+// The in-process server as a host sees it: the module is loaded with dlopen
+// and spoken to only through its exports and dispatch interfaces, while the
+// test plays the user through the headless controls (the module shares its
+// platform layer with this program, see QN380DocumentManager.h).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "component/server/QN380DocumentManager.h"
+#include "component/server/ServerObjects.h"
+#include "model/QNDocTypes.h"
+#include "platform/ErrorService.h"
+#include "platform/MessageBox.h"
+#include "platform/controls/CommandButton.h"
+#include "platform/controls/Form.h"
+#include "platform/controls/ListView.h"
+#include "platform/controls/Toolbar.h"
+#include "platform/dispatch/Registry.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "tests/component/binary_support.h"
+#include "tests/support/Recording.h"
+
+namespace qn {
+namespace {
+
+using controls::CommandButton;
+using controls::Form;
+using controls::ListView;
+using controls::Toolbar;
+using headless::HeadlessPlatform;
+using namespace qn::testing;
+
+constexpr const char* kWorkgroup =
+    "<?xml version=\"1.0\"?><Workgroup>"
+    "<DocumentSet Name=\"Pumps\" ServerReference=\"S1\"/>"
+    "<DocumentSet Name=\"Valves\" ServerReference=\"S2\"/>"
+    "<Document Name=\"Overview\" ServerReference=\"D1\" Status=\"1\" Privileges=\"15\"/>"
+    "<Document Name=\"Layout\" ServerReference=\"D2\" Status=\"2\" Privileges=\"387\"/>"
+    "<Document Name=\"Checked\" ServerReference=\"D4\" Status=\"3\" Privileges=\"387\"/>"
+    "</Workgroup>";
+
+// The module as a host loads it.
+struct Module {
+  void* handle = ::dlopen(QN_MODULE, RTLD_NOW | RTLD_LOCAL);
+  template <class F>
+  F Get(const char* name) {
+    return reinterpret_cast<F>(::dlsym(handle, name));
+  }
+  ~Module() {
+    if (handle) ::dlclose(handle);
+  }
+};
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(module.handle) << ::dlerror();
+    previous_choice = module.Get<qn_QNSetWindowPlatform>("QNSetWindowPlatform")(QN_WINDOWS_INSTALLED);
+    manager = Create();
+    ASSERT_TRUE(manager);
+  }
+  void TearDown() override {
+    if (manager) manager->vtbl->release(manager);
+    manager = nullptr;
+    module.Get<qn_QNSetWindowPlatform>("QNSetWindowPlatform")(previous_choice);
+    EXPECT_EQ(module.Get<qn_DllCanUnloadNow>("DllCanUnloadNow")(), QN_OK);
+  }
+
+  qn_dispatch* Create() {
+    static const qn_guid clsid = QN_CLSID_QNDOCMANAGER;
+    static const qn_guid iid = QN_IID__QNDOCMANAGER;
+    void* factory = nullptr;
+    if (module.Get<qn_DllGetClassObject>("DllGetClassObject")(&clsid, &binary::kIidClassFactory, &factory) != QN_OK)
+      return nullptr;
+    auto* f = static_cast<qn_class_factory*>(factory);
+    void* object = nullptr;
+    f->vtbl->create_instance(f, nullptr, &iid, &object);
+    f->vtbl->release(f);
+    return static_cast<qn_dispatch*>(object);
+  }
+
+  void Load(const char* text) {
+    EXPECT_EQ(Invoke(manager, QN_DISPID_NAME, QN_INVOKE_PUT, {TextValue("Plant")}).code, QN_OK);
+    qn_value message = TextValue(text);
+    qn_value byref{};
+    byref.kind = QN_KIND_VALUE | QN_KIND_BYREF;
+    byref.u.pvalue = &message;
+    EXPECT_EQ(Invoke(manager, QN_DISPID_LOADWORKGROUP, QN_INVOKE_METHOD, {byref}).code, QN_OK);
+    qn_value_clear(&message);
+  }
+
+  // Connects sink to the manager's events; returns the cookie.
+  uint32_t Connect(HostSink& sink, qn_connection_point** point) {
+    void* face = nullptr;
+    EXPECT_EQ(manager->vtbl->query(manager, &binary::kIidConnectionPointContainer, &face), QN_OK);
+    auto* container = static_cast<qn_connection_point_container*>(face);
+    static const qn_guid events = QN_IID___QNDOCMANAGER;
+    EXPECT_EQ(container->vtbl->find_connection_point(container, &events, point), QN_OK);
+    container->vtbl->release(container);
+    uint32_t cookie = 0;
+    EXPECT_EQ((*point)->vtbl->advise(*point, sink.AsUnknown(), &cookie), QN_OK);
+    return cookie;
+  }
+
+  Module module;
+  int32_t previous_choice = QN_WINDOWS_DEFAULT;
+  std::shared_ptr<RecordingErrorService> recorder = std::make_shared<RecordingErrorService>();
+  ScopedErrorService scope{recorder};
+  std::shared_ptr<HeadlessPlatform> platform = HeadlessPlatform::Create();
+  HeadlessPlatform::Installation installation = platform->Install();
+  qn_dispatch* manager = nullptr;
+};
+
+TEST_F(ServerTest, EveryEventReachesTheSinkWithItsIdAndPayloadAndTheSinkMayCallBack) {
+  Load(kWorkgroup);
+  EXPECT_EQ(Invoke(manager, QN_DISPID_ALLOWALLDOCUMENTSTATII, QN_INVOKE_PUT, {BoolValue(true)}).code, QN_OK);
+  qn_dispatch* templates = nullptr;
+  ASSERT_EQ(qn_xml_document_create(&templates), QN_OK);
+  Invoke(templates, 2, QN_INVOKE_METHOD, {TextValue("<Templates><Template Name=\"PFD\"/></Templates>")});
+  qn_value templates_ref{};
+  templates_ref.kind = QN_KIND_OBJECT | QN_KIND_BYREF;
+  templates_ref.u.pobject = &templates;
+  EXPECT_EQ(Invoke(manager, QN_DISPID_DRAWINGTEMPLATES, QN_INVOKE_METHOD, {templates_ref}).code, QN_OK);
+  templates->vtbl->release(templates);
+  HostSink sink;
+  qn_connection_point* point = nullptr;
+  uint32_t cookie = Connect(sink, &point);
+
+  std::string selection_inside_open;
+  bool unloaded_from_cancel = false;
+  sink.react = [&](int32_t id) {
+    if (id == 7) {
+      // Back into the component from inside its own event.
+      Outcome o = Invoke(manager, QN_DISPID_CURRENTSELECTIONXML, QN_INVOKE_GET);
+      if (o.code == QN_OK && o.result.kind == QN_KIND_OBJECT) selection_inside_open = XmlOf(o.result.u.object);
+    }
+    if (id == 14) unloaded_from_cancel = Invoke(manager, QN_DISPID_UNLOADFORM, QN_INVOKE_METHOD).code == QN_OK;
+  };
+
+  std::vector<std::string> refused;
+  auto act = [&](const char* what, controls::UserResult r) {
+    if (!r) refused.push_back(std::string(what) + ": " + r.reason);
+  };
+  platform->SetModalHandler([&](Form& form) {
+    if (form.Name() == "frmDocNew") {
+      act("ok", form.Get<CommandButton>("cmdOK").UserClick());
+      return;
+    }
+    if (form.Name() != "frmDocManager") return;
+    auto& list = form.Get<ListView>("lstElements");
+    auto& tools = form.Get<Toolbar>("Toolbar1");
+    auto menu = [&](const char* entry, const char* key, bool confirm = false) {
+      platform->QueueMenuChoice(entry);
+      if (confirm) platform->QueueAnswer(mb::kYes);
+      act(entry, list.UserClickItem(key, controls::kRightButton));
+    };
+    act("open", list.UserDoubleClickItem("#D1#1"));
+    act("print", form.Get<CommandButton>("cmdPrint").UserClick());
+    menu("mnuDocPublish", "#D1#1");
+    menu("mnuDocSubmit", "#D1#1");
+    menu("mnuDocDelete", "#D1#1", true);
+    act("row", list.UserClickItem("#D2#2"));
+    menu("mnuDocChecked", "#D2#2");
+    menu("mnuDocWithdraw", "#D2#2");
+    act("row", list.UserClickItem("#D4#3"));
+    menu("mnuDocIssue", "#D4#3");
+    act("row", list.UserClickItem("#D1#1"));
+    act("label", list.UserClickLabel("#D1#1"));
+    act("edit", list.UserEditLabel("Overview 2"));
+    menu("mnuDocSetRename", "#S2");
+    act("edit", list.UserEditLabel("Valves 2"));
+    menu("mnuDocSetDelete", "#S1", true);
+    act("new set", tools.UserClickButton("NewDocumentSet"));
+    act("new document", tools.UserClickButton("NewDocument"));
+    act("cancel", form.Get<CommandButton>("cmdCancel").UserClick());
+  });
+
+  Outcome shown = Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD);
+  EXPECT_EQ(shown.code, QN_OK);
+  EXPECT_TRUE(refused.empty()) << refused.front();
+  EXPECT_TRUE(unloaded_from_cancel);
+
+  const std::vector<std::pair<int32_t, std::string>> expected_starts = {
+      {7, "<Document Name=\"Overview\""},      {12, "<Selection><Document Name=\"Overview\""},
+      {13, "<Selection><Document Name=\"Overview\""}, {8, "<Selection><Document Name=\"Overview\""},
+      {6, "<Selection><Document Name=\"Overview\""}, {9, "<Selection><Document Name=\"Layout\""},
+      {11, "<Selection><Document Name=\"Layout\""},  {10, "<Selection><Document Name=\"Checked\""},
+      {5, "<Document Name=\"Overview 2\""},     {2, "<DocumentSet Name=\"Valves 2\""},
+      {3, "<DocumentSet Name=\"Pumps\""},       {1, "<DocumentSet Name=\"DocumentSet1\""},
+      {4, "<Document Name=\"Document1\""},      {14, ""},
+  };
+  for (const auto& log : recorder->logs) ADD_FAILURE() << log.procedure << ": " << log.description;
+  ASSERT_EQ(sink.seen.size(), expected_starts.size());
+  for (size_t i = 0; i < expected_starts.size(); ++i) {
+    SCOPED_TRACE("event " + std::to_string(i));
+    EXPECT_EQ(sink.seen[i].first, expected_starts[i].first);
+    EXPECT_EQ(sink.seen[i].second.rfind(expected_starts[i].second, 0), 0u) << sink.seen[i].second;
+  }
+  EXPECT_EQ(selection_inside_open.rfind("<Document Name=\"Overview\"", 0), 0u) << selection_inside_open;
+
+  // Once the window is gone, the members that need it fail to the host.
+  Outcome after = Invoke(manager, QN_DISPID_DOCNAMEFILTER, QN_INVOKE_GET);
+  EXPECT_EQ(after.code, QN_E_EXCEPTION);
+  EXPECT_EQ(after.exception.number, 91);
+
+  EXPECT_EQ(point->vtbl->unadvise(point, cookie), QN_OK);
+  EXPECT_EQ(point->vtbl->unadvise(point, cookie), QN_E_NO_CONNECTION);
+  point->vtbl->release(point);
+  EXPECT_EQ(sink.refs, 1);
+}
+
+TEST_F(ServerTest, ASinkReplacingTheByReferenceValueIsSeenByTheNextSink) {
+  Load(kWorkgroup);
+  HostSink first, second;
+  qn_connection_point* p1 = nullptr;
+  qn_connection_point* p2 = nullptr;
+  uint32_t c1 = Connect(first, &p1);
+  uint32_t c2 = Connect(second, &p2);
+  // The first sink swaps the payload for its own document and unadvises the
+  // second sink while the event runs: the second still gets this event.
+  struct Swapper {
+    static qn_result Call(qn_dispatch* self, int32_t id, uint32_t lcid, uint16_t kind, qn_args* args, qn_value* r,
+                          qn_exception* e, uint32_t* b) {
+      HostSink::Call(self, id, lcid, kind, args, r, e, b);
+      if (args->count == 1) {
+        qn_value* inner = args->values[0].u.pvalue;
+        qn_value_clear(inner);
+        qn_dispatch* doc = nullptr;
+        qn_xml_document_create(&doc);
+        Outcome loaded = Invoke(doc, 2, QN_INVOKE_METHOD, {TextValue("<Swapped/>")});
+        inner->kind = QN_KIND_OBJECT;
+        inner->u.object = doc;
+      }
+      return QN_OK;
+    }
+  };
+  static constexpr qn_dispatch_vtbl swapping = {HostSink::Query, HostSink::AddRef, HostSink::Release,
+                                                HostSink::Count, HostSink::TypeInfo, HostSink::Name,
+                                                Swapper::Call};
+  first.vtbl = &swapping;
+  first.react = [&](int32_t) { p2->vtbl->unadvise(p2, c2); };
+  platform->SetModalHandler([&](Form& form) {
+    if (form.Name() == "frmDocManager") form.Get<ListView>("lstElements").UserDoubleClickItem("#D1#1");
+  });
+  Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD);
+  ASSERT_EQ(first.seen.size(), 1u);
+  ASSERT_EQ(second.seen.size(), 1u);
+  EXPECT_EQ(second.seen[0].second, "<Swapped/>");
+  p1->vtbl->unadvise(p1, c1);
+  p1->vtbl->release(p1);
+  p2->vtbl->release(p2);
+  EXPECT_EQ(first.refs, 1);
+  EXPECT_EQ(second.refs, 1);
+}
+
+TEST_F(ServerTest, CallsFromAnotherThreadAreRefusedAndNeverRun) {
+  Load(kWorkgroup);
+  qn_result invoked = QN_OK, queried = QN_OK;
+  uint32_t added = 1, released = 1;
+  int32_t number = 0;
+  std::string description;
+  int boxes_before = static_cast<int>(platform->Records().size());
+  std::thread other([&] {
+    qn_value text = TextValue("not a message");
+    qn_value byref{};
+    byref.kind = QN_KIND_VALUE | QN_KIND_BYREF;
+    byref.u.pvalue = &text;
+    Outcome o = Invoke(manager, QN_DISPID_LOADWORKGROUP, QN_INVOKE_METHOD, {byref});
+    qn_value_clear(&text);
+    invoked = o.code;
+    number = o.exception.number;
+    description = o.Description();
+    void* face = nullptr;
+    queried = manager->vtbl->query(manager, &binary::kIidDispatch, &face);
+    added = manager->vtbl->add_ref(manager);
+    released = manager->vtbl->release(manager);
+  });
+  other.join();
+  EXPECT_EQ(invoked, QN_E_WRONG_THREAD);
+  EXPECT_EQ(number, QN_E_WRONG_THREAD);
+  EXPECT_NE(description.find("thread"), std::string::npos);
+  EXPECT_EQ(queried, QN_E_WRONG_THREAD);
+  EXPECT_EQ(added, 0u);
+  EXPECT_EQ(released, 0u);
+  // The refused load never ran: it would have shown the format message.
+  EXPECT_EQ(static_cast<int>(platform->Records().size()), boxes_before);
+  // The owner thread still gets through.
+  EXPECT_EQ(Invoke(manager, QN_DISPID_CURRENTFILTER, QN_INVOKE_GET).code, QN_OK);
+}
+
+TEST_F(ServerTest, TypeInformationComesFromTheObjectAndTheLibrary) {
+  qn_type_info* info = nullptr;
+  ASSERT_EQ(manager->vtbl->get_type_info(manager, 0, 1033, &info), QN_OK);
+  const qn_interface_desc* iface = nullptr;
+  ASSERT_EQ(info->vtbl->get_interface(info, &iface), QN_OK);
+  EXPECT_EQ(binary::ToUtf8(iface->name), "_QNDocManager");
+  EXPECT_EQ(iface->member_count, 15u);
+  qn_type_library* lib = nullptr;
+  ASSERT_EQ(info->vtbl->get_library(info, &lib), QN_OK);
+  const qn_library_desc* desc = nullptr;
+  ASSERT_EQ(lib->vtbl->get_library(lib, &desc), QN_OK);
+  EXPECT_EQ(binary::GuidText(desc->guid), "{9A6E7935-2C05-4A25-BFE2-B427ACFE7CFE}");
+  EXPECT_EQ(binary::ToUtf8(desc->help), "QN380 Quinode Document Management ");
+  EXPECT_EQ(desc->lcid, 1033u);
+  const qn_guid events = QN_IID___QNDOCMANAGER;
+  qn_type_info* event_info = nullptr;
+  ASSERT_EQ(lib->vtbl->get_type_info_of_guid(lib, &events, &event_info), QN_OK);
+  const qn_interface_desc* event_iface = nullptr;
+  event_info->vtbl->get_interface(event_info, &event_iface);
+  EXPECT_EQ(event_iface->member_count, 14u);
+  event_info->vtbl->release(event_info);
+  qn_type_info* none = nullptr;
+  EXPECT_EQ(lib->vtbl->get_type_info_of_guid(lib, &binary::kIidDispatch, &none), QN_E_ELEMENT_NOT_FOUND);
+  EXPECT_EQ(manager->vtbl->get_type_info(manager, 1, 1033, &none), QN_E_BAD_INDEX);
+  EXPECT_EQ(none, nullptr);
+  lib->vtbl->release(lib);
+  info->vtbl->release(info);
+}
+
+TEST_F(ServerTest, DocTypesAnswerTheirDispatchIds) {
+  qn_dispatch* types = server::NewDocTypes(std::make_shared<QNDocTypes>());
+  EXPECT_EQ(IdOf(types, "add"), QN_DISPID_DOCTYPES_ADD);
+  EXPECT_EQ(IdOf(types, "NewEnum"), QN_DISPID_NEW_ENUM);
+  {
+    Outcome added = Invoke(types, QN_DISPID_DOCTYPES_ADD, QN_INVOKE_METHOD, {TextValue("pfd")});
+    ASSERT_EQ(added.code, QN_OK);
+    ASSERT_EQ(added.result.kind, QN_KIND_OBJECT);
+    qn_dispatch* type = added.result.u.object;
+    EXPECT_EQ(Invoke(type, QN_DISPID_DOCTYPE_DESCRIPTION, QN_INVOKE_PUT, {TextValue("Flow diagram")}).code, QN_OK);
+    EXPECT_EQ(Invoke(type, IdOf(type, "TypeId"), QN_INVOKE_PUT, {IntValue(7)}).code, QN_OK);
+    // Without a key (the optional argument left off), twice.
+    EXPECT_EQ(Invoke(types, QN_DISPID_DOCTYPES_ADD, QN_INVOKE_METHOD).code, QN_OK);
+    EXPECT_EQ(Invoke(types, QN_DISPID_DOCTYPES_ADD, QN_INVOKE_METHOD).code, QN_OK);
+  }
+  Outcome count = Invoke(types, QN_DISPID_DOCTYPES_COUNT, QN_INVOKE_GET);
+  EXPECT_EQ(count.result.kind, QN_KIND_I4);
+  EXPECT_EQ(count.result.u.i4, 3);
+  {
+    Outcome by_key = Invoke(types, QN_DISPID_DOCTYPES_ITEM, QN_INVOKE_GET, {TextValue("PFD")});
+    ASSERT_EQ(by_key.code, QN_OK);
+    Outcome text = Invoke(by_key.result.u.object, QN_DISPID_DOCTYPE_DESCRIPTION, QN_INVOKE_GET);
+    EXPECT_EQ(text.Text(), "Flow diagram");
+    Outcome id = Invoke(by_key.result.u.object, QN_DISPID_DOCTYPE_TYPEID, QN_INVOKE_GET);
+    EXPECT_EQ(id.Text(), "7");
+  }
+  // A missing key and position 0 let the collection's error reach the host.
+  Outcome missing = Invoke(types, QN_DISPID_DOCTYPES_ITEM, QN_INVOKE_GET, {TextValue("none")});
+  EXPECT_EQ(missing.code, QN_E_EXCEPTION);
+  EXPECT_EQ(missing.exception.number, 5);
+  Outcome zero = Invoke(types, QN_DISPID_DOCTYPES_ITEM, QN_INVOKE_GET, {IntValue(0)});
+  EXPECT_EQ(zero.code, QN_E_EXCEPTION);
+  EXPECT_EQ(zero.exception.number, 9);
+  {
+    Outcome e = Invoke(types, QN_DISPID_NEW_ENUM, QN_INVOKE_GET);
+    ASSERT_EQ(e.result.kind, QN_KIND_UNKNOWN);
+    void* face = nullptr;
+    ASSERT_EQ(e.result.u.unknown->vtbl->query(e.result.u.unknown, &binary::kIidEnumValues, &face), QN_OK);
+    auto* values = static_cast<qn_enum_values*>(face);
+    qn_value got[4] = {};
+    uint32_t fetched = 0;
+    EXPECT_EQ(values->vtbl->next(values, 4, got, &fetched), QN_FALSE);
+    EXPECT_EQ(fetched, 3u);
+    for (uint32_t i = 0; i < fetched; ++i) {
+      EXPECT_EQ(got[i].kind, QN_KIND_OBJECT);
+      qn_value_clear(&got[i]);
+    }
+    EXPECT_EQ(values->vtbl->reset(values), QN_OK);
+    EXPECT_EQ(values->vtbl->skip(values, 5), QN_FALSE);
+    values->vtbl->release(values);
+  }
+  EXPECT_EQ(Invoke(types, QN_DISPID_DOCTYPES_REMOVE, QN_INVOKE_METHOD, {IntValue(1)}).code, QN_OK);
+  Outcome after = Invoke(types, QN_DISPID_DOCTYPES_COUNT, QN_INVOKE_GET);
+  EXPECT_EQ(after.result.u.i4, 2);
+  types->vtbl->release(types);
+}
+
+TEST(Registry, MalformedContentIsRefusedAsAWhole) {
+  const char* cases[] = {
+      "not a registry\n",
+      "qn-registry 1\nName=value outside a key\n",
+      "qn-registry 1\n[Key]\nno equals sign\n",
+      "qn-registry 1\n[Key]\na=1\nA=2\n",
+      "qn-registry 1\n[Key]\n[key]\n",
+      "qn-registry 1\n[Key\n",
+      "qn-registry 1\n[Key]\na=tab\there\n",
+      "qn-registry 2\n",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(registry::Registry::Parse(text, "test"), Error);
+  }
+  auto r = registry::Registry::Parse("qn-registry 1\n# note\n\n[A\\B]\n=default\nx=a=b\n", "test");
+  EXPECT_EQ(r.Get("a\\b", ""), "default");
+  EXPECT_EQ(r.Get("A\\B", "X"), "a=b");
+  EXPECT_THROW(r.Set("K", "n", "line\nbreak"), Error);
+}
+
+TEST(Registry, SaveReplacesTheFileWholeAndRemoveTakesSubkeys) {
+  std::string path = ::testing::TempDir() + "/qn-registry-test-" + std::to_string(::getpid()) + "/sub/registry";
+  std::remove(path.c_str());
+  registry::Registry r;
+  r.Set("TypeLib\\{X}", "", "lib");
+  r.Set("TypeLib\\{X}\\1.0", "Path", "/m");
+  r.Set("TypeLibrary", "", "kept");
+  r.Save(path);
+  auto back = registry::Registry::Load(path);
+  EXPECT_EQ(back.Text(), r.Text());
+  EXPECT_TRUE(back.RemoveKey("typelib\\{x}"));
+  EXPECT_EQ(back.Keys(), std::vector<std::string>{"TypeLibrary"});
+  back.Save(path);
+  EXPECT_EQ(registry::Registry::Load(path).Text(), back.Text());
+  // Nothing but the registry is left in its directory.
+  const std::string dir = path.substr(0, path.rfind('/'));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  // A missing file is an empty registry.
+  EXPECT_TRUE(registry::Registry::Load(path + ".none").Keys().empty());
+
+  // Updates at the same time lose none of each other's entries.
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 8; ++i)
+    writers.emplace_back([&, i] {
+      registry::Registry::Update(path, [&](registry::Registry& r) { r.Set("K" + std::to_string(i), "", "v"); });
+    });
+  for (auto& w : writers) w.join();
+  EXPECT_EQ(registry::Registry::Load(path).Keys().size(), 9u);
+  std::remove(path.c_str());
+  std::remove((path + ".lock").c_str());
+  std::remove(path.substr(0, path.rfind('/')).c_str());
+  std::remove(path.substr(0, path.rfind("/sub/")).c_str());
+}
+
+}  // namespace
+}  // namespace qn

@@ -1,0 +1,129 @@
+// The binary object model on its own: text at the boundary, tagged values to
+// and from Variants, GUID text.
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/Binary.h"
+#include "platform/dispatch/XmlDocumentObject.h"
+#include "platform/xml.h"
+
+namespace qn::binary {
+namespace {
+
+TEST(BinaryText, Utf16RoundTripsAndBadInputTurnsIntoReplacements) {
+  struct Case {
+    std::string utf8;
+    std::u16string utf16;
+    std::string back;  // what the UTF-16 reads as
+  };
+  const Case cases[] = {
+      {"", u"", ""},
+      {"plain", u"plain", "plain"},
+      {"\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9", "\xC3\xA9t\xC3\xA9"},
+      {"\xF0\x9F\x93\x90", u"\U0001F4D0", "\xF0\x9F\x93\x90"},                       // a surrogate pair
+      {"a\xFF" "b", u"a\uFFFD" "b", "a\xEF\xBF\xBD" "b"},                              // not UTF-8
+      {"\xC0\xAF", u"\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},                       // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // encoded surrogate
+      {"\xE2\x82", u"\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},                       // cut short
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(ToUtf16(c.utf8), c.utf16);
+    qn_text t = NewText(c.utf8);
+    EXPECT_EQ(qn_text_length(t), c.utf16.size());
+    EXPECT_EQ(t[qn_text_length(t)], 0);
+    EXPECT_EQ(TextOf(t), c.back);
+    qn_text_free(t);
+  }
+  const uint16_t lone[] = {'x', 0xDC00, 0xD800};
+  EXPECT_EQ(ToUtf8(lone, 3), "x\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(TextOf(nullptr), "");
+  EXPECT_EQ(qn_text_alloc(nullptr, 0xFFFFFFFFu), nullptr);
+}
+
+TEST(BinaryValues, EachKindCrossesBothWays) {
+  qn_value v{};
+  FromVariant(Variant(true), v);
+  EXPECT_EQ(v.kind, QN_KIND_BOOL);
+  EXPECT_EQ(v.u.boolean, -1);
+  EXPECT_TRUE(ToVariant(v).ToBoolean());
+  FromVariant(Variant(false), v);
+  EXPECT_EQ(v.u.boolean, 0);
+  FromVariant(Variant(int32_t{-7}), v);
+  EXPECT_EQ(v.kind, QN_KIND_I4);
+  EXPECT_EQ(ToVariant(v).ToInteger(), -7);
+  FromVariant(Variant(2.5), v);
+  EXPECT_EQ(v.kind, QN_KIND_R8);
+  FromVariant(Variant::Null(), v);
+  EXPECT_EQ(v.kind, QN_KIND_NULL);
+  EXPECT_TRUE(ToVariant(v).IsNull());
+  FromVariant(Variant::Nothing(), v);
+  EXPECT_EQ(v.kind, QN_KIND_OBJECT);
+  EXPECT_TRUE(ToVariant(v).IsNothing());
+  FromVariant(Variant("t\xC3\xA9xt"), v);
+  EXPECT_EQ(v.kind, QN_KIND_TEXT);
+  EXPECT_EQ(ToVariant(v).ToText(), "t\xC3\xA9xt");
+  qn_value_clear(&v);
+  EXPECT_EQ(v.kind, QN_KIND_EMPTY);
+
+  qn_value i2{};
+  i2.kind = QN_KIND_I2;
+  i2.u.i2 = -3;
+  EXPECT_EQ(ToVariant(i2).ToInteger(), -3);
+  int16_t b = QN_TRUE;
+  qn_value byref{};
+  byref.kind = QN_KIND_BOOL | QN_KIND_BYREF;
+  byref.u.pboolean = &b;
+  EXPECT_TRUE(ToVariant(byref).ToBoolean());
+  byref.u.pboolean = nullptr;
+  EXPECT_THROW(ToVariant(byref), Error);
+  qn_value missing{};
+  missing.kind = QN_KIND_ERROR;
+  missing.u.error = QN_E_PARAM_NOT_FOUND;
+  EXPECT_TRUE(IsMissing(missing));
+  EXPECT_TRUE(ToVariant(missing).IsEmpty());
+  qn_value odd{};
+  odd.kind = 0x0FFF;
+  EXPECT_THROW(ToVariant(odd), Error);
+  // A Variant by reference to another by reference is refused.
+  qn_value inner{};
+  inner.kind = QN_KIND_VALUE | QN_KIND_BYREF;
+  inner.u.pvalue = &inner;
+  qn_value outer{};
+  outer.kind = QN_KIND_VALUE | QN_KIND_BYREF;
+  outer.u.pvalue = &inner;
+  EXPECT_THROW(ToVariant(outer), Error);
+}
+
+TEST(BinaryValues, ADocumentComesBackAsItselfAndOtherObjectsAreKept) {
+  auto doc = xml::Document::Parse("<Root/>");
+  qn_value v{};
+  FromVariant(Variant(doc), v);
+  ASSERT_EQ(v.kind, QN_KIND_OBJECT);
+  EXPECT_EQ(ToVariant(v).ObjectAs<xml::Document>(), doc);
+  // Any object that is not one of ours travels as itself.
+  qn_value again{};
+  {
+    Variant foreign(std::make_shared<DispatchRef>(v.u.object));  // takes v's reference
+    v = qn_value{};
+    FromVariant(foreign, again);
+  }
+  EXPECT_EQ(ToVariant(again).ObjectAs<xml::Document>(), doc);
+  qn_value_clear(&again);
+  EXPECT_THROW(FromVariant(Variant(std::make_shared<Object>()), v), Error);
+  EXPECT_EQ(LiveObjects(), 0);
+}
+
+TEST(BinaryGuids, TextFormIsReadBackAndMalformedTextRefused) {
+  const qn_guid g = QN_IID_CONNECTION_POINT_CONTAINER;
+  EXPECT_EQ(GuidText(g), "{B196B284-BAB4-101A-B69C-00AA00341D07}");
+  qn_guid back{};
+  ASSERT_TRUE(ParseGuid("{b196b284-bab4-101a-b69c-00aa00341d07}", back));
+  EXPECT_TRUE(SameGuid(g, back));
+  for (const char* bad : {"", "{}", "B196B284-BAB4-101A-B69C-00AA00341D07",
+                          "{B196B284-BAB4-101A-B69C-00AA00341D0G}", "{B196B284BAB4-101A-B69C-00AA00341D07-}",
+                          "{B196B284-BAB4-101A-B69C-00AA00341D07}x"})
+    EXPECT_FALSE(ParseGuid(bad, back)) << bad;
+}
+
+}  // namespace
+}  // namespace qn::binary
