@@ -96,6 +96,8 @@ void FormWindow::RunInput(const std::function<void()>& action) {
   auto keep = form->shared_from_this();
   Flush();
   action();
+  // What the input changed shows at once (one reset for all of it).
+  if (Alive()) Flush();
   if (Alive() && form->IsShown()) {
     Syncing s(syncing_);
     ApplyFocus();

@@ -119,7 +119,7 @@ QWidget* FormWindow::Make(Control& control, QWidget* parent) {
   switch (control.GetKind()) {
     case Kind::Label: {
       auto* label = new QLabel(parent);
-      label->setWordWrap(true);
+      label->setWordWrap(false);
       label->setTextFormat(Qt::PlainText);
       label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
       w = label;
@@ -207,7 +207,7 @@ QWidget* FormWindow::Make(Control& control, QWidget* parent) {
 QFont FormWindow::FontOf(Control& control) const {
   QFont font = QApplication::font();
   if (const controls::Font* f = control.GetFont()) {
-    if (f->Size > 0 && f->Size < 200) font.setPointSizeF(f->Size + 0.75);
+    if (f->Size > 0 && f->Size < 200) font.setPointSizeF(f->Size);
     font.setBold(f->Bold);
     font.setItalic(f->Italic);
   }
@@ -224,8 +224,11 @@ void FormWindow::ApplyAll(Control& control, QWidget& widget) {
 }
 
 void FormWindow::ApplyPlace(Control& control, QWidget& widget) {
-  widget.setGeometry(ToPixels(control.Left()), ToPixels(control.Top()),
-                     std::max(0, ToPixels(control.Width())), std::max(0, ToPixels(control.Height())));
+  int width = std::max(0, ToPixels(control.Width()));
+  // A caption is never cut off by a font a little wider than the designed one.
+  if (control.GetKind() == Kind::Label) width = std::max(width, widget.sizeHint().width());
+  widget.setGeometry(ToPixels(control.Left()), ToPixels(control.Top()), width,
+                     std::max(0, ToPixels(control.Height())));
 }
 
 void FormWindow::ApplyText(Control& control, QWidget& widget) {
@@ -400,6 +403,7 @@ void FormWindow::Apply(Control& control, QWidget& widget, ChangeKind what) {
     case ChangeKind::Caption:
       ApplyText(control, widget);
       ApplyAccessible(control, widget);
+      if (control.GetKind() == Kind::Label) ApplyPlace(control, widget);
       break;
     case ChangeKind::Text:
     case ChangeKind::Selection:

@@ -4,12 +4,17 @@
 #include <QHash>
 #include <QString>
 
+// The pictures live in a static library: their registration must be pulled in.
+static void InitResources() { Q_INIT_RESOURCE(icons); }
+
 namespace qn::qt {
 
 namespace {
 
 QString PathFor(std::string_view key, bool disabled, bool tool = false) {
   QString name = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+  static const bool registered = (InitResources(), true);
+  (void)registered;
   if (name.isEmpty() || name.contains('/')) return {};
   QString path = QString(":/qn/icons/") + (tool ? "tool-" : "") + name + (disabled ? "-disabled" : "") + ".svg";
   return QFile::exists(path) ? path : QString();
