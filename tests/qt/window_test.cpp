@@ -322,12 +322,15 @@ TEST_F(QtWindowTest, Screenshots) {
     Click(w, "Site layout");
     QTest::qWait(30);
     Shot(w, "main");
+    // Offscreen, the menu opens at the (unmoved) cursor; the picture puts it
+    // where the user right-clicked.
+    const QPoint clicked = View(w).viewport()->mapTo(&w, RowPoint(w, "Site layout")) + QPoint(40, 4);
     WhenModal([&](QWidget& up) {
       QTest::qWait(30);
       QPixmap both = w.grab();
       {
         QPainter p(&both);
-        p.drawPixmap(w.mapFromGlobal(up.pos()), up.grab());
+        p.drawPixmap(clicked, up.grab());
       }
       both.save(QN_SHOTS_DIR "/context-menu.png");
       QTest::keyClick(&up, Qt::Key_Escape);
