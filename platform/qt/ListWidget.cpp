@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTreeView>
+#include <QTableView>
 #include <algorithm>
 #include <chrono>
 
@@ -71,24 +71,32 @@ ListWidget::ListWidget(ListView& list, QWidget* parent, InputRunner run_input)
   model_ = new ListModel(list, this);
   selection_ = new QItemSelectionModel(model_, this);
 
-  auto* report = new View<QTreeView>(*this, this);
-  report->setRootIsDecorated(false);
-  report->setItemsExpandable(false);
-  report->setUniformRowHeights(true);
-  report->setAllColumnsShowFocus(true);
+  // A table rather than a tree: it keeps nothing per row, so a million rows
+  // lay out as fast as a hundred.
+  auto* report = new View<QTableView>(*this, this);
+  report->setShowGrid(false);
+  report->setWordWrap(false);
+  report->setCornerButtonEnabled(false);
   report->setSortingEnabled(false);
   report->setTextElideMode(Qt::ElideRight);
   report->setSelectionBehavior(QAbstractItemView::SelectRows);
   report->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  report->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   report->setIconSize(QSize(16, 16));
+  QHeaderView* rows = report->verticalHeader();
+  rows->hide();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setMinimumSectionSize(1);
+  rows->setDefaultSectionSize(std::max(18, report->fontMetrics().height() + 4));
   report->setModel(model_);
   report->setSelectionModel(selection_);
-  QHeaderView* header = report->header();
+  QHeaderView* header = report->horizontalHeader();
   header->setSectionsClickable(true);
   header->setSectionsMovable(false);
   header->setStretchLastSection(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setHighlightSections(false);
+  header->setSectionResizeMode(QHeaderView::Interactive);
   connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
     run_input_([&] { (void)list_.UserClickHeader(section + 1); });
   });
@@ -245,13 +253,13 @@ void ListWidget::Flush() {
 }
 
 void ListWidget::ApplyColumns() {
-  QHeaderView* header = report_->header();
+  QHeaderView* header = report_->horizontalHeader();
   for (int c = 1; c <= list_.ColumnCount(); ++c) {
     const double width = list_.Column(c).Width();
     report_->setColumnHidden(c - 1, width <= 0);
     if (width > 0) header->resizeSection(c - 1, std::max(8, ToPixels(width)));
   }
-  report_->setHeaderHidden(list_.ColumnCount() == 0);
+  header->setVisible(list_.ColumnCount() > 0);
 }
 
 void ListWidget::ApplyView() {
@@ -285,15 +293,23 @@ void ListWidget::ApplySelection() {
   QItemSelection selection;
   const int rows = std::min(model_->rowCount(), list_.ItemCount());
   const int last_column = model_->columnCount() - 1;
-  if (list_.SelectedCount() > 0) {
+  const int wanted = list_.SelectedCount();
+  controls::ListItem* focused_row = list_.SelectedItem();
+  if (wanted == 1 && focused_row && focused_row->Selected()) {
+    // The usual case, without a scan of every row.
+    const int r = focused_row->Index() - 1;
+    if (r >= 0 && r < rows) selection.select(model_->index(r, 0), model_->index(r, last_column));
+  } else if (wanted > 0) {
     const auto& items = list_.Items();
-    int run = -1;
+    int run = -1, found = 0;
     for (int r = 0; r <= rows; ++r) {
-      const bool selected = r < rows && items[static_cast<size_t>(r)]->Selected();
+      const bool selected = r < rows && found < wanted && items[static_cast<size_t>(r)]->Selected();
+      if (selected) ++found;
       if (selected && run < 0) run = r;
       if (!selected && run >= 0) {
         selection.select(model_->index(run, 0), model_->index(r - 1, last_column));
         run = -1;
+        if (found == wanted) break;
       }
     }
   }
@@ -304,7 +320,7 @@ void ListWidget::ApplySelection() {
 }
 
 void ListWidget::ApplySort() {
-  QHeaderView* header = report_->header();
+  QHeaderView* header = report_->horizontalHeader();
   header->setSortIndicatorShown(list_.Sorted());
   if (list_.Sorted())
     header->setSortIndicator(list_.SortKey(), list_.SortOrder() == controls::kSortDescending

@@ -1,4 +1,4 @@
-// The widget of a list view: a QTreeView for the report view and a QListView
+// The widget of a list view: a QTableView (no grid, one row per line) for the report view and a QListView
 // for the list and icon views, both over one ListModel and one selection
 // model, and a line edit laid over the row being renamed.
 //
@@ -18,7 +18,7 @@
 
 #include "platform/controls/Observer.h"
 
-class QTreeView;
+class QTableView;
 class QListView;
 class QAbstractItemView;
 class QLineEdit;
@@ -46,7 +46,7 @@ class ListWidget : public QWidget {
   void SetAccessible(const QString& name);
   void FocusView();
 
-  QTreeView* Report() const { return report_; }
+  QTableView* Report() const { return report_; }
   QListView* ListMode() const { return list_mode_; }
   QAbstractItemView* ActiveView() const;
   ListModel* Model() const { return model_; }
@@ -79,7 +79,7 @@ class ListWidget : public QWidget {
   InputRunner run_input_;
   ListModel* model_;
   QItemSelectionModel* selection_;
-  QTreeView* report_;
+  QTableView* report_;
   QListView* list_mode_;
   QLineEdit* editor_;
   unsigned pending_ = 0;

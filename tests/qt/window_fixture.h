@@ -12,7 +12,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 #include <fstream>
 #include <functional>
 #include <map>

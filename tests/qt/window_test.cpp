@@ -103,7 +103,7 @@ TEST_F(QtWindowTest, RightClickPopsTheMenuAndItsChoiceIsTheCommand) {
 
 TEST_F(QtWindowTest, HeaderClickSortsAndTheIndicatorFollows) {
   Display([&](Form&, FormWindow& w) {
-    QHeaderView* header = List(w).Report()->header();
+    QHeaderView* header = List(w).Report()->horizontalHeader();
     auto click_header = [&](int section) {
       QPoint at(header->sectionViewportPosition(section) + 10, header->height() / 2);
       QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
