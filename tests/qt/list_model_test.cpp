@@ -25,7 +25,8 @@ class ListModelTest : public ::testing::Test {
   void Fill(int n, const std::string& prefix = "row") {
     for (int i = 0; i < n; ++i) {
       std::string k = prefix + std::to_string(i);
-      const ListView::SubItemText subs[] = {std::to_string(n - i), "x"};
+      const std::string status = std::to_string(n - i);
+      const ListView::SubItemText subs[] = {status, "x"};
       list.AddRow(k, k, "", "", subs);
     }
   }
