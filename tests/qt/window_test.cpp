@@ -2,6 +2,9 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QListView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -99,6 +102,54 @@ TEST_F(QtWindowTest, RightClickPopsTheMenuAndItsChoiceIsTheCommand) {
   });
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries.front(), "mnuDocOpen");
+}
+
+TEST_F(QtWindowTest, ToolsSwitchTheViewAndPopTheirMenuRightAligned) {
+  Display([&](Form&, FormWindow& w) {
+    QWidget& bar = *w.WidgetOf("Toolbar1");
+    auto tool = [&](const char* key) {
+      auto* t = bar.findChild<QToolButton*>(key);
+      EXPECT_TRUE(t) << key;
+      return t;
+    };
+    QTest::mouseClick(tool("List"), Qt::LeftButton);
+    w.Flush();
+    EXPECT_EQ(Control(w).View(), controls::kViewList);
+    EXPECT_TRUE(List(w).ListMode()->isVisible());
+    EXPECT_FALSE(List(w).Report()->isVisible());
+    Click(w, "Site layout");  // the list view takes the same input
+    EXPECT_EQ(ControlSelection(w), "Site layout/Site layout");
+    QTest::mouseClick(tool("Detail"), Qt::LeftButton);
+    w.Flush();
+    EXPECT_TRUE(List(w).Report()->isVisible());
+    EXPECT_EQ(ViewSelection(w), ControlSelection(w));
+
+    QToolButton* commands = tool("Commands");
+    const QPoint corner = commands->mapToGlobal(QPoint(commands->width(), commands->height()));
+    QRect shown;
+    WhenModal([&](QWidget& up) {
+      shown = up.geometry();
+      QTest::keyClick(&up, Qt::Key_Escape);
+    });
+    QTest::mouseClick(commands, Qt::LeftButton);
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_NEAR(shown.right() + 1, corner.x(), 3);  // its right edge at the tool's corner
+    EXPECT_NEAR(shown.top(), corner.y(), 3);
+  });
+}
+
+TEST_F(QtWindowTest, AScreenshotIsWrittenAndTheWindowClosed) {
+  platform->SetModalHook(nullptr);
+  const QString path = QDir::temp().filePath("qn-window-shot.png");
+  QFile::remove(path);
+  platform->SetScreenshotPath(path.toStdString());
+  manager->Display();  // returns: the platform closed the window after the picture
+  QImage shot(path);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.width(), 9195 / 15);
+  EXPECT_EQ(shot.height(), 5685 / 15);
+  EXPECT_TRUE(!manager->Window() || !manager->Window()->IsShown());
+  QFile::remove(path);
 }
 
 TEST_F(QtWindowTest, HeaderClickSortsAndTheIndicatorFollows) {
