@@ -185,7 +185,8 @@ QWidget* FormWindow::Make(Control& control, QWidget* parent) {
     }
     case Kind::ListView: {
       auto* list = new ListWidget(static_cast<controls::ListView&>(control), parent,
-                                  [this](const std::function<void()>& action) { RunInput(action); });
+                                  [this](const std::function<void()>& action) { RunInput(action); },
+                                  [this] { return Alive(); });
       w = list;
       break;
     }

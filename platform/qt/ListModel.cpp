@@ -24,7 +24,7 @@ int ListModel::columnCount(const QModelIndex& parent) const {
 }
 
 bool ListModel::Sync() {
-  if (!rows_dirty_) return false;
+  if (!rows_dirty_ || !Alive()) return false;
   beginResetModel();
   rows_ = list_.ItemCount();
   columns_ = std::max(1, list_.ColumnCount());
@@ -39,7 +39,7 @@ void ListModel::IconsChanged() {
 }
 
 controls::ListItem* ListModel::Row(int r) const {
-  if (r < 0 || r >= rows_ || r >= list_.ItemCount()) return nullptr;
+  if (r < 0 || r >= rows_ || !Alive() || r >= list_.ItemCount()) return nullptr;
   return list_.Items()[static_cast<size_t>(r)].get();
 }
 
@@ -83,7 +83,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= list_.ColumnCount()) return {};
+  if (orientation != Qt::Horizontal || section < 0 || !Alive() || section >= list_.ColumnCount())
+    return {};
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
     return Q(list_.Column(section + 1).Text());
   return {};

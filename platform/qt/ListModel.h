@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 
 namespace qn::controls {
 class ListView;
@@ -48,9 +49,14 @@ class ListModel : public QAbstractTableModel {
   // The row at model row r (nullptr when the list has fewer rows now).
   controls::ListItem* Row(int r) const;
   int Resets() const { return resets_; }
+  // Whether the list still exists (its form may go before the window that
+  // drew it); the model reads nothing once it answers false.
+  void SetAlive(std::function<bool()> alive) { alive_ = std::move(alive); }
 
  private:
+  bool Alive() const { return !alive_ || alive_(); }
   controls::ListView& list_;
+  std::function<bool()> alive_;
   int rows_ = 0;
   int columns_ = 1;
   bool rows_dirty_ = true;

@@ -66,9 +66,11 @@ class View : public Base {
 
 }  // namespace
 
-ListWidget::ListWidget(ListView& list, QWidget* parent, InputRunner run_input)
-    : QWidget(parent), list_(list), run_input_(std::move(run_input)) {
+ListWidget::ListWidget(ListView& list, QWidget* parent, InputRunner run_input,
+                       std::function<bool()> alive)
+    : QWidget(parent), list_(list), run_input_(std::move(run_input)), alive_(std::move(alive)) {
   model_ = new ListModel(list, this);
+  model_->SetAlive(alive_);
   selection_ = new QItemSelectionModel(model_, this);
 
   // A table rather than a tree: it keeps nothing per row, so a million rows
@@ -239,6 +241,7 @@ void ListWidget::ApplyAll() {
 
 void ListWidget::Flush() {
   scheduled_ = false;
+  if (alive_ && !alive_()) return;
   const unsigned what = std::exchange(pending_, 0u);
   if (what == 0) return;
   ++following_;

@@ -37,7 +37,9 @@ class ListWidget : public QWidget {
 
  public:
   using InputRunner = std::function<void(const std::function<void()>&)>;
-  ListWidget(controls::ListView& list, QWidget* parent, InputRunner run_input);
+  // alive: whether the list's form still exists (nothing is read after it goes).
+  ListWidget(controls::ListView& list, QWidget* parent, InputRunner run_input,
+             std::function<bool()> alive = {});
   ~ListWidget() override;
 
   void Apply(controls::ChangeKind what);
@@ -77,6 +79,7 @@ class ListWidget : public QWidget {
 
   controls::ListView& list_;
   InputRunner run_input_;
+  std::function<bool()> alive_;
   ListModel* model_;
   QItemSelectionModel* selection_;
   QTableView* report_;

@@ -115,3 +115,28 @@ TEST_F(ListModelTest, ARebuildOfManyRowsIsOneReset) {
 
 }  // namespace
 }  // namespace qn::qt::testing
+
+namespace qn::qt::testing {
+namespace {
+
+// A form may go while the window that drew it waits for the next turn of the
+// event loop: nothing reads the list after that.
+TEST_F(ListModelTest, AWindowOutlivingItsFormReadsNothing) {
+  auto form = controls::Form::Create<controls::Form>(controls::FormDecl{
+      .name = "frmGone", .caption = "Gone", .client_width = 6000, .client_height = 4000,
+      .controls = {{.kind = Kind::ListView, .name = "lst", .place = {0, 0, 6000, 4000}}}});
+  form->EnsureLoaded();
+  auto& gone = form->Get<ListView>("lst");
+  gone.AddColumn("Name", 2000);
+  auto window = std::make_unique<FormWindow>(*form, nullptr);
+  window->show();
+  gone.AddItem("a", "a");  // a flush is now queued
+  form.reset();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(window->Alive());
+  EXPECT_FALSE(window->grab().isNull());  // paints without reading the list
+  window.reset();
+}
+
+}  // namespace
+}  // namespace qn::qt::testing
