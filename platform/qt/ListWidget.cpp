@@ -77,6 +77,7 @@ ListWidget::ListWidget(ListView& list, QWidget* parent, InputRunner run_input,
   // lay out as fast as a hundred.
   auto* report = new View<QTableView>(*this, this);
   report->setShowGrid(false);
+  report->setAlternatingRowColors(true);
   report->setWordWrap(false);
   report->setCornerButtonEnabled(false);
   report->setSortingEnabled(false);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "platform/controls/ComboBox.h"
 #include "platform/controls/CommandButton.h"
 #include "platform/controls/ImageCombo.h"
 #include "platform/controls/TextBox.h"
@@ -388,6 +389,51 @@ TEST_F(QtWindowTest, Screenshots) {
     });
     Click(w, "Site layout", Qt::RightButton);
     QTest::mouseClick(w.WidgetOf("Toolbar1")->findChild<QToolButton*>("NewDocument"), Qt::LeftButton);
+    DoubleClick(w, "Tank farm");
+    QTest::mouseClick(w.WidgetOf("Toolbar1")->findChild<QToolButton*>("List"), Qt::LeftButton);
+    QTest::qWait(30);
+    Shot(w, "list-view");
+  });
+}
+
+// The picture of the window for people: a workgroup of a few sets and a
+// dozen drawings.
+TEST_F(QtWindowTest, ScreenshotOfAFullerWorkgroup) {
+  std::string xml = "<Workgroup>";
+  const char* sets[][2] = {{"Crude unit", "S-1"}, {"Tank farm", "S-2"}, {"Utilities", "S-3"}};
+  for (auto& set : sets)
+    xml += std::string("<DocumentSet Name=\"") + set[0] + "\" ServerReference=\"" + set[1] + "\"/>";
+  const char* docs[][5] = {
+      {"Site layout", "PFD", "Design case", "C", "1"},
+      {"Feed preheat train", "PFD", "Design case", "B", "2"},
+      {"Atmospheric column", "PID", "Design case", "D", "1"},
+      {"Overhead condenser", "PID", "Turndown", "A", "3"},
+      {"Desalter package", "PID", "Design case", "2", "1"},
+      {"Flare header", "UFD", "Start-up", "A", "2"},
+      {"Cooling water network", "UFD", "Design case", "E", "1"},
+      {"Steam and condensate", "UFD", "Turndown", "B", "3"},
+      {"Relief valve summary", "PID", "Design case", "1", "2"},
+  };
+  int n = 0;
+  for (auto& d : docs)
+    xml += std::string("<Document Name=\"") + d[0] + "\" DiagramClass=\"" + d[1] + "\" CaseName=\"" + d[2] +
+           "\" RevisionLevel=\"" + d[3] + "\" Status=\"" + d[4] + "\" ServerReference=\"D-" +
+           std::to_string(++n) + "\" Privileges=\"-1\"/>";
+  xml += "</Workgroup>";
+  Variant message(xml);
+  manager->LoadWorkgroup(message);
+  manager->AllowAllDocumentStatii(true);
+  Display([&](Form& form, FormWindow& w) {
+    auto& status = form.Get<controls::ComboBox>("cbDocStatus");
+    std::string all;
+    for (int i = 0; i < status.ListCount(); ++i)
+      if (status.List(i).find("All") != std::string::npos) all = status.List(i);
+    if (!all.empty()) {
+      status.UserChoose(all);
+    }
+    Click(w, "Atmospheric column");
+    QTest::qWait(30);
+    Shot(w, "main-fuller");
   });
 }
 
