@@ -275,6 +275,27 @@ TEST_F(QtWindowTest, EnterAndEscapeGoToTheWindowsButtons) {
   EXPECT_TRUE(cancelled);
 }
 
+TEST_F(QtWindowTest, TabFollowsTheFormsOrderAndClosingIsTheSystemClose) {
+  Display([&](Form& form, FormWindow& w) {
+    Click(w, "Site layout");
+    ASSERT_EQ(form.ActiveControl()->Name(), "lstElements");
+    QTest::keyClick(&View(w), Qt::Key_Tab);
+    EXPECT_EQ(form.ActiveControl()->Name(), "cmdCancel");  // the next tab index
+    EXPECT_TRUE(w.WidgetOf("cmdCancel")->hasFocus());
+    QTest::keyClick(w.WidgetOf("cmdCancel"), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(form.ActiveControl()->Name(), "lstElements");
+    EXPECT_TRUE(View(w).hasFocus());
+    // The hourglass is the application's override cursor while it is up.
+    platform->MousePointerChanged(form, controls::kPointerHourglass);
+    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    platform->MousePointerChanged(form, controls::kPointerDefault);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    w.close();  // the window's close box: the form unloads, Display returns
+    EXPECT_FALSE(form.IsShown());
+  });
+}
+
 TEST_F(QtWindowTest, MessageBoxShowsItsPartsAndReturnsTheAnswer) {
   Display([&](Form&, FormWindow&) {
     std::string title, text;
