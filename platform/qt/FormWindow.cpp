@@ -293,17 +293,13 @@ void FormWindow::resizeEvent(QResizeEvent* event) {
   RunInput([&] { (void)form->UserResize(width, height); });
   if (!form->IsShown()) return;
   // A size the form put back is its minimum; the window keeps to it.
-  const QSize asked = size();
   Syncing s(syncing_);
   ApplyFormPlace();
   QSize min = minimumSize();
   if (width < form->Width()) min.setWidth(std::max(min.width(), ToPixels(form->ScaleWidth())));
   if (height < form->Height()) min.setHeight(std::max(min.height(), ToPixels(form->ScaleHeight())));
   if (min != minimumSize()) setMinimumSize(min);
-  (void)asked;
 }
-
-void FormWindow::moveEvent(QMoveEvent* event) { QDialog::moveEvent(event); }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
   event->ignore();  // the form decides, through its QueryUnload
