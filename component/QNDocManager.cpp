@@ -9,6 +9,7 @@
 #include "platform/ErrorService.h"
 #include "platform/MessageBox.h"
 #include "platform/controls/Platform.h"
+#include "platform/qt/QtPlatform.h"
 
 namespace qn {
 
@@ -42,7 +43,7 @@ class QNDocManager::Relay : public frmDocManagerEvents {
 };
 
 QNDocManager::QNDocManager(std::shared_ptr<controls::Platform> platform)
-    : platform_(platform ? std::move(platform) : std::make_shared<controls::BasicPlatform>()),
+    : platform_(platform ? std::move(platform) : std::make_shared<qt::QtPlatform>()),
       relay_(std::make_shared<Relay>(*this)) {
   // ShowMessage speaks through the platform the window runs on.
   previous_boxes_ = InstallMessageBoxService(platform_);
@@ -185,6 +186,11 @@ void QNDocManager::Display(bool& bNewDoc) {
     window->WorkGroup(workgroup_);
     if (bNewDoc) window->StartUpMode(1);
     if (window->IsShown()) throw Error(400, "Form already displayed; can't show modally");
+    if (auto* qt_platform = dynamic_cast<qt::QtPlatform*>(platform_.get())) {
+      std::string why;
+      if (!qt_platform->Open(&why))
+        throw Error(errors::kCannotCreateObject, "The window cannot be shown: " + why);
+    }
     window->Show(/*modal=*/true, /*owner=*/nullptr);
   });
 }

@@ -37,8 +37,9 @@ class Platform;
 
 class QNDocManager {
  public:
-  // The window runs on platform; without one, on the basic headless platform
-  // that has no user (a modal show closes at once).
+  // The window runs on platform; without one, on the Qt platform, which opens
+  // its display only when Display first needs it (where none can be opened,
+  // Display reports the failure and returns).
   explicit QNDocManager(std::shared_ptr<controls::Platform> platform = nullptr);
   ~QNDocManager();
   QNDocManager(const QNDocManager&) = delete;

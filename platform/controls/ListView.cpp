@@ -419,6 +419,7 @@ void ListView::ClearItems() {
   used_slots_ = 0;
   by_key_.Clear();
   focused_ = nullptr;
+  anchor_.reset();
   selected_count_ = 0;
   order_dirty_ = false;
   Notify(ChangeKind::Rows);
@@ -680,12 +681,17 @@ UserResult ListView::ClickPath(ListItem& item, int button, int shift) {
   if (!StillLive()) return UserResult::Done();
   if (item.owner_ == this) {
     bool ctrl = (shift & kCtrlMask) && multi_select_;
-    if (button == kLeftButton && ctrl) {
+    bool span = (shift & kShiftMask) && multi_select_ && !ctrl;
+    if (button == kLeftButton && span) {
+      SelectSpan(item);
+    } else if (button == kLeftButton && ctrl) {
       SelectionChanged(item, !item.selected_);
+      anchor_ = item.Share();
     } else if (button == kRightButton && item.selected_) {
       // keeps the whole selection
     } else {
       SelectAlone(item);
+      anchor_ = item.Share();
     }
     focused_ = &item;
     Notify(ChangeKind::Selection);

@@ -28,7 +28,8 @@
 //
 // Events and user actions (a click first gives the list the focus):
 //   left or right click on a row: MouseDown, then the selection changes,
-//     ItemClick, MouseUp. Left selects the row alone, Ctrl+left toggles it;
+//     ItemClick, MouseUp. Left selects the row alone, Ctrl+left toggles it,
+//     Shift+left (MultiSelect) selects the rows from the anchor to it;
 //     right selects it alone unless it is selected already, when the whole
 //     selection stays; the clicked row becomes the focused one.
 //   click on empty space: MouseDown, the selection is cleared (not with Ctrl),
@@ -50,6 +51,7 @@
 // end event.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -230,6 +232,20 @@ class ListView : public Control {
   std::function<void(bool& cancel)> OnBeforeLabelEdit;
   std::function<void(bool& cancel, std::string& new_string)> OnAfterLabelEdit;
 
+  // Keyboard (ListView_type_ahead.cpp). Typing moves the focus and the
+  // selection to the next row whose text starts with what was typed since the
+  // last pause of kTypeAheadPause; `at` is the key press's time from the
+  // caller, so the pause is the caller's clock. The arrow keys, Page Up/Down
+  // (by page_rows), Home and End move the focused row; without Shift the
+  // focused row becomes the only selected one, with Shift (MultiSelect) the
+  // rows from the anchor (the last row reached without Shift) to it are
+  // selected. A keyboard move raises ItemClick on the row it reaches, as a
+  // click does.
+  static constexpr std::chrono::milliseconds kTypeAheadPause{1000};
+  enum class NavKey { Up, Down, PageUp, PageDown, Home, End };
+  UserResult UserTypeAhead(std::string_view text, std::chrono::milliseconds at);
+  UserResult UserNavigate(NavKey key, int shift = 0, int page_rows = 10);
+
  private:
   friend class ListItem;
   friend class ColumnHeader;
@@ -291,6 +307,13 @@ class ListView : public Control {
   std::shared_ptr<ListItem> editing_;
   std::string editor_text_;
   std::string ensured_visible_;
+  // Keyboard state (ListView_type_ahead.cpp).
+  void MoveKeyboardFocus(ListItem& to, bool extend);
+  // Selects the rows from the anchor to `to` alone (the anchor stays).
+  void SelectSpan(ListItem& to);
+  std::string type_ahead_;
+  std::chrono::milliseconds type_ahead_at_{};
+  std::shared_ptr<ListItem> anchor_;  // dropped by ClearItems so its block can be reused
 };
 
 }  // namespace qn::controls

@@ -1,0 +1,240 @@
+// The list as the Qt renderer draws it, offscreen. Each figure is a ratio
+// against a baseline of the same run:
+//   - the first paint of the window at 1,000,000 rows against 10,000 (the
+//     rows are already in the list control and the view has been reset: the
+//     rebuild is not counted), and the same with the view's reset counted;
+//   - scrolling to the end and repainting, at 1,000,000 rows against 10,000;
+//   - ours (rebuild of the control plus first paint) against a
+//     QStandardItemModel filled with the same 100,000 rows of six columns
+//     and shown in a QTreeView.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeView>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/controls/Form.h"
+#include "platform/controls/ListView.h"
+#include "platform/qt/FormWindow.h"
+#include "platform/qt/ListWidget.h"
+#include "platform/qt/QtPlatform.h"
+
+namespace {
+
+using namespace qn;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kColumns = 6;
+const char* const kHeaders[kColumns] = {"Name", "Diagram", "Case", "Revision", "Status", "Sheet"};
+
+std::map<std::string, double>& Seconds() {
+  static std::map<std::string, double> seconds;
+  return seconds;
+}
+
+// The row texts, made once for all the benchmarks.
+struct RowTexts {
+  std::string key, name, cells[kColumns - 1];
+};
+const std::vector<RowTexts>& Rows(int n) {
+  static std::map<int, std::vector<RowTexts>> made;
+  auto& rows = made[n];
+  if (rows.empty()) {
+    rows.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      RowTexts& r = rows[static_cast<size_t>(i)];
+      char name[32];
+      std::snprintf(name, sizeof name, "Drawing-%07d", (i * 7919) % n);
+      r.key = "R" + std::to_string(i);
+      r.name = name;
+      r.cells[0] = i % 2 ? "PID" : "PFD";
+      r.cells[1] = "Case " + std::to_string(i % 7);
+      r.cells[2] = std::to_string(i % 12);
+      r.cells[3] = i % 3 ? "Current" : "Issued";
+      r.cells[4] = "IsoA1Wide";
+    }
+  }
+  return rows;
+}
+
+// A window of 800 x 600 pixels that is all list, on the Qt platform.
+struct Window {
+  std::shared_ptr<controls::Form> form;
+  std::unique_ptr<qt::FormWindow> window;
+  controls::ListView* list = nullptr;
+
+  Window() {
+    form = controls::Form::Create<controls::Form>(controls::FormDecl{
+        .name = "frmBench", .caption = "Bench", .client_width = 12000, .client_height = 9000,
+        .controls = {{.kind = Kind::ListView, .name = "lst", .place = {0, 0, 12000, 9000},
+                      .flags = controls::kMultiSelect}}});
+    form->EnsureLoaded();
+    list = &form->Get<controls::ListView>("lst");
+    for (const char* h : kHeaders) list->AddColumn(h, 1800);
+    window = std::make_unique<qt::FormWindow>(*form, nullptr);
+    window->show();
+    QCoreApplication::processEvents();
+  }
+  using Kind = controls::Kind;
+  void Rebuild(int n) {
+    list->ClearItems();
+    for (const RowTexts& r : Rows(n)) {
+      const controls::ListView::SubItemText subs[] = {r.cells[0], r.cells[1], r.cells[2],
+                                                       r.cells[3], r.cells[4]};
+      list->AddRow(r.key, r.name, "", "", subs);
+    }
+    list->SetSelectedItem(&list->Item(1));  // as the window restores its selection
+  }
+  // Brings the view up to date and paints the whole window.
+  void Paint() {
+    window->Flush();
+    benchmark::DoNotOptimize(window->grab());
+  }
+};
+
+// The rows are in the control and the view has had its one reset: the first
+// paint of the window.
+void BM_FirstPaint(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Window w;
+  for (auto _ : state) {
+    w.Rebuild(n);  // not counted
+    w.window->Flush();
+    auto start = Clock::now();
+    w.Paint();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_FirstPaint)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same with the view's reset counted (Qt's header keeps an entry per row).
+void BM_ResetAndFirstPaint(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Window w;
+  for (auto _ : state) {
+    w.Rebuild(n);  // not counted
+    auto start = Clock::now();
+    w.Paint();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_ResetAndFirstPaint)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ScrollToEnd(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Window w;
+  w.Rebuild(n);
+  w.Paint();
+  auto* view = w.window->ListOf("lst")->Report();
+  for (auto _ : state) {
+    view->scrollToTop();
+    w.Paint();  // not counted
+    auto start = Clock::now();
+    view->scrollToBottom();
+    w.Paint();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_ScrollToEnd)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OursRebuildAndPaint(benchmark::State& state) {
+  Window w;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    w.Rebuild(100000);
+    w.Paint();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_OursRebuildAndPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What a Qt developer would write instead: items in a standard model.
+void BM_StandardItemModel(benchmark::State& state) {
+  const bool uniform = state.range(0) != 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    {
+      QTreeView view;
+      view.resize(800, 600);
+      view.setRootIsDecorated(false);
+      view.setUniformRowHeights(uniform);
+      auto* model = new QStandardItemModel(0, kColumns, &view);
+      for (int c = 0; c < kColumns; ++c) model->setHeaderData(c, Qt::Horizontal, kHeaders[c]);
+      for (const RowTexts& r : Rows(100000)) {
+        QList<QStandardItem*> items;
+        items.reserve(kColumns);
+        items << new QStandardItem(QString::fromStdString(r.name));
+        for (const std::string& cell : r.cells) items << new QStandardItem(QString::fromStdString(cell));
+        model->appendRow(items);
+      }
+      view.setModel(model);
+      view.selectionModel()->select(model->index(0, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      view.show();
+      QCoreApplication::processEvents();
+      benchmark::DoNotOptimize(view.grab());
+      state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+  }
+}
+BENCHMARK(BM_StandardItemModel)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.iterations > 0 && !run.error_occurred)
+        Seconds()[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+void PrintRatio(const char* what, const char* measured, const char* baseline, double goal) {
+  const auto& r = Seconds();
+  auto m = r.find(measured), b = r.find(baseline);
+  if (m == r.end() || b == r.end() || b->second <= 0) {
+    std::printf("%-40s (not measured)\n", what);
+    return;
+  }
+  const double ratio = m->second / b->second;
+  std::printf("%-40s %-34s / %-34s = %5.2f  (goal <= %.2f)%s\n", what, measured, baseline, ratio,
+              goal, ratio <= goal ? "" : "  MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::string why;
+  auto platform = qt::CreatePlatform(&why);
+  if (!platform) {
+    std::fprintf(stderr, "bench_qt: %s\n", why.c_str());
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\nRatios (same run):\n");
+  PrintRatio("first paint, 1,000,000 vs 10,000 rows", "BM_FirstPaint/1000000/manual_time",
+             "BM_FirstPaint/10000/manual_time", 1.2);
+  PrintRatio("reset + first paint, 1,000,000 vs 10,000", "BM_ResetAndFirstPaint/1000000/manual_time",
+             "BM_ResetAndFirstPaint/10000/manual_time", 1.2);
+  PrintRatio("scroll to end, 1,000,000 vs 10,000 rows", "BM_ScrollToEnd/1000000/manual_time",
+             "BM_ScrollToEnd/10000/manual_time", 1.2);
+  PrintRatio("ours vs standard items (uniform rows)", "BM_OursRebuildAndPaint/manual_time",
+             "BM_StandardItemModel/1/manual_time", 0.25);
+  PrintRatio("ours vs standard items (default view)", "BM_OursRebuildAndPaint/manual_time",
+             "BM_StandardItemModel/0/manual_time", 0.25);
+  return 0;
+}

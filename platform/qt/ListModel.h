@@ -1,0 +1,66 @@
+// The list view's rows as a Qt table model, read straight from the control:
+// no copy of the rows and no item objects, so a million rows cost what the
+// visible ones cost. The model's shape (row and column counts) changes only
+// in a model reset, which Sync() makes once for any number of row changes
+// since the last one: a rebuild of 100,000 rows reaches the view as one
+// reset. Between a change and the next Sync() the model keeps its old shape
+// and answers nothing for rows that are gone.
+//
+// Roles: the display text (column 0 the row's text, column k its sub-item
+// k), the small icon (or the large one in icon view) from the list's image
+// lists, the accessible text and description (the row's text, and each
+// column's header with its value, for screen readers), and the row's key
+// (KeyRole).
+#pragma once
+
+#include <QAbstractTableModel>
+#include <functional>
+
+namespace qn::controls {
+class ListView;
+class ListItem;
+}  // namespace qn::controls
+
+namespace qn::qt {
+
+class ListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  static constexpr int KeyRole = Qt::UserRole + 10;
+
+  explicit ListModel(controls::ListView& list, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  // Rows or their order changed: the next Sync resets the model.
+  void MarkRowsChanged() { rows_dirty_ = true; }
+  // Columns changed.
+  void MarkColumnsChanged() { rows_dirty_ = true; }
+  bool Pending() const { return rows_dirty_; }
+  // Brings the model's shape up to date (one reset); true when it reset.
+  bool Sync();
+  // Icons changed: every row redraws.
+  void IconsChanged();
+  // The row at model row r (nullptr when the list has fewer rows now).
+  controls::ListItem* Row(int r) const;
+  int Resets() const { return resets_; }
+  // Whether the list still exists (its form may go before the window that
+  // drew it); the model reads nothing once it answers false.
+  void SetAlive(std::function<bool()> alive) { alive_ = std::move(alive); }
+
+ private:
+  bool Alive() const { return !alive_ || alive_(); }
+  controls::ListView& list_;
+  std::function<bool()> alive_;
+  int rows_ = 0;
+  int columns_ = 1;
+  bool rows_dirty_ = true;
+  int resets_ = 0;
+};
+
+}  // namespace qn::qt

@@ -1,0 +1,82 @@
+// The Qt6 Widgets platform: every shown form is drawn by a FormWindow, and
+// the platform services are real Qt ones (a modal run blocks the host's other
+// windows, QMessageBox, QMenu, processEvents, the override cursor).
+//
+// The Qt application object is made on first use when the host has none
+// (a host need not be a Qt application); a platform made with no display
+// refuses to show anything and says why (Open), it never ends the process.
+// Windows are made when a form is shown and let go when it is unloaded or
+// goes away.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/controls/Platform.h"
+
+class QWidget;
+class QEventLoop;
+
+namespace qn::qt {
+
+class FormWindow;
+
+class QtPlatform : public qn::controls::Platform {
+ public:
+  // Nothing is opened yet: the application object comes with Open, which
+  // every service calls first.
+  QtPlatform();
+  ~QtPlatform() override;
+
+  // The first modal form shown is rendered to a PNG at path once it has
+  // painted, then closed with the system close command (so Display returns).
+  // Empty: no screenshot.
+  void SetScreenshotPath(std::string path);
+  // Makes the Qt application object when none exists. False, with the reason
+  // in *error, when no display can be opened.
+  bool Open(std::string* error);
+
+  // The window drawing form while it is shown, or nullptr.
+  FormWindow* WindowOf(const controls::Form& form) const;
+  // Called inside each modal run once its window is shown (tests drive the
+  // real window from here; the run goes on when the hook returns).
+  void SetModalHook(std::function<void(controls::Form&, FormWindow&)> hook) {
+    modal_hook_ = std::move(hook);
+  }
+
+  // Platform.
+  void RunModal(controls::Form& form) override;
+  void EndModal(controls::Form& form) override;
+  void PopupMenu(controls::Form& over, controls::Menu& menu, int flags, controls::Point at,
+                 bool at_mouse) override;
+  void DoEvents() override;
+  void MousePointerChanged(controls::Form& form, int pointer) override;
+  void DebugOutput(std::string_view text) override;
+  void FormShown(controls::Form& form, bool modal) override;
+  void FormHidden(controls::Form& form) override;
+  int32_t ShowMessageBox(const std::string& prompt, int32_t buttons,
+                         const std::string& title) override;
+
+ private:
+  FormWindow& WindowFor(controls::Form& form);
+  void Prune();
+  void TakeScreenshot(controls::Form& form);
+
+  bool opened_ = false;
+  std::string open_error_;
+  std::string screenshot_path_;
+  bool screenshot_taken_ = false;
+  std::unordered_map<const controls::Form*, std::unique_ptr<FormWindow>> windows_;
+  std::unordered_map<const controls::Form*, QEventLoop*> loops_;
+  std::function<void(controls::Form&, FormWindow&)> modal_hook_;
+  int hourglass_depth_ = 0;
+};
+
+// Creates the Qt application object on first use when none exists. Returns
+// nullptr and sets *error when no display can be opened (never ends the
+// process).
+std::shared_ptr<QtPlatform> CreatePlatform(std::string* error);
+
+}  // namespace qn::qt

@@ -1,0 +1,462 @@
+// Real input reaches the controls, and the widgets follow the controls.
+#include <QAccessible>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QListView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "platform/controls/ComboBox.h"
+#include "platform/controls/CommandButton.h"
+#include "platform/controls/ImageCombo.h"
+#include "platform/controls/TextBox.h"
+#include "window_fixture.h"
+
+namespace qn::qt::testing {
+namespace {
+
+using controls::Form;
+
+QPushButton& Button(FormWindow& w, const char* name) {
+  auto* b = qobject_cast<QPushButton*>(w.WidgetOf(name));
+  EXPECT_TRUE(b) << name;
+  return *b;
+}
+
+TEST_F(QtWindowTest, ClicksSelectInTheControlAndTheViewShowsIt) {
+  Display([&](Form&, FormWindow& w) {
+    Click(w, "Site layout");
+    EXPECT_EQ(ControlSelection(w), "Site layout/Site layout");
+    EXPECT_EQ(ViewSelection(w), "Site layout/Site layout");
+    Click(w, "Crude unit", Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(ControlSelection(w), "Crude unit,Site layout/Crude unit");
+    EXPECT_EQ(ViewSelection(w), ControlSelection(w));
+    Click(w, "Crude unit", Qt::LeftButton, Qt::ControlModifier);  // Ctrl again: off
+    EXPECT_EQ(ControlSelection(w), "Site layout/Crude unit");
+    Click(w, "Tank farm");
+    Click(w, "Site layout", Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(ControlSelection(w), "Tank farm,Site layout/Site layout");
+    EXPECT_EQ(ViewSelection(w), ControlSelection(w));
+    // Empty space clears, in both.
+    QTest::mouseClick(View(w).viewport(), Qt::LeftButton, {}, QPoint(20, View(w).viewport()->height() - 5));
+    EXPECT_EQ(ViewSelection(w), ControlSelection(w));
+    EXPECT_EQ(Control(w).SelectedCount(), 0);
+    // Selection set from code shows too.
+    Control(w).Item(1).SetSelected(true);
+    w.Flush();
+    EXPECT_EQ(ViewSelection(w), ControlSelection(w));
+  });
+}
+
+TEST_F(QtWindowTest, DoubleClickOpensASetAndADocumentAndOpenIsClicked) {
+  host->react = [&](DocManagerEvent id) {
+    if (id == DocManagerEvent::OpenDocument) host->seen.back().second += " (seen)";
+  };
+  Display([&](Form&, FormWindow& w) {
+    DoubleClick(w, "Tank farm");  // into the set: its documents replace the list
+    auto* look = qobject_cast<QComboBox*>(w.WidgetOf("cbHierarchy"));
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->currentText().toStdString(), "Tank farm");
+    EXPECT_EQ(Control(w).FindItem("S-20"), nullptr);
+    ASSERT_GT(List(w).Model()->rowCount(), 0);
+    const std::string first = Control(w).Item(1).Text();
+    DoubleClick(w, first);
+    EXPECT_TRUE(host->Saw(DocManagerEvent::OpenDocument, first));
+    host->seen.clear();
+    Click(w, first);
+    QTest::mouseClick(&Button(w, "cmdOpen"), Qt::LeftButton);
+    EXPECT_TRUE(host->Saw(DocManagerEvent::OpenDocument, first));
+    host->seen.clear();
+    // The accelerator of "&Open" presses it too.
+    EXPECT_EQ(Button(w, "cmdOpen").shortcut(), QKeySequence(Qt::ALT | Qt::Key_O));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+    QTest::qWait(200);  // a shortcut presses the button visibly, for a moment
+    EXPECT_TRUE(host->Saw(DocManagerEvent::OpenDocument, first));
+  });
+}
+
+TEST_F(QtWindowTest, RightClickPopsTheMenuAndItsChoiceIsTheCommand) {
+  std::vector<std::string> entries;
+  Display([&](Form&, FormWindow& w) {
+    WhenModal([&](QWidget& up) {
+      auto* menu = qobject_cast<QMenu*>(&up);
+      ASSERT_TRUE(menu);
+      for (QAction* a : menu->actions())
+        if (!a->isSeparator()) entries.push_back(a->objectName().toStdString() + (a->isEnabled() ? "" : "-"));
+      QAction* open = menu->findChild<QAction*>("mnuDocOpen");
+      ASSERT_TRUE(open);
+      menu->setActiveAction(open);
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    Click(w, "Site layout", Qt::RightButton);
+    EXPECT_EQ(ControlSelection(w), "Site layout/Site layout");
+    EXPECT_TRUE(host->Saw(DocManagerEvent::OpenDocument, "Site layout"));
+    // Dismissed with Escape: nothing is sent.
+    host->seen.clear();
+    WhenModal([](QWidget& up) { QTest::keyClick(&up, Qt::Key_Escape); });
+    Click(w, "Site layout", Qt::RightButton);
+    EXPECT_TRUE(host->seen.empty());
+  });
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries.front(), "mnuDocOpen");
+}
+
+TEST_F(QtWindowTest, ToolsSwitchTheViewAndPopTheirMenuRightAligned) {
+  Display([&](Form&, FormWindow& w) {
+    QWidget& bar = *w.WidgetOf("Toolbar1");
+    auto tool = [&](const char* key) {
+      auto* t = bar.findChild<QToolButton*>(key);
+      EXPECT_TRUE(t) << key;
+      return t;
+    };
+    QTest::mouseClick(tool("List"), Qt::LeftButton);
+    w.Flush();
+    EXPECT_EQ(Control(w).View(), controls::kViewList);
+    EXPECT_TRUE(List(w).ListMode()->isVisible());
+    EXPECT_FALSE(List(w).Report()->isVisible());
+    Click(w, "Site layout");  // the list view takes the same input
+    EXPECT_EQ(ControlSelection(w), "Site layout/Site layout");
+    QTest::mouseClick(tool("Detail"), Qt::LeftButton);
+    w.Flush();
+    EXPECT_TRUE(List(w).Report()->isVisible());
+    EXPECT_EQ(ViewSelection(w), ControlSelection(w));
+
+    QToolButton* commands = tool("Commands");
+    const QPoint corner = commands->mapToGlobal(QPoint(commands->width(), commands->height()));
+    QRect shown;
+    WhenModal([&](QWidget& up) {
+      shown = up.geometry();
+      QTest::keyClick(&up, Qt::Key_Escape);
+    });
+    QTest::mouseClick(commands, Qt::LeftButton);
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_NEAR(shown.right() + 1, corner.x(), 3);  // its right edge at the tool's corner
+    EXPECT_NEAR(shown.top(), corner.y(), 3);
+  });
+}
+
+TEST_F(QtWindowTest, AScreenshotIsWrittenAndTheWindowClosed) {
+  platform->SetModalHook(nullptr);
+  const QString path = QDir::temp().filePath("qn-window-shot.png");
+  QFile::remove(path);
+  platform->SetScreenshotPath(path.toStdString());
+  manager->Display();  // returns: the platform closed the window after the picture
+  QImage shot(path);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.width(), 9195 / 15);
+  EXPECT_EQ(shot.height(), 5685 / 15);
+  EXPECT_TRUE(!manager->Window() || !manager->Window()->IsShown());
+  QFile::remove(path);
+}
+
+TEST_F(QtWindowTest, HeaderClickSortsAndTheIndicatorFollows) {
+  Display([&](Form&, FormWindow& w) {
+    QHeaderView* header = List(w).Report()->horizontalHeader();
+    auto click_header = [&](int section) {
+      QPoint at(header->sectionViewportPosition(section) + 10, header->height() / 2);
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+      w.Flush();
+    };
+    click_header(0);
+    EXPECT_TRUE(Control(w).Sorted());
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), Control(w).SortKey());
+    const Qt::SortOrder first = header->sortIndicatorOrder();
+    auto names = [&] {
+      std::string s;
+      for (int r = 0; r < List(w).Model()->rowCount(); ++r)
+        s += List(w).Model()->data(List(w).Model()->index(r, 0)).toString().toStdString() + ";";
+      return s;
+    };
+    const std::string before = names();
+    click_header(0);
+    EXPECT_NE(header->sortIndicatorOrder(), first);
+    EXPECT_EQ(header->sortIndicatorOrder() == Qt::DescendingOrder,
+              Control(w).SortOrder() == controls::kSortDescending);
+    EXPECT_NE(names(), before);  // the view shows the control's new order
+    int diagram = -1;
+    for (int c = 0; c < List(w).Model()->columnCount(); ++c)
+      if (List(w).Model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == "Diagram") diagram = c;
+    ASSERT_GT(diagram, 0);
+    click_header(diagram);
+    EXPECT_EQ(header->sortIndicatorSection(), Control(w).SortKey());
+    EXPECT_NE(Control(w).SortKey(), 0);
+  });
+}
+
+TEST_F(QtWindowTest, LabelEditEndsWithEnterAndIsAbandonedWithEscape) {
+  Display([&](Form&, FormWindow& w) {
+    QLineEdit* editor = List(w).Editor();
+    auto start_edit = [&] {
+      Click(w, "Site layout");
+      Click(w, "Site layout");  // the label of the only selected row
+      EXPECT_TRUE(Control(w).IsEditing());
+      EXPECT_TRUE(editor->isVisible());
+      EXPECT_EQ(editor->text().toStdString(), "Site layout");
+    };
+    start_edit();
+    editor->selectAll();
+    QTest::keyClicks(editor, "Plot plan");
+    EXPECT_EQ(Control(w).EditorText(), "Plot plan");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    w.Flush();
+    EXPECT_FALSE(Control(w).IsEditing());
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(host->Saw(DocManagerEvent::ModifyDocument));
+    EXPECT_TRUE(w.isVisible()) << "Escape in the editor is not the window's Escape";
+
+    start_edit();
+    editor->selectAll();
+    QTest::keyClicks(editor, "Plot plan");
+    QTest::keyClick(editor, Qt::Key_Return);
+    w.Flush();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(host->Saw(DocManagerEvent::ModifyDocument, "Plot plan"));
+  });
+}
+
+TEST_F(QtWindowTest, TypeAheadAndArrowsMoveTheFocusedRow) {
+  Display([&](Form&, FormWindow& w) {
+    Click(w, "Crude unit");
+    QTest::keyClicks(&View(w), "si");
+    w.Flush();
+    EXPECT_EQ(ControlSelection(w), "Site layout/Site layout");
+    EXPECT_EQ(ViewSelection(w), ControlSelection(w));
+    QTest::keyClick(&View(w), Qt::Key_Home);
+    QTest::keyClick(&View(w), Qt::Key_Down, Qt::ShiftModifier);
+    w.Flush();
+    EXPECT_EQ(ControlSelection(w), "Crude unit,Tank farm/Tank farm");
+    EXPECT_EQ(ViewSelection(w), ControlSelection(w));
+  });
+}
+
+TEST_F(QtWindowTest, ResizeMovesTheControlsAndTheMinimumHolds) {
+  Display([&](Form& form, FormWindow& w) {
+    QPushButton& open = Button(w, "cmdOpen");
+    const int open_right_gap = w.width() - open.geometry().right();
+    w.resize(w.width() + 150, w.height() + 90);
+    QTest::qWait(20);
+    EXPECT_NEAR(form.Width(), (w.width()) * 15.0 + controls::kFrameWidth, 15);
+    EXPECT_NEAR(w.width() - open.geometry().right(), open_right_gap, 2);  // the column keeps to the edge
+    QWidget& list = *w.WidgetOf("lstElements");
+    EXPECT_NEAR(list.geometry().bottom() + 1, w.WidgetOf("frameSearch")->geometry().top(), 12);
+    w.resize(100, 100);  // smaller than the form allows
+    QTest::qWait(20);
+    EXPECT_GT(w.width(), 300);
+    EXPECT_GE(w.minimumWidth(), 300);
+    EXPECT_NEAR(form.ScaleWidth(), w.width() * 15.0, 15);
+  });
+}
+
+TEST_F(QtWindowTest, EnterAndEscapeGoToTheWindowsButtons) {
+  bool cancelled = false;
+  host->react = [&](DocManagerEvent id) { cancelled |= id == DocManagerEvent::Cancel; };
+  Display([&](Form& form, FormWindow& w) {
+    Click(w, "Site layout");
+    QTest::keyClick(&View(w), Qt::Key_Return);  // the default button: Open
+    EXPECT_TRUE(host->Saw(DocManagerEvent::OpenDocument, "Site layout"));
+    // Escape presses the cancel button (the filter's), which keeps the window.
+    auto* name = qobject_cast<QLineEdit*>(w.WidgetOf("txtDocName"));
+    ASSERT_TRUE(name);
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClicks(name, "Tank*");
+    EXPECT_EQ(form.Get<controls::TextBox>("txtDocName").Text(), "Tank*");
+    QTest::keyClick(name, Qt::Key_Escape);
+    w.Flush();
+    EXPECT_TRUE(form.IsShown());
+    EXPECT_EQ(Control(w).FindItem("D-1001"), nullptr);  // the filter ran: Site layout is gone
+    EXPECT_EQ(List(w).Model()->rowCount(), Control(w).ItemCount());
+    QTest::mouseClick(&Button(w, "cmdCancel"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(cancelled);
+}
+
+TEST_F(QtWindowTest, TabFollowsTheFormsOrderAndClosingIsTheSystemClose) {
+  Display([&](Form& form, FormWindow& w) {
+    Click(w, "Site layout");
+    ASSERT_EQ(form.ActiveControl()->Name(), "lstElements");
+    QTest::keyClick(&View(w), Qt::Key_Tab);
+    EXPECT_EQ(form.ActiveControl()->Name(), "cmdCancel");  // the next tab index
+    EXPECT_TRUE(w.WidgetOf("cmdCancel")->hasFocus());
+    QTest::keyClick(w.WidgetOf("cmdCancel"), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(form.ActiveControl()->Name(), "lstElements");
+    EXPECT_TRUE(View(w).hasFocus());
+    // The hourglass is the application's override cursor while it is up.
+    platform->MousePointerChanged(form, controls::kPointerHourglass);
+    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    platform->MousePointerChanged(form, controls::kPointerDefault);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    w.close();  // the window's close box: the form unloads, Display returns
+    EXPECT_FALSE(form.IsShown());
+  });
+}
+
+TEST_F(QtWindowTest, MessageBoxShowsItsPartsAndReturnsTheAnswer) {
+  Display([&](Form&, FormWindow&) {
+    std::string title, text;
+    QMessageBox::Icon icon{};
+    QString default_button;
+    WhenModal([&](QWidget& up) {
+      auto& box = static_cast<QMessageBox&>(up);
+      title = box.windowTitle().toStdString();
+      text = box.text().toStdString();
+      icon = box.icon();
+      default_button = box.defaultButton() ? box.defaultButton()->text() : QString();
+      box.button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(platform->ShowMessageBox("Delete it?", mb::kYesNo | mb::kQuestion | 256, "Delete"), mb::kYes);
+    EXPECT_EQ(title, "Delete");
+    EXPECT_EQ(text, "Delete it?");
+    EXPECT_EQ(icon, QMessageBox::Question);
+    EXPECT_EQ(default_button.remove('&').toStdString(), "No");
+    // Escape gives the cancel answer.
+    WhenModal([](QWidget& up) { QTest::keyClick(&up, Qt::Key_Escape); });
+    EXPECT_EQ(platform->ShowMessageBox("Go on?", mb::kYesNoCancel | mb::kExclamation, "T"), mb::kCancel);
+  });
+}
+
+TEST_F(QtWindowTest, NewDocumentDialogIsAnswered) {
+  bool allow = true;
+  manager->AllowCreate(allow);
+  std::vector<std::string> dialog_names;
+  scripts["frmDocNew"] = [&](Form& form, FormWindow& dialog) {
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "New Document");
+    EXPECT_TRUE(dialog.isModal());
+    for (QWidget* child : dialog.findChildren<QWidget*>())
+      if (!child->objectName().isEmpty() && child->isVisible())
+        dialog_names.push_back(child->accessibleName().toStdString());
+    auto* name = qobject_cast<QLineEdit*>(dialog.WidgetOf("txtName"));
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->hasFocus()) << (form.ActiveControl() ? form.ActiveControl()->Name() : "-") << " qt: "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "-")
+        << " active " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "-");
+    QTest::keyClicks(name, "Flare header");
+    QTest::keyClick(name, Qt::Key_Return);  // OK is the default button
+    EXPECT_FALSE(form.IsShown());
+  };
+  Display([&](Form&, FormWindow& w) {
+    auto* tool = w.WidgetOf("Toolbar1")->findChild<QToolButton*>("NewDocument");
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->toolTip().toStdString(), "Create a new document");
+    QTest::mouseClick(tool, Qt::LeftButton);
+  });
+  EXPECT_TRUE(host->Saw(DocManagerEvent::CreateDocument, "Flare header"));
+  for (const std::string& n : dialog_names) EXPECT_FALSE(n.empty());
+}
+
+TEST_F(QtWindowTest, EveryControlAndRowHasAnAccessibleName) {
+  Display([&](Form& form, FormWindow& w) {
+    int named = 0;
+    for (controls::Control* c : form.Controls()) {
+      QWidget* widget = w.WidgetOf(c->Name());
+      if (!widget) continue;  // image lists and menus draw nothing of their own
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+      ASSERT_TRUE(a) << c->Name();
+      EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << c->Name();
+      EXPECT_FALSE(a->text(QAccessible::Description).isEmpty()) << c->Name();
+      ++named;
+    }
+    EXPECT_GE(named, 15);
+    EXPECT_EQ(w.WidgetOf("cbHierarchy")->accessibleName().toStdString(), "Look in");
+    EXPECT_EQ(w.WidgetOf("cmdOpen")->accessibleName().toStdString(), "Open");
+    // Rows: the view's cells are named by their texts, described by the columns.
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&View(w));
+    ASSERT_TRUE(view && view->tableInterface());
+    QAccessibleInterface* cell = view->tableInterface()->cellAt(2, 0);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->text(QAccessible::Name).toStdString(), "Site layout");
+    EXPECT_NE(cell->text(QAccessible::Description).toStdString().find("Revision: C"), std::string::npos);
+    for (QToolButton* tool : w.WidgetOf("Toolbar1")->findChildren<QToolButton*>())
+      EXPECT_FALSE(QAccessible::queryAccessibleInterface(tool)->text(QAccessible::Name).isEmpty());
+  });
+}
+
+void Shot(QWidget& w, const char* name) {
+  QDir().mkpath(QN_SHOTS_DIR);
+  QPixmap p = w.grab();
+  ASSERT_FALSE(p.isNull());
+  EXPECT_TRUE(p.save(QString(QN_SHOTS_DIR "/") + name + ".png"));
+}
+
+// Pictures of the window, its dialog and a menu (for people to look at).
+TEST_F(QtWindowTest, Screenshots) {
+  bool allow = true;
+  manager->AllowCreate(allow);
+  scripts["frmDocNew"] = [&](Form&, FormWindow& dialog) {
+    QTest::qWait(30);
+    Shot(dialog, "new-document");
+  };
+  Display([&](Form&, FormWindow& w) {
+    Click(w, "Site layout");
+    QTest::qWait(30);
+    Shot(w, "main");
+    // Offscreen, the menu opens at the (unmoved) cursor; the picture puts it
+    // where the user right-clicked.
+    const QPoint clicked = View(w).viewport()->mapTo(&w, RowPoint(w, "Site layout")) + QPoint(40, 4);
+    WhenModal([&](QWidget& up) {
+      QTest::qWait(30);
+      QPixmap both = w.grab();
+      {
+        QPainter p(&both);
+        p.drawPixmap(clicked, up.grab());
+      }
+      both.save(QN_SHOTS_DIR "/context-menu.png");
+      QTest::keyClick(&up, Qt::Key_Escape);
+    });
+    Click(w, "Site layout", Qt::RightButton);
+    QTest::mouseClick(w.WidgetOf("Toolbar1")->findChild<QToolButton*>("NewDocument"), Qt::LeftButton);
+    DoubleClick(w, "Tank farm");
+    QTest::mouseClick(w.WidgetOf("Toolbar1")->findChild<QToolButton*>("List"), Qt::LeftButton);
+    QTest::qWait(30);
+    Shot(w, "list-view");
+  });
+}
+
+// The picture of the window for people: a workgroup of a few sets and a
+// dozen drawings.
+TEST_F(QtWindowTest, ScreenshotOfAFullerWorkgroup) {
+  std::string xml = "<Workgroup>";
+  const char* sets[][2] = {{"Crude unit", "S-1"}, {"Tank farm", "S-2"}, {"Utilities", "S-3"}};
+  for (auto& set : sets)
+    xml += std::string("<DocumentSet Name=\"") + set[0] + "\" ServerReference=\"" + set[1] + "\"/>";
+  const char* docs[][5] = {
+      {"Site layout", "PFD", "Design case", "C", "1"},
+      {"Feed preheat train", "PFD", "Design case", "B", "2"},
+      {"Atmospheric column", "PID", "Design case", "D", "1"},
+      {"Overhead condenser", "PID", "Turndown", "A", "3"},
+      {"Desalter package", "PID", "Design case", "2", "1"},
+      {"Flare header", "UFD", "Start-up", "A", "2"},
+      {"Cooling water network", "UFD", "Design case", "E", "1"},
+      {"Steam and condensate", "UFD", "Turndown", "B", "3"},
+      {"Relief valve summary", "PID", "Design case", "1", "2"},
+  };
+  int n = 0;
+  for (auto& d : docs)
+    xml += std::string("<Document Name=\"") + d[0] + "\" DiagramClass=\"" + d[1] + "\" CaseName=\"" + d[2] +
+           "\" RevisionLevel=\"" + d[3] + "\" Status=\"" + d[4] + "\" ServerReference=\"D-" +
+           std::to_string(++n) + "\" Privileges=\"-1\"/>";
+  xml += "</Workgroup>";
+  Variant message(xml);
+  manager->LoadWorkgroup(message);
+  manager->AllowAllDocumentStatii(true);
+  Display([&](Form& form, FormWindow& w) {
+    auto& status = form.Get<controls::ComboBox>("cbDocStatus");
+    std::string all;
+    for (int i = 0; i < status.ListCount(); ++i)
+      if (status.List(i).find("All") != std::string::npos) all = status.List(i);
+    if (!all.empty()) {
+      status.UserChoose(all);
+    }
+    Click(w, "Atmospheric column");
+    QTest::qWait(30);
+    Shot(w, "main-fuller");
+  });
+}
+
+}  // namespace
+}  // namespace qn::qt::testing
