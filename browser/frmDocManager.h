@@ -117,6 +117,8 @@ class frmDocManager : public controls::Form {
   void Form_Activate();
   void Form_QueryUnload(bool& cancel, int unload_mode);
   void Form_Terminate();
+  // Forgets the current level and empties the list (a new workgroup came).
+  void DropLevel();
 
   // ---- navigation.cpp
   void LoadHierarchyCombo();

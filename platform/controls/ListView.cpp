@@ -435,6 +435,14 @@ std::vector<ListItem*> ListView::SelectedItems() const {
   return out;
 }
 
+ListItem* ListView::SelectedItem() const {
+  if (selected_count_ == 0) return nullptr;
+  if (focused_ && focused_->selected_) return focused_;
+  for (auto& r : Items())
+    if (r->selected_) return r.get();
+  return nullptr;
+}
+
 void ListView::SetSelectedItem(ListItem* item) {
   if (item && item->owner_ != this) throw qn::errors::InvalidArgument();
   focused_ = item;
@@ -588,8 +596,12 @@ void ListView::SortNow() const {
 // ---- label editing ----
 
 void ListView::StartLabelEdit() {
-  ListItem* item = focused_;
+  ListItem* item = SelectedItem();
   if (!item) return;
+  if (focused_ != item) {
+    focused_ = item;
+    Notify(ChangeKind::Selection);
+  }
   if (GetForm() && !HasFocus()) {
     if (!qn::IgnoreFailures([&] { SetFocus(); })) return;
     if (focused_ != item || !StillLive()) return;

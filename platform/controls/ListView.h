@@ -21,10 +21,14 @@
 // so Clear followed by n adds costs O(n log n).
 //
 // Selection. Several rows may be selected when MultiSelect is on; otherwise
-// selecting a row deselects the others. SelectedItem is the focused row (which
-// need not be selected); setting it from code focuses and selects that row
-// and leaves the other rows as they are. ListItem::SetSelected changes only
-// that row's selected state (and never the focus).
+// selecting a row deselects the others. The focused row (FocusedItem) need
+// not be selected: Ctrl+click on a selected row deselects it and leaves the
+// focus on it. SelectedItem is the row commands act on: the focused row when
+// it is selected, otherwise the first selected row in display order,
+// otherwise none; so it is always a row the user sees selected.
+// SetSelectedItem focuses and selects a row and leaves the other rows as
+// they are. ListItem::SetSelected changes only that row's selected state
+// (and never the focus).
 //
 // Events and user actions (a click first gives the list the focus):
 //   left or right click on a row: MouseDown, then the selection changes,
@@ -41,8 +45,8 @@
 // Label editing. LabelEdit is automatic (0) or manual (1). A left click on the
 // label of the row that was already the only selected row and the focused one
 // starts an edit when LabelEdit is automatic (after the click's events);
-// StartLabelEdit starts one on the focused row in either mode (giving the list
-// the focus; nothing happens when it cannot have it). A start raises
+// StartLabelEdit starts one on SelectedItem in either mode, focusing that row
+// and giving the list the focus (nothing happens when it cannot have it). A start raises
 // BeforeLabelEdit(cancel); unless cancelled an editor opens with the row's
 // text. Enter ends the edit: AfterLabelEdit(cancel, text), and when cancel
 // stays false the row's text becomes text. Escape, the focus leaving the list,
@@ -177,7 +181,8 @@ class ListView : public Control {
   std::vector<ListItem*> SelectedItems() const;
   int SelectedCount() const { return selected_count_; }
 
-  ListItem* SelectedItem() const { return focused_; }
+  ListItem* SelectedItem() const;
+  ListItem* FocusedItem() const { return focused_; }
   void SetSelectedItem(ListItem* item);
 
   bool MultiSelect() const { return multi_select_; }

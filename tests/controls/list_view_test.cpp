@@ -258,21 +258,35 @@ TEST_F(ListOrder, FindAndIndexAgreeWithAModelUnderChurn) {
   }
 }
 
-TEST_F(ListOrder, SelectedItemIsTheFocusedRow) {
+TEST_F(ListOrder, SelectedItemIsAlwaysASelectedRow) {
   Add("a", "A");
   Add("b", "B");
   Add("c", "C");
-  list.Item("a").SetSelected(true);
-  EXPECT_EQ(list.SelectedItem(), nullptr);  // selecting moves no focus
-  list.SetSelectedItem(&list.Item("c"));    // focuses and selects, keeps the rest
+  list.SetMultiSelect(true);
+  EXPECT_EQ(list.SelectedItem(), nullptr);
+  list.Item("b").SetSelected(true);
+  // No focus yet: the first selected row in display order.
+  EXPECT_EQ(list.FocusedItem(), nullptr);
+  EXPECT_EQ(list.SelectedItem(), &list.Item("b"));
+  list.SetSelectedItem(&list.Item("c"));  // focuses and selects, keeps the rest
   EXPECT_EQ(list.SelectedItem(), &list.Item("c"));
   EXPECT_EQ(list.SelectedCount(), 2);
-  list.Item("c").SetSelected(false);  // the focus stays on a deselected row
-  EXPECT_EQ(list.SelectedItem(), &list.Item("c"));
+  list.Item("a").SetSelected(true);
+  EXPECT_EQ(list.SelectedItem(), &list.Item("c"));  // the focused row wins while selected
+  list.Item("c").SetSelected(false);  // the focus stays on a deselected row...
+  EXPECT_EQ(list.FocusedItem(), &list.Item("c"));
+  EXPECT_EQ(list.SelectedItem(), &list.Item("a"));  // ...which commands no longer see
+  list.SetSortOrder(kSortDescending);
+  list.SetSorted(true);
+  EXPECT_EQ(list.SelectedItem(), &list.Item("b"));  // display order, after the sort
+  list.Item("a").SetSelected(false);
+  list.Item("b").SetSelected(false);
+  EXPECT_EQ(list.SelectedItem(), nullptr);
   list.SetMultiSelect(false);
   list.Item("b").SetSelected(true);
+  list.Item("a").SetSelected(true);
   EXPECT_EQ(list.SelectedCount(), 1);
-  EXPECT_FALSE(list.Item("a").Selected());
+  EXPECT_FALSE(list.Item("b").Selected());
 }
 
 // ---- the list on a shown form: clicks, headers, label editing ----
@@ -287,7 +301,7 @@ class ListClicks : public ControlsTest {
   std::string Selection() const {
     std::string s;
     for (ListItem* r : f->lstRows.SelectedItems()) s += r->Key();
-    ListItem* focus = f->lstRows.SelectedItem();
+    ListItem* focus = f->lstRows.FocusedItem();
     return s + "/" + (focus ? focus->Key() : "-");
   }
   std::shared_ptr<SampleForm> f;
