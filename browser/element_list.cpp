@@ -49,11 +49,7 @@ void AddListRow(controls::ListView& list, std::string_view key, std::string_view
 
 }  // namespace
 
-int32_t frmDocManager::StatusNumber(const std::string& status) {
-  // Nearly every status is one digit; that needs no number parsing.
-  if (status.size() == 1 && status[0] >= '0' && status[0] <= '9') return status[0] - '0';
-  return Variant(status).ToInteger();
-}
+int32_t frmDocManager::StatusNumber(const std::string& status) { return StatusNumberOf(status); }
 
 void frmDocManager::CreateListColumns() {
   const double width = lstElements.Width();
@@ -109,8 +105,7 @@ void frmDocManager::UpdateElementList() {
     // The rows are new and none is selected yet: the first in display order
     // becomes the only selected row and the current one.
     if (lstElements.ItemCount() > 0) lstElements.SetSelectedItem(&lstElements.Item(1));
-    EnableToolBars();
-    EnableCommands(SelectionFlags());
+    UpdateCommands(/*with_tools=*/true);
   });
   rebuild_filter_ = nullptr;
 }

@@ -10,8 +10,9 @@
 // The code is split by concern, one file each: lifecycle.cpp (properties,
 // load, refresh), navigation.cpp (the Look-in box and the current level),
 // element_list.cpp (columns, rows, sorting, views), search_filter.cpp,
-// availability.cpp (selection summary, command availability, toolbar),
-// layout.cpp (resize and focus), selection_messages.cpp, commands.cpp,
+// availability.cpp (gathers the selection and applies what it allows; the
+// rules are CommandState.cpp, free of the window), layout.cpp (resize and
+// focus), selection_messages.cpp, commands.cpp (with the toolbar dispatch),
 // context_menus.cpp, creation.cpp and rename.cpp. The controls are declared
 // once as data in frmDocManager_layout.cpp; wiring.cpp binds them and
 // connects every control event to its handler.
@@ -26,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/CommandState.h"
 #include "browser/NamePattern.h"
 #include "browser/frmDocManagerEvents.h"
 #include "model/QNDocElement.h"
@@ -47,12 +49,6 @@
 namespace qn {
 
 class frmPopUpMenus;
-
-// Bits of the selection summary.
-inline constexpr int32_t OneItemSelected = 1;
-inline constexpr int32_t SeveralItemsSelected = 2;
-inline constexpr int32_t DocumentInSelection = 4;
-inline constexpr int32_t DocumentSetInSelection = 8;
 
 class frmDocManager : public controls::Form {
  public:
@@ -175,11 +171,12 @@ class frmDocManager : public controls::Form {
   int32_t SelectionFlags();
   bool IsDocumentSetItem(const controls::ListItem* item) const;
   bool IsDocumentItem(const controls::ListItem* item) const;
-  int32_t CommonDocumentStatus();
-  bool AllSelectedWithdrawable();
-  void EnableCommands(int32_t flags);
-  void EnableToolBars();
-  void Toolbar1_ButtonClick(controls::ToolButton& button);
+  // What the selection (and, with_tools, the level) allows now.
+  CommandState CommandStateNow(bool with_tools);
+  // Sets every control the state covers; then throws its failure, if any.
+  void ApplyCommandState(const CommandState& state);
+  // Both of the above; answers the selection summary.
+  int32_t UpdateCommands(bool with_tools);
 
   // ---- layout.cpp
   void Form_Resize();
@@ -197,6 +194,7 @@ class frmDocManager : public controls::Form {
   void cmdOpen_Click();
   void cmdPrint_Click();
   void cmdCancel_Click();
+  void Toolbar1_ButtonClick(controls::ToolButton& button);
   void m_frmPopUpMenus_DocOpen();
   void m_frmPopUpMenus_DocSetOpen();
   void m_frmPopUpMenus_DocPrint();

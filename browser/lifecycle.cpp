@@ -82,8 +82,7 @@ void frmDocManager::DropLevel() {
   ClickedItem_.reset();
   if (!IsLoaded()) return;
   lstElements.ClearItems();
-  EnableToolBars();
-  EnableCommands(SelectionFlags());
+  UpdateCommands(/*with_tools=*/true);
 }
 
 void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
