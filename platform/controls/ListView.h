@@ -63,7 +63,8 @@
 #include <vector>
 
 #include "platform/controls/Control.h"
-#include "platform/controls/KeyIndex.h"
+#include "platform/HashIndex.h"
+#include "platform/controls/ListSort.h"
 
 namespace qn::controls {
 
@@ -244,7 +245,9 @@ class ListView : public Control {
                    std::string_view small_icon);
   // Hands out the row NewRow filled: indexes its key (hashed to key_hash)
   // and puts it at the end.
-  void AddRowDone(ListItem& item, uint64_t key_hash);
+  void AddRowDone(ListItem& item, uint32_t key_hash);
+  ListItem& RowAt(uint32_t slot) const;
+  void NumberBlocks(size_t from);
   void FreeBlockIfEmpty(ListRowBlock* block);
   template <class Fn>
   void ForEachSlot(Fn&& fn) const;
@@ -269,19 +272,18 @@ class ListView : public Control {
   std::vector<std::shared_ptr<ListRowBlock>> blocks_;
   size_t used_slots_ = 0;
   // The sort's working storage, kept so that a re-sort allocates nothing.
-  struct SortEntry {
-    uint64_t head;  // the 8 bytes of the folded key after the common prefix
-    uint32_t row;   // position before the sort: the tie-break that keeps it stable
-  };
   struct KeySpan {
     size_t offset, length;
   };
   mutable std::string sort_keys_;
   mutable std::vector<KeySpan> sort_spans_;  // by position before the sort
-  mutable std::vector<SortEntry> sort_entries_, sort_scratch_;
+  mutable std::vector<std::string_view> sort_views_;
   mutable std::vector<uint32_t> sort_slots_;  // by position before the sort: the row's slot
   mutable std::vector<std::shared_ptr<ListItem>> sorted_rows_;
-  KeyIndex<ListItem> by_key_;
+  mutable StableSorter sorter_;
+  // Keys to rows, by slot (the row's number in the store: its block's
+  // place times the block size plus its place in the block).
+  HashIndex by_key_;
   mutable bool order_dirty_ = false;
   ListItem* focused_ = nullptr;
   int selected_count_ = 0;
