@@ -5,6 +5,7 @@
 #include <random>
 
 #include "fixture.h"
+#include "tests/support/Churn.h"
 
 namespace qn::controls::testing {
 namespace {
@@ -216,46 +217,53 @@ TEST_F(ListOrder, SubItemsKeepTheirTextsThroughEdits) {
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(fresh.SubItems(i), "") << i;
 }
 
-// The key index and the positions against a plain model, through adds,
-// removals, clears and re-sorts at sizes that make the index grow and
-// shrink.
-TEST_F(ListOrder, FindAndIndexAgreeWithAModelUnderChurn) {
-  std::mt19937 rng(7);
-  std::map<std::string, std::string> model;  // key -> text
-  list.SetSorted(true);
-  for (int step = 0; step < 20000; ++step) {
-    const std::string key = "k" + std::to_string(rng() % 3000);
-    const unsigned op = rng() % 100;
-    if (op < 60) {
-      const std::string text = "t" + std::to_string(rng() % 500);
-      if (model.count(key)) {
-        EXPECT_THROW(list.AddItem(key, text), qn::Error);
-      } else {
-        list.AddItem(key, text);
-        model[key] = text;
-      }
-    } else if (op < 95) {
-      if (model.erase(key)) list.RemoveItem(key);
-    } else if (op == 95 && rng() % 20 == 0) {
-      list.ClearItems();
-      model.clear();
-    } else if (op == 96) {
-      list.SetSortOrder(1 - list.SortOrder());
+// The list's key index under the shared churn: the list sorted by text (the
+// text is the key reversed, so display order is no insertion order), rows
+// held now and then across removals and clears, the order flipped; each
+// answer is checked against the row's own key and position.
+struct ListOwner {
+  static constexpr bool kPositionsInOrder = false;
+  ListView& list;
+  std::vector<std::shared_ptr<ListItem>> held;
+  unsigned adds = 0;
+  static std::string TextOf(const std::string& key) { return {key.rbegin(), key.rend()}; }
+  bool Add(const std::string& key) {
+    try {
+      const ListView::SubItemText subs[] = {key};
+      list.AddRow(key, TextOf(key), {}, {}, subs);
+    } catch (const qn::Error& e) {
+      EXPECT_EQ(e.Number(), 35602);
+      return false;
     }
-    const std::string probe = "k" + std::to_string(rng() % 3000);
-    ListItem* found = list.FindItem(probe);
-    auto m = model.find(probe);
-    ASSERT_EQ(found != nullptr, m != model.end()) << probe << " at step " << step;
-    if (found) {
-      EXPECT_EQ(found->Key(), probe);
-      EXPECT_EQ(found->Text(), m->second);
-    }
-    if (step % 1000 == 0) {
-      ASSERT_EQ(list.ItemCount(), static_cast<int>(model.size()));
-      int i = 0;
-      for (auto& r : list.Items()) ASSERT_EQ(r->Index(), ++i);
-    }
+    if (++adds % 97 == 0) held.push_back(list.Item(key).Share());
+    if (adds % 1013 == 0) list.SetSortOrder(1 - list.SortOrder());
+    if (held.size() > 8) held.erase(held.begin());
+    return true;
   }
+  void Remove(const std::string& key) { list.RemoveItem(key); }
+  std::string RemoveAt(size_t at) {
+    ListItem& row = list.Item(static_cast<int>(at) + 1);
+    EXPECT_EQ(row.Index(), static_cast<int>(at) + 1);
+    std::string key = row.Key();
+    list.RemoveItem(static_cast<int>(at) + 1);
+    return key;
+  }
+  void Clear() { list.ClearItems(); }
+  bool Has(const std::string& key) const {
+    ListItem* row = list.FindItem(key);
+    if (!row) return false;
+    EXPECT_EQ(row->Key(), key);
+    EXPECT_EQ(row->SubItems(1), key);
+    EXPECT_EQ(&list.Item(row->Index()), row);
+    return true;
+  }
+  size_t Count() const { return static_cast<size_t>(list.ItemCount()); }
+};
+
+TEST_F(ListOrder, KeyIndexUnderChurn) {
+  list.SetSorted(true);
+  ListOwner owner{list, {}};
+  qn::testing::RunChurn(owner);
 }
 
 TEST_F(ListOrder, SelectedItemIsAlwaysASelectedRow) {
