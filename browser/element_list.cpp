@@ -86,28 +86,26 @@ void frmDocManager::UpdateElementList() {
   auto keep = weak_from_this().lock();
   EnsureLoaded();
   Trap(kModule, "UpdateElementList", [&] {
+    // Read once: nothing changes the filter controls while the rows are added.
     const FilterCriteria criteria = ReadFilter();
-    rebuild_filter_ = &criteria;
     const std::string diagram = cbDiagramClass.Text();
     lstElements.ClearItems();
     if (QNDocSetElementPtr set = CurrentSet()) {
       for (const auto& doc : *set->Documents())
-        if (MatchesFilter(*doc)) AddDocumentRow(*doc);
+        if (MatchesFilter(*doc, criteria)) AddDocumentRow(*doc);
     } else if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get())) {
       // Sets obey the diagram type only, never the name or status.
       const bool any_diagram = diagram == "<All>";
       for (const auto& set : *workgroup->DocumentSets())
         if (any_diagram || set->DiagramClass() == diagram) AddSetRow(*set);
       for (const auto& doc : *workgroup->Documents())
-        if (MatchesFilter(*doc)) AddDocumentRow(*doc);
+        if (MatchesFilter(*doc, criteria)) AddDocumentRow(*doc);
     }
-    rebuild_filter_ = nullptr;
     // The rows are new and none is selected yet: the first in display order
     // becomes the only selected row and the current one.
     if (lstElements.ItemCount() > 0) lstElements.SetSelectedItem(&lstElements.Item(1));
     UpdateCommands(/*with_tools=*/true);
   });
-  rebuild_filter_ = nullptr;
 }
 
 void frmDocManager::SetSelectedDoc(const std::string& strDocId, const std::string& strDocStatus) {

@@ -157,7 +157,9 @@ class frmDocManager : public controls::Form {
   FilterCriteria ReadFilter() const;
   void LoadStatusList();
   void LoadDiagramClassList();
-  bool MatchesFilter(const QNDocElement& doc);
+  // Whether doc passes criteria (a status that is no number, or a pattern
+  // that could not be read, is reported and fails it).
+  bool MatchesFilter(const QNDocElement& doc, const FilterCriteria& criteria);
   void GotFocus(controls::Control& control);
   void cmdFilter_Click();
   void cmdClearFilter_Click();
@@ -250,8 +252,6 @@ class frmDocManager : public controls::Form {
   // rebuilds the list itself; the Look-in box's change event then does not
   // rebuild a second time.
   bool refreshing_level_ = false;
-  // The criteria of the rebuild under way, read by MatchesFilter.
-  const FilterCriteria* rebuild_filter_ = nullptr;
   std::weak_ptr<frmDocManagerEvents> events_;
 
   // ---- Controls (bound once in wiring.cpp)

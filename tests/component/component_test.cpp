@@ -254,5 +254,21 @@ TEST_F(ComponentTest, PrintAndPublishReachTheHostUnderTheirOwnDispatchIds) {
   EXPECT_EQ(host->seen[2], (std::pair<int, std::string>{14, ""}));
 }
 
+TEST(ComponentServices, TheCaseCatalogFactoryIsPutBackWhenTheComponentGoes) {
+  auto platform = HeadlessPlatform::Create();
+  auto installed = platform->Install();
+  int asked = 0;
+  {
+    QNDocManager dm(platform);
+    dm.SetCaseCatalogFactory([&] { return ++asked, std::shared_ptr<CaseCatalog>(); });
+    dm.SetCaseCatalogFactory([&] { return asked += 10, std::shared_ptr<CaseCatalog>(); });
+    (void)ErrorNumberOf([] { (void)CreateCaseCatalog(); });
+    EXPECT_EQ(asked, 10);  // the latest factory is the one asked
+  }
+  // None was installed before: none is asked now, and creating one fails.
+  EXPECT_EQ(ErrorNumberOf([] { (void)CreateCaseCatalog(); }), 429);
+  EXPECT_EQ(asked, 10);
+}
+
 }  // namespace
 }  // namespace qn

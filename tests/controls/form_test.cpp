@@ -241,6 +241,20 @@ TEST_F(FormTest, HandlerMayUnloadAndReleaseTheFormWhileItsEventRuns) {
   EXPECT_TRUE(weak.expired());
 }
 
+TEST_F(FormTest, AnOwnerReleasedUnderItsModalChildIsLeftAlone) {
+  auto owner = Form::Create<SampleForm>();
+  owner->Show();
+  auto dialog = Form::Create<SampleForm>();
+  platform->SetModalHandler([&](Form& form) {
+    ASSERT_EQ(form.Owner().get(), owner.get());
+    owner->Unload();
+    owner.reset();  // the last holder lets go while the dialog is up
+    EXPECT_EQ(form.Owner(), nullptr);
+  });
+  dialog->Show(true, owner.get());  // closes afterwards without touching the owner
+  EXPECT_EQ(dialog->Owner(), nullptr);
+}
+
 TEST_F(FormTest, ModalShowsNestAndBlockTheFormsBelow) {
   auto owner = Form::Create<SampleForm>();
   auto dialog = Form::Create<SampleForm>();
@@ -252,7 +266,7 @@ TEST_F(FormTest, ModalShowsNestAndBlockTheFormsBelow) {
       EXPECT_TRUE(owner->cmdOpen.UserClick());
       EXPECT_TRUE(owner->cmdCancel.UserClick());  // the dialog is gone again
     } else {
-      EXPECT_EQ(form.Owner(), owner.get());
+      EXPECT_EQ(form.Owner().get(), owner.get());
       auto refused = owner->cmdCancel.UserClick();
       EXPECT_FALSE(refused);
       EXPECT_EQ(refused.reason, "frmSample is open over frmSample");
