@@ -1,7 +1,7 @@
 // Which buttons, menu entries and tools the selection allows: the rules on
 // their value, then the window applying them.
 #include "browser/CommandState.h"
-#include "tests/browser/browser_fixture.h"
+#include "tests/support/BrowserFixtures.h"
 
 namespace qn::browser_testing {
 namespace {

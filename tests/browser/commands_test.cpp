@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tests/browser/commands_fixture.h"
+#include "tests/support/BrowserFixtures.h"
 
 namespace qn::testing {
 namespace {

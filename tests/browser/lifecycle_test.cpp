@@ -4,7 +4,7 @@
 // the modal run.
 #include <cmath>
 
-#include "tests/browser/browser_fixture.h"
+#include "tests/support/BrowserFixtures.h"
 
 namespace qn::browser_testing {
 namespace {

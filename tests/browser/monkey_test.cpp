@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/browser/commands_fixture.h"
+#include "tests/support/BrowserFixtures.h"
 
 namespace qn::testing {
 namespace {

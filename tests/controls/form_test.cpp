@@ -2,6 +2,7 @@
 
 #include "fixture.h"
 #include "platform/controls/Errors.h"
+#include "tests/support/Recording.h"
 
 namespace qn::controls::testing {
 namespace {
@@ -110,12 +111,7 @@ TEST_F(FormTest, SetFocusFailsWhereNoUserCouldPutIt) {
   auto f = Form::Create<SampleForm>();
   f->EnsureLoaded();
   auto expect_error5 = [](Control& c) {
-    try {
-      c.SetFocus();
-      ADD_FAILURE() << c.Name() << " took the focus";
-    } catch (const qn::Error& e) {
-      EXPECT_EQ(e.Number(), 5) << c.Name();
-    }
+    EXPECT_EQ(qn::testing::ErrorNumberOf([&] { c.SetFocus(); }), 5) << c.Name();
   };
   expect_error5(f->cmdOpen);  // the form is not shown
   f->Show();
@@ -311,12 +307,7 @@ TEST_F(FormTest, ObserversHearOfEveryChangeAndMayLeaveWhileNotified) {
 
 TEST_F(FormTest, ShowingAModalFormThatIsShownIsAnError) {
   auto f = ShownSample();
-  try {
-    f->Show(true);
-    ADD_FAILURE();
-  } catch (const qn::Error& e) {
-    EXPECT_EQ(e.Number(), 400);
-  }
+  EXPECT_EQ(qn::testing::ErrorNumberOf([&] { f->Show(true); }), 400);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "fixture.h"
 #include "tests/support/Churn.h"
+#include "tests/support/Recording.h"
 
 namespace qn::controls::testing {
 namespace {
@@ -99,12 +100,7 @@ TEST_F(ListOrder, RebuildOfManyRowsIsSortedOnceAndStable) {
 TEST_F(ListOrder, KeysAndSubItemsAreChecked) {
   Add("a", "A");
   auto expect_error = [](int number, auto&& body) {
-    try {
-      body();
-      ADD_FAILURE() << "no error " << number;
-    } catch (const qn::Error& e) {
-      EXPECT_EQ(e.Number(), number);
-    }
+    EXPECT_EQ(qn::testing::ErrorNumberOf(body), number);
   };
   expect_error(35601, [&] { (void)list.Item("missing"); });
   expect_error(35602, [&] { list.AddItem("a", "again"); });
