@@ -196,7 +196,8 @@ TEST_F(FormTest, SizesAreOuterAndResizeFollowsEveryChange) {
   EXPECT_EQ(f->ScaleHeight(), 5685);
   f->Show();
   f->TakeLog();
-  // A handler that snaps the width raises Resize again, as the original does.
+  // A handler that snaps the width raises Resize again: every change of size
+  // is one, also the handler's own.
   f->OnResize = [&] {
     f->Log("Resize " + std::to_string(static_cast<int>(f->Width())) + "x" +
            std::to_string(static_cast<int>(f->Height())));
