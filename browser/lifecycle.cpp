@@ -92,6 +92,7 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
   EnsureLoaded();
   std::string focused_key;
   std::vector<std::string> selected_keys;
+  bool rebuilt = false;
   const bool completed = Trap(kModule, "RefreshWorkgroup", [&] {
     // Where the old level was, told apart before the old workgroup goes:
     // its own entry (whatever its name, even an empty one), a set's key,
@@ -146,13 +147,19 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
       }
     }
 
+    rebuilt = true;
     UpdateElementList();
     if (controls::ListItem* first = lstElements.SelectedItem()) {
       first->SetSelected(false);
       lstElements.SetSelectedItem(nullptr);
     }
   });
-  if (!completed) return;
+  if (!completed) {
+    // The rows may still be the old workgroup's: rebuild them from the
+    // level the refresh got to (none at worst).
+    if (!rebuilt) UpdateElementList();
+    return;
+  }
 
   for (const std::string& key : selected_keys) {
     IgnoreFailures([&] {

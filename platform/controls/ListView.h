@@ -1,5 +1,10 @@
 // A list view: rows (ListItems) under column headers.
 //
+// The code is split by concern: ListRows.cpp keeps the rows (storage, key
+// index, adding and removing), ListSort.* is the stable sort as a pure
+// function of the keys, ListView.cpp is the control's behaviour (selection,
+// focus, order, clicks, label editing).
+//
 // Rows. Each row has a key (unique, exact comparison, found in O(1); a missing
 // key is error 35601, a duplicate 35602; an empty key is allowed and not
 // indexed), a text, sub-items 1..n where n = column count - 1 (another number
