@@ -32,13 +32,6 @@ bool frmDocManager::IsDocumentItem(const controls::ListItem* item) const {
   return item && item->SubItems(kTypeColumn) != kSetMarker;
 }
 
-int32_t frmDocManager::SelectionFlags() {
-  std::vector<SelectedRow> rows;
-  for (controls::ListItem* item : lstElements.SelectedItems())
-    rows.push_back({IsDocumentSetItem(item), nullptr});
-  return SelectionSummary(rows);
-}
-
 CommandState frmDocManager::CommandStateNow(bool with_tools) {
   const std::vector<controls::ListItem*> items = lstElements.SelectedItems();
   const controls::ListItem* selected = lstElements.SelectedItem();

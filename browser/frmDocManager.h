@@ -170,7 +170,6 @@ class frmDocManager : public controls::Form {
   void txtDocName_LostFocus();
 
   // ---- availability.cpp
-  int32_t SelectionFlags();
   bool IsDocumentSetItem(const controls::ListItem* item) const;
   bool IsDocumentItem(const controls::ListItem* item) const;
   // What the selection (and, with_tools, the level) allows now.
