@@ -17,6 +17,12 @@
 // once as data in frmDocManager_layout.cpp; wiring.cpp binds them and
 // connects every control event to its handler.
 //
+// The selected item, which the single-item commands, the rename paths, the
+// selection's get and the refresh act on, is the list's SelectedItem: the
+// focused row while it is selected, else the first selected row, else none.
+// Handing the window a workgroup always drops the old level and its rows:
+// nothing the window shows or sends refers to a workgroup it no longer holds.
+//
 // Every procedure that does real work traps its failures and reports them
 // (qn::Trap with module "frmDocManager" and its own name), then returns.
 #pragma once
