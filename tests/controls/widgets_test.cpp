@@ -67,7 +67,15 @@ TEST_F(Widgets, ImageComboRaisesOneClickWhenAnEntryBecomesSelected) {
   EXPECT_EQ(box.Text(), "");
   EXPECT_TRUE(box.UserChoose("Plant"));
   EXPECT_FALSE(box.UserChoose("#9"));
+  EXPECT_FALSE(box.UserChoose(""));  // no entry without a key yet
   EXPECT_EQ(events, (std::vector<std::string>{"Click Plant", "Click #7", "Click Plant"}));
+  // An entry without a key is not indexed, yet the user can choose it.
+  box.Add("", "Unnamed", "Set", "Set", 0);
+  EXPECT_EQ(box.Find(""), nullptr);
+  EXPECT_TRUE(box.UserChoose(""));
+  EXPECT_EQ(box.SelectedItem(), &box.Item(3));
+  events.clear();
+  box.SetSelectedItem(&box.Item("Plant"));
   box.Remove("Plant");  // removing the selected entry empties the selection
   EXPECT_EQ(box.SelectedItem(), nullptr);
   EXPECT_EQ(box.Item(1).Key(), "#7");
