@@ -108,6 +108,22 @@ void frmDocManager::cmdCancel_Click() {
   });
 }
 
+void frmDocManager::Toolbar1_ButtonClick(controls::ToolButton& button) {
+  const std::string& key = button.Key();
+  if (key == ToolKey(Tool::UpOneLevel))
+    ButtonUpOneLevel();
+  else if (key == ToolKey(Tool::NewDocumentSet))
+    ButtonNewDocumentSet();
+  else if (key == ToolKey(Tool::NewDocument))
+    NewDocument();
+  else if (key == ToolKey(Tool::List))
+    ButtonList();
+  else if (key == ToolKey(Tool::Detail))
+    ButtonDetail();
+  else if (key == ToolKey(Tool::Commands))
+    ButtonCommands();
+}
+
 void frmDocManager::m_frmPopUpMenus_DocOpen() {
   Trap(kModule, "m_frmPopUpMenus_DocOpen", [&] { cmdOpen.SetValue(true); });
 }

@@ -50,9 +50,7 @@ controls::Menu* frmDocManager::MenuForSelection(int32_t flags) const {
 void frmDocManager::lstElements_MouseUp(int button, int /*shift*/, double /*x*/, double /*y*/) {
   Trap(kModule, "lstElements_MouseUp", [&] {
     auto keep = weak_from_this().lock();
-    EnableToolBars();
-    const int32_t flags = SelectionFlags();
-    EnableCommands(flags);
+    const int32_t flags = UpdateCommands(/*with_tools=*/true);
     // ClickedItem is none when the button went up over empty space.
     if (button != controls::kRightButton || !ClickedItem_) return;
     controls::Menu* menu = MenuForSelection(flags);
@@ -69,8 +67,7 @@ void frmDocManager::ButtonCommands() {
     controls::ToolButton& tool = Toolbar1.Item("Commands");
     const double x = convert::RoundToInt32(Toolbar1.Left() + tool.Left() + tool.Width());
     const double y = convert::RoundToInt32(Toolbar1.Top() + tool.Top() + tool.Height());
-    const int32_t flags = SelectionFlags();
-    EnableCommands(flags);
+    const int32_t flags = UpdateCommands(/*with_tools=*/false);
     controls::Menu* menu = MenuForSelection(flags);
     if (!menu) return;
     auto holder = m_frmPopUpMenus;

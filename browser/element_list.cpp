@@ -49,11 +49,7 @@ void AddListRow(controls::ListView& list, std::string_view key, std::string_view
 
 }  // namespace
 
-int32_t frmDocManager::StatusNumber(const std::string& status) {
-  // Nearly every status is one digit; that needs no number parsing.
-  if (status.size() == 1 && status[0] >= '0' && status[0] <= '9') return status[0] - '0';
-  return Variant(status).ToInteger();
-}
+int32_t frmDocManager::StatusNumber(const std::string& status) { return StatusNumberOf(status); }
 
 void frmDocManager::CreateListColumns() {
   const double width = lstElements.Width();
@@ -90,29 +86,26 @@ void frmDocManager::UpdateElementList() {
   auto keep = weak_from_this().lock();
   EnsureLoaded();
   Trap(kModule, "UpdateElementList", [&] {
+    // Read once: nothing changes the filter controls while the rows are added.
     const FilterCriteria criteria = ReadFilter();
-    rebuild_filter_ = &criteria;
     const std::string diagram = cbDiagramClass.Text();
     lstElements.ClearItems();
     if (QNDocSetElementPtr set = CurrentSet()) {
       for (const auto& doc : *set->Documents())
-        if (MatchesFilter(*doc)) AddDocumentRow(*doc);
+        if (MatchesFilter(*doc, criteria)) AddDocumentRow(*doc);
     } else if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get())) {
       // Sets obey the diagram type only, never the name or status.
       const bool any_diagram = diagram == "<All>";
       for (const auto& set : *workgroup->DocumentSets())
         if (any_diagram || set->DiagramClass() == diagram) AddSetRow(*set);
       for (const auto& doc : *workgroup->Documents())
-        if (MatchesFilter(*doc)) AddDocumentRow(*doc);
+        if (MatchesFilter(*doc, criteria)) AddDocumentRow(*doc);
     }
-    rebuild_filter_ = nullptr;
     // The rows are new and none is selected yet: the first in display order
     // becomes the only selected row and the current one.
     if (lstElements.ItemCount() > 0) lstElements.SetSelectedItem(&lstElements.Item(1));
-    EnableToolBars();
-    EnableCommands(SelectionFlags());
+    UpdateCommands(/*with_tools=*/true);
   });
-  rebuild_filter_ = nullptr;
 }
 
 void frmDocManager::SetSelectedDoc(const std::string& strDocId, const std::string& strDocStatus) {

@@ -10,11 +10,18 @@
 // The code is split by concern, one file each: lifecycle.cpp (properties,
 // load, refresh), navigation.cpp (the Look-in box and the current level),
 // element_list.cpp (columns, rows, sorting, views), search_filter.cpp,
-// availability.cpp (selection summary, command availability, toolbar),
-// layout.cpp (resize and focus), selection_messages.cpp, commands.cpp,
+// availability.cpp (gathers the selection and applies what it allows; the
+// rules are CommandState.cpp, free of the window), layout.cpp (resize and
+// focus), selection_messages.cpp, commands.cpp (with the toolbar dispatch),
 // context_menus.cpp, creation.cpp and rename.cpp. The controls are declared
 // once as data in frmDocManager_layout.cpp; wiring.cpp binds them and
 // connects every control event to its handler.
+//
+// The selected item, which the single-item commands, the rename paths, the
+// selection's get and the refresh act on, is the list's SelectedItem: the
+// focused row while it is selected, else the first selected row, else none.
+// Handing the window a workgroup always drops the old level and its rows:
+// nothing the window shows or sends refers to a workgroup it no longer holds.
 //
 // Every procedure that does real work traps its failures and reports them
 // (qn::Trap with module "frmDocManager" and its own name), then returns.
@@ -26,6 +33,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/CommandState.h"
 #include "browser/NamePattern.h"
 #include "browser/frmDocManagerEvents.h"
 #include "model/QNDocElement.h"
@@ -47,12 +55,6 @@
 namespace qn {
 
 class frmPopUpMenus;
-
-// Bits of the selection summary.
-inline constexpr int32_t OneItemSelected = 1;
-inline constexpr int32_t SeveralItemsSelected = 2;
-inline constexpr int32_t DocumentInSelection = 4;
-inline constexpr int32_t DocumentSetInSelection = 8;
 
 class frmDocManager : public controls::Form {
  public:
@@ -117,6 +119,8 @@ class frmDocManager : public controls::Form {
   void Form_Activate();
   void Form_QueryUnload(bool& cancel, int unload_mode);
   void Form_Terminate();
+  // Forgets the current level and empties the list (a new workgroup came).
+  void DropLevel();
 
   // ---- navigation.cpp
   void LoadHierarchyCombo();
@@ -159,7 +163,9 @@ class frmDocManager : public controls::Form {
   FilterCriteria ReadFilter() const;
   void LoadStatusList();
   void LoadDiagramClassList();
-  bool MatchesFilter(const QNDocElement& doc);
+  // Whether doc passes criteria (a status that is no number, or a pattern
+  // that could not be read, is reported and fails it).
+  bool MatchesFilter(const QNDocElement& doc, const FilterCriteria& criteria);
   void GotFocus(controls::Control& control);
   void cmdFilter_Click();
   void cmdClearFilter_Click();
@@ -170,14 +176,14 @@ class frmDocManager : public controls::Form {
   void txtDocName_LostFocus();
 
   // ---- availability.cpp
-  int32_t SelectionFlags();
   bool IsDocumentSetItem(const controls::ListItem* item) const;
   bool IsDocumentItem(const controls::ListItem* item) const;
-  int32_t CommonDocumentStatus();
-  bool AllSelectedWithdrawable();
-  void EnableCommands(int32_t flags);
-  void EnableToolBars();
-  void Toolbar1_ButtonClick(controls::ToolButton& button);
+  // What the selection (and, with_tools, the level) allows now.
+  CommandState CommandStateNow(bool with_tools);
+  // Sets every control the state covers; then throws its failure, if any.
+  void ApplyCommandState(const CommandState& state);
+  // Both of the above; answers the selection summary.
+  int32_t UpdateCommands(bool with_tools);
 
   // ---- layout.cpp
   void Form_Resize();
@@ -195,6 +201,7 @@ class frmDocManager : public controls::Form {
   void cmdOpen_Click();
   void cmdPrint_Click();
   void cmdCancel_Click();
+  void Toolbar1_ButtonClick(controls::ToolButton& button);
   void m_frmPopUpMenus_DocOpen();
   void m_frmPopUpMenus_DocSetOpen();
   void m_frmPopUpMenus_DocPrint();
@@ -250,8 +257,6 @@ class frmDocManager : public controls::Form {
   // rebuilds the list itself; the Look-in box's change event then does not
   // rebuild a second time.
   bool refreshing_level_ = false;
-  // The criteria of the rebuild under way, read by MatchesFilter.
-  const FilterCriteria* rebuild_filter_ = nullptr;
   std::weak_ptr<frmDocManagerEvents> events_;
 
   // ---- Controls (bound once in wiring.cpp)

@@ -8,6 +8,7 @@
 #include "dialogs/frmPopUpMenus.h"
 #include "model/CharSetUtils.h"
 #include "platform/Error.h"
+#include "platform/Scope.h"
 
 namespace qn {
 
@@ -55,7 +56,11 @@ void frmDocManager::Form_Terminate() { templates_.reset(); }
 
 void frmDocManager::WorkGroup(const QNWorkgroupElementPtr& oNewValue) {
   Trap(kModule, "Set WorkGroup", [&] {
+    // The old level and its rows belong to the old workgroup: none of them
+    // may outlive the hand-over. A named workgroup opens its own level
+    // below; an unnamed one leaves no level until the user chooses.
     workgroup_ = oNewValue;
+    DropLevel();
     LoadHierarchyCombo();
   });
 }
@@ -72,6 +77,14 @@ void frmDocManager::AllowAllDocumentStatii(bool bAllow) {
 
 // ---- Refresh
 
+void frmDocManager::DropLevel() {
+  CurrentContainer_.reset();
+  ClickedItem_.reset();
+  if (!IsLoaded()) return;
+  lstElements.ClearItems();
+  UpdateCommands(/*with_tools=*/true);
+}
+
 void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
   // A handler of the host may run this while the window's own code is on
   // the stack; the window stays alive until it returns.
@@ -79,49 +92,74 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
   EnsureLoaded();
   std::string focused_key;
   std::vector<std::string> selected_keys;
-  std::string level_key;
+  bool rebuilt = false;
   const bool completed = Trap(kModule, "RefreshWorkgroup", [&] {
-    workgroup_ = oNewValue;
+    // Where the old level was, told apart before the old workgroup goes:
+    // its own entry (whatever its name, even an empty one), a set's key,
+    // or, with no entry chosen, the current container itself.
+    const controls::ComboItem* level = cbHierarchy.SelectedItem();
+    const bool level_was_workgroup =
+        level ? level->Index() == 1
+              : CurrentContainer_ && CurrentContainer_ == workgroup_;
+    std::string set_key;
+    if (level && !level_was_workgroup) {
+      set_key = level->Key();
+    } else if (!level) {
+      if (QNDocSetElementPtr set = CurrentSet()) set_key = set->Key();
+    }
 
-    // Only a focused row that is also selected is part of the selection
-    // the user sees; a focus left on a deselected row is not restored.
-    if (controls::ListItem* focused = lstElements.SelectedItem(); focused && focused->Selected())
-      focused_key = focused->Key();
+    workgroup_ = oNewValue;
+    // Nothing of the old workgroup stays current, whatever fails below.
+    CurrentContainer_.reset();
+    ClickedItem_.reset();
+
+    if (controls::ListItem* item = lstElements.SelectedItem()) focused_key = item->Key();
     const std::vector<controls::ListItem*> selected = lstElements.SelectedItems();
     selected_keys.reserve(selected.size());
     for (controls::ListItem* item : selected) selected_keys.push_back(item->Key());
-
-    if (controls::ComboItem* level = cbHierarchy.SelectedItem()) level_key = level->Key();
 
     RefillHierarchyCombo();
 
     // Each step on its own: a failing one does not keep the next from running.
     IgnoreFailures([&] { cbHierarchy.SetSelectedItem(nullptr); });
-    if (!level_key.empty()) {
+    if (level_was_workgroup && workgroup_) {
+      // The workgroup's entry is always the first, keyed or not.
+      const std::string name = workgroup_->Name();
+      if (level) {
+        ScopedFlag refreshing(refreshing_level_);
+        IgnoreFailures([&] { cbHierarchy.SetSelectedItem(&cbHierarchy.Item(1)); });
+      }
+      IgnoreFailures([&] { SetHierarchyLevel(name); });
+    } else if (!set_key.empty()) {
       // SetHierarchyLevel and the rebuild below do what the box's change
       // handler would; it only sets the level while this runs.
-      refreshing_level_ = true;
-      IgnoreFailures([&] { cbHierarchy.SetSelectedItem(&cbHierarchy.Item(level_key)); });
-      refreshing_level_ = false;
-      IgnoreFailures([&] { SetHierarchyLevel(level_key); });
+      if (level) {
+        ScopedFlag refreshing(refreshing_level_);
+        IgnoreFailures([&] { cbHierarchy.SetSelectedItem(&cbHierarchy.Item(set_key)); });
+      }
+      IgnoreFailures([&] { SetHierarchyLevel(set_key); });
       // Set keys ignore letter case, the Look-in box's keys do not: a set
       // whose reference now differs only in case is found again, and the
       // box must show its entry, or the next refresh would lose the level.
-      if (QNDocSetElementPtr set = CurrentSet(); set && !cbHierarchy.SelectedItem()) {
-        refreshing_level_ = true;
+      if (QNDocSetElementPtr set = CurrentSet(); level && set && !cbHierarchy.SelectedItem()) {
+        ScopedFlag refreshing(refreshing_level_);
         IgnoreFailures([&] { cbHierarchy.SetSelectedItem(cbHierarchy.Find(set->Key())); });
-        refreshing_level_ = false;
       }
     }
 
+    rebuilt = true;
     UpdateElementList();
     if (controls::ListItem* first = lstElements.SelectedItem()) {
       first->SetSelected(false);
       lstElements.SetSelectedItem(nullptr);
     }
   });
-  refreshing_level_ = false;
-  if (!completed) return;
+  if (!completed) {
+    // The rows may still be the old workgroup's: rebuild them from the
+    // level the refresh got to (none at worst).
+    if (!rebuilt) UpdateElementList();
+    return;
+  }
 
   for (const std::string& key : selected_keys) {
     IgnoreFailures([&] {

@@ -74,13 +74,10 @@ void frmDocManager::LoadDiagramClassList() {
   });
 }
 
-bool frmDocManager::MatchesFilter(const QNDocElement& doc) {
+bool frmDocManager::MatchesFilter(const QNDocElement& doc, const FilterCriteria& criteria) {
   bool passes = false;
-  // Outside a rebuild the controls are read for this one document.
-  std::optional<FilterCriteria> own;
-  const FilterCriteria* f = rebuild_filter_;
+  const FilterCriteria* f = &criteria;
   Trap(kModule, "MatchesFilter", [&] {
-    if (!f) f = &own.emplace(ReadFilter());
     if (!f->any_status) {
       // Every number outside 2 to 4 has the name of 1, "Current".
       const int32_t n = StatusNumber(doc.Status());

@@ -1,4 +1,4 @@
-// The selection as XML messages: the focused row alone, or every selected
+// The selection as XML messages: the selected item alone, or every selected
 // row in list order under a Selection element. Each call builds a new
 // document.
 #include "browser/frmDocManager.h"

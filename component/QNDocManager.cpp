@@ -57,6 +57,7 @@ QNDocManager::~QNDocManager() {
   templates_.reset();
   relay_.reset();
   if (&GetMessageBoxService() == platform_.get()) InstallMessageBoxService(std::move(previous_boxes_));
+  if (previous_factory_) InstallCaseCatalogFactory(std::move(*previous_factory_));
 }
 
 std::shared_ptr<frmDocManager> QNDocManager::NewWindow() {
@@ -80,7 +81,8 @@ void QNDocManager::RemoveEventSink(const std::shared_ptr<QNDocManagerEvents>& si
 }
 
 void QNDocManager::SetCaseCatalogFactory(CaseCatalogFactory factory) {
-  InstallCaseCatalogFactory(std::move(factory));
+  CaseCatalogFactory previous = InstallCaseCatalogFactory(std::move(factory));
+  if (!previous_factory_) previous_factory_ = std::move(previous);
 }
 
 void QNDocManager::Raise(DocManagerEvent id, Variant* argument) {

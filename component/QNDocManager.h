@@ -14,10 +14,25 @@
 // AllowCreate, the CurrentSelectionXML get) and Refresh let a failure reach
 // the host as a thrown qn::Error — for example when no window is held after
 // UnloadForm.
+//
+// Process-wide services. Two services are shared by the whole process, not
+// held per instance, because the code that uses them (message boxes shown by
+// any error report, the case box of the New Document dialog) has no
+// component at hand:
+//   - the message-box service (platform/MessageBox.h): the constructor
+//     installs this instance's platform as the service, so ShowMessage and
+//     error reports speak through the window's platform;
+//   - the case-catalog factory (platform/CaseCatalog.h): SetCaseCatalogFactory
+//     installs the host's factory.
+// The latest instance (or call) wins. The destructor puts back what its
+// instance replaced, the message boxes only while this instance's are still
+// the installed ones; with several instances alive, destroy them in reverse
+// order of creation, or install the services yourself.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,7 +65,7 @@ class QNDocManager {
   void RemoveEventSink(const std::shared_ptr<QNDocManagerEvents>& sink);
 
   // The lister of process cases of the host product, used to fill the New
-  // Document dialog's case box from the workspace.
+  // Document dialog's case box from the workspace. Process-wide (see above).
   void SetCaseCatalogFactory(CaseCatalogFactory factory);
 
   std::string CurrentFilter() const;
@@ -84,6 +99,8 @@ class QNDocManager {
 
   std::shared_ptr<controls::Platform> platform_;
   std::shared_ptr<MessageBoxService> previous_boxes_;
+  // The factory the first SetCaseCatalogFactory replaced, put back at the end.
+  std::optional<CaseCatalogFactory> previous_factory_;
   std::shared_ptr<QNWorkgroupElement> workgroup_;
   std::string name_;
   bool allow_all_ = false;

@@ -1,6 +1,7 @@
 #include "dialogs/frmPopUpMenus.h"
 
 #include "model/CharSetUtils.h"
+#include "platform/Error.h"
 
 namespace qn {
 
@@ -15,6 +16,44 @@ void Fire(const std::function<void()>& event) {
   copy();
 }
 }  // namespace
+
+std::string_view MenuCommandName(MenuCommand command) {
+  switch (command) {
+    case MenuCommand::DocOpen: return "mnuDocOpen";
+    case MenuCommand::DocPublish: return "mnuDocPublish";
+    case MenuCommand::DocPrint: return "mnuDocPrint";
+    case MenuCommand::DocDelete: return "mnuDocDelete";
+    case MenuCommand::DocRename: return "mnuDocRename";
+    case MenuCommand::DocSubmit: return "mnuDocSubmit";
+    case MenuCommand::DocChecked: return "mnuDocChecked";
+    case MenuCommand::DocIssue: return "mnuDocIssue";
+    case MenuCommand::DocWithdraw: return "mnuDocWithdraw";
+    case MenuCommand::DocSetOpen: return "mnuDocSetOpen";
+    case MenuCommand::DocSetPrint: return "mnuDocSetPrint";
+    case MenuCommand::DocSetDelete: return "mnuDocSetDelete";
+    case MenuCommand::DocSetRename: return "mnuDocSetRename";
+  }
+  return {};
+}
+
+Menu& frmPopUpMenus::Entry(MenuCommand command) const {
+  switch (command) {
+    case MenuCommand::DocOpen: return mnuDocOpen;
+    case MenuCommand::DocPublish: return mnuDocPublish;
+    case MenuCommand::DocPrint: return mnuDocPrint;
+    case MenuCommand::DocDelete: return mnuDocDelete;
+    case MenuCommand::DocRename: return mnuDocRename;
+    case MenuCommand::DocSubmit: return mnuDocSubmit;
+    case MenuCommand::DocChecked: return mnuDocChecked;
+    case MenuCommand::DocIssue: return mnuDocIssue;
+    case MenuCommand::DocWithdraw: return mnuDocWithdraw;
+    case MenuCommand::DocSetOpen: return mnuDocSetOpen;
+    case MenuCommand::DocSetPrint: return mnuDocSetPrint;
+    case MenuCommand::DocSetDelete: return mnuDocSetDelete;
+    case MenuCommand::DocSetRename: return mnuDocSetRename;
+  }
+  throw errors::InvalidArgument();
+}
 
 std::shared_ptr<frmPopUpMenus> frmPopUpMenus::New() { return Form::Create<frmPopUpMenus>(); }
 

@@ -5,13 +5,45 @@
 // window.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/controls/Form.h"
 #include "platform/controls/Menu.h"
 
 namespace qn {
+
+// The thirteen command entries of the two menus (the "Status" sub-menu and
+// the pop-ups themselves are no commands). Everything that walks the entries
+// (availability, the script tool's dump, tests) walks this one list.
+enum class MenuCommand : uint8_t {
+  DocOpen,
+  DocPublish,
+  DocPrint,
+  DocDelete,
+  DocRename,
+  DocSubmit,
+  DocChecked,
+  DocIssue,
+  DocWithdraw,
+  DocSetOpen,
+  DocSetPrint,
+  DocSetDelete,
+  DocSetRename,
+};
+inline constexpr size_t kMenuCommandCount = 13;
+inline constexpr std::array<MenuCommand, kMenuCommandCount> kMenuCommands = {
+    MenuCommand::DocOpen,     MenuCommand::DocPublish,   MenuCommand::DocPrint,
+    MenuCommand::DocDelete,   MenuCommand::DocRename,    MenuCommand::DocSubmit,
+    MenuCommand::DocChecked,  MenuCommand::DocIssue,     MenuCommand::DocWithdraw,
+    MenuCommand::DocSetOpen,  MenuCommand::DocSetPrint,  MenuCommand::DocSetDelete,
+    MenuCommand::DocSetRename};
+// The entry's control name ("mnuDocOpen").
+std::string_view MenuCommandName(MenuCommand command);
 
 class frmPopUpMenus : public controls::Form {
  public:
@@ -22,6 +54,8 @@ class frmPopUpMenus : public controls::Form {
   std::function<void()> DocSetOpen, DocSetDelete, DocSetRename;
   std::function<void()> DocOpen, DocDelete, DocRename, DocSubmit, DocCheck, DocIssue, DocWithdraw,
       DocPublish, DocPrint;
+
+  controls::Menu& Entry(MenuCommand command) const;
 
   controls::Menu& mnuDocCommandsPopUp;
   controls::Menu& mnuDocOpen;

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
+#include "platform/HashIndex.h"
 #include "platform/text.h"
 
 namespace qn::DocumentUtilities {
@@ -31,51 +32,39 @@ constexpr std::array<std::string_view, 50> kSheetSizeNames = {
 constexpr int32_t kFirstCode = kCustomSheetSize;
 
 // Every message carries a sheet size per document, so the names are looked
-// up by their folded form instead of being compared one after another.
-const std::unordered_map<std::string, int32_t>& FoldedNames() {
-  static const std::unordered_map<std::string, int32_t> names = [] {
-    std::unordered_map<std::string, int32_t> map;
-    for (size_t i = 0; i < kSheetSizeNames.size(); ++i)
-      map.emplace(text::FoldCase(kSheetSizeNames[i]), kFirstCode + static_cast<int32_t>(i));
-    return map;
-  }();
-  return names;
-}
-
-// Names as the table spells them: most messages use these exactly. A small
-// open-addressing table over a cheap hash, as every document of a message
-// asks it once.
-class ExactNameTable {
+// up in a hash index, twice at most: as the table spells them (what most
+// messages use), then by their folded form.
+class SheetSizeNames {
  public:
-  ExactNameTable() {
-    slots_.fill(-1);
+  SheetSizeNames() {
+    exact_.Reserve(kSheetSizeNames.size());
+    folded_index_.Reserve(kSheetSizeNames.size());
     for (size_t i = 0; i < kSheetSizeNames.size(); ++i) {
-      size_t s = Hash(kSheetSizeNames[i]);
-      while (slots_[s] >= 0) s = (s + 1) % kSlots;
-      slots_[s] = static_cast<int8_t>(i);
+      folded_.push_back(text::FoldCase(kSheetSizeNames[i]));
+      exact_.Insert(static_cast<uint32_t>(i), HashIndex::Hash(kSheetSizeNames[i]));
+      folded_index_.Insert(static_cast<uint32_t>(i), HashIndex::Hash(folded_[i]));
     }
   }
-  // The code of a name spelled exactly as the table has it, or nullopt.
+  // The code of the name, or nullopt.
   std::optional<int32_t> Find(std::string_view name) const {
-    for (size_t s = Hash(name);; s = (s + 1) % kSlots) {
-      const int8_t i = slots_[s];
-      if (i < 0) return std::nullopt;
-      if (kSheetSizeNames[static_cast<size_t>(i)] == name) return kFirstCode + i;
+    uint32_t i = exact_.Find(HashIndex::Hash(name),
+                             [&](uint32_t n) { return kSheetSizeNames[n] == name; });
+    if (i == HashIndex::kNone) {
+      const std::string folded = text::FoldCase(name);
+      i = folded_index_.Find(HashIndex::Hash(folded),
+                             [&](uint32_t n) { return folded_[n] == folded; });
     }
+    if (i == HashIndex::kNone) return std::nullopt;
+    return kFirstCode + static_cast<int32_t>(i);
   }
 
  private:
-  static constexpr size_t kSlots = 128;
-  static size_t Hash(std::string_view name) {
-    uint32_t h = 2166136261u;
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h % kSlots;
-  }
-  std::array<int8_t, kSlots> slots_;
+  std::vector<std::string> folded_;
+  HashIndex exact_, folded_index_;
 };
 
-const ExactNameTable& ExactNames() {
-  static const ExactNameTable names;
+const SheetSizeNames& Names() {
+  static const SheetSizeNames names;
   return names;
 }
 
@@ -97,10 +86,7 @@ std::string_view SheetSizeName(int32_t code) {
 
 int32_t SheetSizeFromName(std::string_view name) {
   if (name.empty()) return kDefaultSheetSize;
-  if (auto exact = ExactNames().Find(name)) return *exact;
-  const auto& names = FoldedNames();
-  auto it = names.find(text::FoldCase(name));
-  return it == names.end() ? kDefaultSheetSize : it->second;
+  return Names().Find(name).value_or(kDefaultSheetSize);
 }
 
 }  // namespace qn::DocumentUtilities

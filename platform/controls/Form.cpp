@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Scope.h"
 #include "platform/controls/CommandButton.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/Errors.h"
@@ -101,7 +102,7 @@ void Form::Show(bool modal, Form* owner) {
   if (!loaded_) return;  // the Load handler unloaded it
   if (modal && visible_) throw errors::AlreadyShown();
   if (modal) {
-    owner_ = owner;
+    owner_ = owner ? owner->weak_from_this() : std::weak_ptr<Form>();
     if (owner) {
       left_ = owner->left_ + (owner->width_ - width_) / 2;
       top_ = owner->top_ + (owner->height_ - height_) / 2;
@@ -139,12 +140,9 @@ void Form::Show(bool modal, Form* owner) {
   } pop{this};
   Platform& platform = GetPlatform();
   platform.RunModal(*this);
-  Form* was_owner = owner_;
-  owner_ = nullptr;
-  if (was_owner && was_owner->IsShown()) {
-    auto keep_owner = was_owner->weak_from_this().lock();
-    was_owner->Raise(was_owner->OnActivate);
-  }
+  std::shared_ptr<Form> was_owner = owner_.lock();
+  owner_.reset();
+  if (was_owner && was_owner->IsShown()) was_owner->Raise(was_owner->OnActivate);
 }
 
 void Form::Hide() {
@@ -166,11 +164,7 @@ void Form::SetVisible(bool visible) {
 bool Form::Unload(int unload_mode) {
   if (!loaded_ || unloading_) return false;
   auto self = weak_from_this().lock();
-  unloading_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{unloading_};
+  ScopedFlag unloading(unloading_);
   bool cancel = false;
   Raise(OnQueryUnload, cancel, unload_mode);
   if (cancel || !loaded_) return false;
@@ -236,7 +230,7 @@ void Form::PopupMenu(Menu& menu, int flags, std::optional<double> x, std::option
 
 Platform& Form::GetPlatform() const {
   if (platform_) return *platform_;
-  if (owner_) return owner_->GetPlatform();
+  if (auto owner = owner_.lock()) return owner->GetPlatform();
   return CurrentPlatform();
 }
 

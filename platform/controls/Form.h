@@ -124,7 +124,9 @@ class Form : public std::enable_shared_from_this<Form> {
   bool IsShown() const { return loaded_ && visible_; }
   // True while a modal show of this form runs.
   bool IsModal() const { return modal_depth_ > 0; }
-  Form* Owner() const { return owner_; }
+  // The form this one was shown modally over, while that show runs (held
+  // weakly: an owner may go away under its modal child).
+  std::shared_ptr<Form> Owner() const { return owner_.lock(); }
 
   // Properties.
   const std::string& Caption() const { return caption_; }
@@ -207,7 +209,7 @@ class Form : public std::enable_shared_from_this<Form> {
   std::vector<Control*> order_;
   std::unordered_map<std::string, Control*> by_name_;  // folded names
   std::shared_ptr<Platform> platform_;
-  Form* owner_ = nullptr;
+  std::weak_ptr<Form> owner_;
   std::string caption_;
   double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   int mouse_pointer_ = kPointerDefault;

@@ -131,6 +131,10 @@ void ImageCombo::SetImageList(ImageList* images) {
 UserResult ImageCombo::UserChoose(std::string_view key) {
   if (auto r = CheckUser(); !r) return r;
   ComboItem* item = Find(key);
+  // Empty keys are not indexed, yet such an entry is there to be chosen.
+  if (key.empty())
+    for (size_t i = 0; i < items_.size() && !item; ++i)
+      if (items_[i]->key_.empty()) item = items_[i].get();
   if (!item) return UserResult::Refused(Name() + " has no entry \"" + std::string(key) + "\"");
   return UserChooseIndex(item->Index());
 }

@@ -79,6 +79,7 @@ class ImageCombo : public Control {
   void Reset() override;
 
   // The user opens the box and picks the entry with this key (or position).
+  // An empty key chooses the first entry that has none.
   UserResult UserChoose(std::string_view key);
   UserResult UserChooseIndex(int index);
 

@@ -1,12 +1,15 @@
+// The list view's behaviour: columns, properties, selection and focus, the
+// order (kept lazily, sorted by ListSort), label editing and the mouse. The
+// rows themselves are kept by ListRows.cpp.
 #include "platform/controls/ListView.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "platform/controls/Errors.h"
 #include "platform/controls/Form.h"
 #include "platform/controls/ImageList.h"
+#include "platform/controls/ListRowBlock.h"
 #include "platform/text.h"
 
 namespace qn::controls {
@@ -41,164 +44,10 @@ void AppendFolded(std::string& out, std::string_view text) {
   }
 }
 
-// Copies a text and returns the end. Sub-item texts are mostly short, and
-// copying those inline beats a library call a piece (and a call to this).
-[[gnu::always_inline]] inline char* CopyText(char* out, std::string_view text) {
-  const size_t n = text.size();
-  const char* in = text.data();
-  if (n > 16) {
-    std::memcpy(out, in, n);
-  } else if (n >= 8) {  // two 8-byte moves that may overlap
-    uint64_t head, tail;
-    std::memcpy(&head, in, 8);
-    std::memcpy(&tail, in + n - 8, 8);
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + n - 8, &tail, 8);
-  } else if (n >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, in, 4);
-    std::memcpy(&tail, in + n - 4, 4);
-    std::memcpy(out, &head, 4);
-    std::memcpy(out + n - 4, &tail, 4);
-  } else if (n > 0) {
-    out[0] = in[0];
-    out[n / 2] = in[n / 2];
-    out[n - 1] = in[n - 1];
-  }
-  return out + n;
-}
-
-// The first 8 bytes of text as a big-endian integer, zero-padded: integers
-// compare as the bytes do.
-uint64_t Head(std::string_view text) {
-  uint64_t h = 0;
-  for (size_t i = 0; i < 8; ++i)
-    h = (h << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-  return h;
-}
-
 }  // namespace
 
-// 256 rows of 192 bytes: a block is one allocation of some 50 KB.
-constexpr size_t kBlockRows = 256;
-
-static_assert(sizeof(ListItem) == 192, "a row is three cache lines");
-
-struct ListRowBlock : std::enable_shared_from_this<ListRowBlock> {
-  ListItem rows[kBlockRows];
-  // Each row's position in display order, from 0. Kept here rather than in
-  // the rows, so that renumbering after a sort writes 1 KB a block instead
-  // of a cache line a row.
-  uint32_t pos[kBlockRows];
-  size_t live = 0;  // rows of this block now in the list
-  static uint32_t& Pos(const ListItem& r) { return r.block_->pos[&r - r.block_->rows]; }
-};
-
-// Sorts entries by head, keeping the order of equal heads; descending turns
-// the order of heads round. Passes over a byte all heads share are skipped.
-template <class Entry>
-void RadixSortByHead(std::vector<Entry>& entries, std::vector<Entry>& scratch, bool descending) {
-  const size_t n = entries.size();
-  std::array<std::array<size_t, 256>, 8> counts{};
-  for (const Entry& e : entries)
-    for (size_t b = 0; b < 8; ++b) ++counts[b][(e.head >> (8 * b)) & 0xFF];
-  scratch.resize(n);
-  for (size_t b = 0; b < 8; ++b) {
-    auto& count = counts[b];
-    if (std::find(count.begin(), count.end(), n) != count.end()) continue;
-    // Bucket starts; a descending sort fills the buckets from the top byte down.
-    size_t start = 0;
-    for (size_t i = 0; i < 256; ++i) {
-      size_t& c = count[descending ? 255 - i : i];
-      const size_t size = c;
-      c = start;
-      start += size;
-    }
-    for (const Entry& e : entries) scratch[count[(e.head >> (8 * b)) & 0xFF]++] = e;
-    entries.swap(scratch);
-  }
-}
-
-// ---- ListItem ----
-
-std::shared_ptr<ListItem> ListItem::Share() {
-  return std::shared_ptr<ListItem>(block_->shared_from_this(), this);
-}
-
-void ListItem::SetText(std::string text) {
-  text_ = std::move(text);
-  if (owner_) owner_->RowTextChanged(0);
-}
-
-uint32_t ListItem::SubEnd(size_t slot) const {
-  uint32_t end;
-  std::memcpy(&end, subs_.data() + slot * sizeof end, sizeof end);
-  return end;
-}
-
-void ListItem::SetSubEnd(size_t slot, uint32_t end) {
-  std::memcpy(subs_.data() + slot * sizeof end, &end, sizeof end);
-}
-
-std::string_view ListItem::Sub(size_t slot) const {
-  if (slot >= sub_count_) return {};
-  const uint32_t begin = slot == 0 ? 0 : SubEnd(slot - 1);
-  const char* texts = subs_.data() + sub_count_ * sizeof(uint32_t);
-  return std::string_view(texts + begin, SubEnd(slot) - begin);
-}
-
-std::string_view ListItem::SubItems(int index) const {
-  if (index < 1 || (owner_ && index >= owner_->ColumnCount())) throw errors::InvalidPropertyValue();
-  return Sub(static_cast<size_t>(index - 1));
-}
-
-void ListItem::SetSubItem(int index, std::string text) {
-  if (index < 1 || (owner_ && index >= owner_->ColumnCount())) throw errors::InvalidPropertyValue();
-  const size_t slot = static_cast<size_t>(index - 1);
-  if (slot >= sub_count_) {
-    // The header gains an entry for this slot and any unset before it (empty
-    // texts), and the text goes at the end.
-    const uint32_t length = sub_count_ == 0 ? 0 : SubEnd(sub_count_ - 1);
-    const size_t added = slot + 1 - sub_count_;
-    if (subs_.empty() && owner_ && owner_->ColumnCount() > 1)  // one allocation for the row's texts
-      subs_.reserve((text.size() + 16) * static_cast<size_t>(owner_->ColumnCount() - 1));
-    subs_.insert(sub_count_ * sizeof(uint32_t), added * sizeof(uint32_t), '\0');
-    sub_count_ = static_cast<uint32_t>(slot + 1);
-    for (size_t i = slot + 1 - added; i < slot; ++i) SetSubEnd(i, length);
-    subs_ += text;
-    SetSubEnd(slot, static_cast<uint32_t>(length + text.size()));
-  } else {
-    const uint32_t begin = slot == 0 ? 0 : SubEnd(slot - 1);
-    const uint32_t old_length = SubEnd(slot) - begin;
-    subs_.replace(sub_count_ * sizeof(uint32_t) + begin, old_length, text);
-    const auto delta = static_cast<uint32_t>(text.size()) - old_length;  // modulo 2^32
-    for (size_t i = slot; i < sub_count_; ++i) SetSubEnd(i, SubEnd(i) + delta);
-  }
-  if (owner_) owner_->RowTextChanged(index);
-}
-
-void ListItem::SetSelected(bool selected) {
-  if (selected_ == selected) return;
-  if (!owner_) {
-    selected_ = selected;
-    return;
-  }
-  owner_->SelectionChanged(*this, selected);
-}
-
-int ListItem::Index() const {
-  if (!owner_) return 0;
-  owner_->EnsureOrder();
-  return static_cast<int>(ListRowBlock::Pos(*this)) + 1;
-}
-
-void ListItem::EnsureVisible() {
-  if (!owner_) return;
-  owner_->ensured_visible_ = key_;
-  owner_->Notify(ChangeKind::EnsureVisible);
-}
-
 // ---- ColumnHeader ----
+
 
 void ColumnHeader::SetText(std::string text) {
   text_ = std::move(text);
@@ -221,18 +70,6 @@ ListView::~ListView() {
   for (auto& c : columns_) c->owner_ = nullptr;
 }
 
-// Every row handed out since the last ClearItems, in memory order (removed
-// ones too): walking rows this way reads memory in order, where display
-// order after a sort would jump about.
-template <class Fn>
-void ListView::ForEachSlot(Fn&& fn) const {
-  for (size_t b = 0; b * kBlockRows < used_slots_; ++b) {
-    ListRowBlock& block = *blocks_[b];
-    const size_t n = std::min(kBlockRows, used_slots_ - b * kBlockRows);
-    for (size_t i = 0; i < n; ++i) fn(block.rows[i]);
-  }
-}
-
 void ListView::Reset() {
   Control::Reset();
   editing_.reset();
@@ -243,8 +80,8 @@ void ListView::Reset() {
   sort_keys_ = {};
   sort_spans_ = {};
   sort_slots_ = {};
-  sort_entries_ = {};
-  sort_scratch_ = {};
+  sort_views_ = {};
+  sorter_.Release();
   sorted_rows_ = {};
   ClearColumns();
   multi_select_ = Declaration().flags & kMultiSelect;
@@ -280,150 +117,7 @@ void ListView::ClearColumns() {
   Notify(ChangeKind::Columns);
 }
 
-ListItem& ListView::NewRow(std::string_view key, std::string_view text, std::string_view icon,
-                           std::string_view small_icon) {
-  CheckImageKey(icons_, icon);
-  if (small_icons_ != icons_ || small_icon != icon) CheckImageKey(small_icons_, small_icon);
-  const size_t b = used_slots_ / kBlockRows;
-  if (b == blocks_.size()) blocks_.push_back(std::make_shared<ListRowBlock>());
-  ListItem& item = blocks_[b]->rows[used_slots_ % kBlockRows];
-  // A reused row keeps its buffers: the assignments below allocate only when
-  // a text outgrows them. The slot is not handed out until AddRowDone.
-  item.key_.assign(key);
-  item.text_.assign(text);
-  item.icon_.assign(icon);
-  item.small_icon_.assign(small_icon);
-  item.subs_.clear();
-  item.sub_count_ = 0;
-  return item;
-}
-
-void ListView::AddRowDone(ListItem& item, uint64_t key_hash) {
-  if (!item.key_.empty() && !by_key_.Insert(&item, key_hash)) throw errors::KeyNotUnique();
-  const size_t b = used_slots_ / kBlockRows;
-  ListRowBlock& block = *blocks_[b];
-  ++used_slots_;
-  ++block.live;
-  item.owner_ = this;
-  item.block_ = &block;
-  item.selected_ = false;
-  block.pos[&item - block.rows] = static_cast<uint32_t>(rows_.size());
-  rows_.push_back(std::shared_ptr<ListItem>(blocks_[b], &item));
-  if (sorted_) order_dirty_ = true;  // its sorted place is found when next needed
-  Notify(ChangeKind::Rows);
-}
-
-ListItem& ListView::AddItem(std::string key, std::string text, std::string icon,
-                            std::string small_icon) {
-  const uint64_t hash = KeyIndex<ListItem>::Hash(key);
-  ListItem& item = NewRow(key, text, icon, small_icon);
-  AddRowDone(item, hash);
-  return item;
-}
-
-ListItem& ListView::AddRow(std::string_view key, std::string_view text, std::string_view icon,
-                           std::string_view small_icon, std::span<const SubItemText> sub_items) {
-  if (!sub_items.empty() && static_cast<int64_t>(sub_items.size()) >= ColumnCount())
-    throw errors::InvalidPropertyValue();
-  // The key's slot in the index is far away in memory at many rows: it is
-  // fetched while the texts are copied, and used only then.
-  const uint64_t hash = KeyIndex<ListItem>::Hash(key);
-  if (!key.empty()) by_key_.Prefetch(hash);
-  ListItem& item = NewRow(key, text, icon, small_icon);
-  const size_t header = sub_items.size() * sizeof(uint32_t);
-  size_t total = header;
-  for (const SubItemText& t : sub_items) total += t.first.size() + t.second.size();
-  // One resize, then plain copies: no capacity check a piece.
-  item.subs_.resize(total);
-  item.sub_count_ = static_cast<uint32_t>(sub_items.size());
-  char* const texts = item.subs_.data() + header;
-  char* out = texts;
-  for (size_t i = 0; i < sub_items.size(); ++i) {
-    const SubItemText& t = sub_items[i];
-    out = CopyText(CopyText(out, t.first), t.second);
-    item.SetSubEnd(i, static_cast<uint32_t>(out - texts));
-  }
-  AddRowDone(item, hash);
-  return item;
-}
-
-// A block whose rows have all been removed is free again once nobody holds
-// one of them: it moves behind the slots in use, so that removing and adding
-// rows one by one does not grow the list for ever.
-void ListView::FreeBlockIfEmpty(ListRowBlock* block) {
-  if (block->live != 0) return;
-  const size_t in_use = (used_slots_ + kBlockRows - 1) / kBlockRows;
-  auto it = std::find_if(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(in_use),
-                         [&](const auto& b) { return b.get() == block; });
-  if (it == blocks_.begin() + static_cast<std::ptrdiff_t>(in_use) || it->use_count() != 1) return;
-  if (static_cast<size_t>(it - blocks_.begin()) == in_use - 1) {
-    used_slots_ = (in_use - 1) * kBlockRows;  // the last block in use: just step back
-    return;
-  }
-  std::rotate(it, it + 1, blocks_.end());
-  used_slots_ -= kBlockRows;
-}
-
-const std::vector<std::shared_ptr<ListItem>>& ListView::Items() const {
-  EnsureOrder();
-  return rows_;
-}
-
-ListItem& ListView::Item(int index) const {
-  if (index < 1 || index > ItemCount()) throw errors::IndexOutOfBounds();
-  EnsureOrder();
-  return *rows_[static_cast<size_t>(index - 1)];
-}
-
-ListItem& ListView::Item(std::string_view key) const {
-  ListItem* item = FindItem(key);
-  if (!item) throw errors::ElementNotFound();
-  return *item;
-}
-
-ListItem* ListView::FindItem(std::string_view key) const {
-  return key.empty() ? nullptr : by_key_.Find(key);
-}
-
-void ListView::Detach(ListItem& item) {
-  if (item.selected_) --selected_count_;
-  if (focused_ == &item) focused_ = nullptr;
-  if (editing_.get() == &item) AbandonEdit();
-  if (!item.key_.empty()) by_key_.Erase(item.key_);
-  item.owner_ = nullptr;
-  --item.block_->live;
-}
-
-void ListView::RemoveItem(int index) {
-  ListItem& item = Item(index);
-  size_t slot = ListRowBlock::Pos(item);
-  auto keep = std::move(rows_[slot]);
-  Detach(item);
-  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(slot));
-  Renumber(slot);
-  keep.reset();
-  FreeBlockIfEmpty(item.block_);
-  Notify(ChangeKind::Rows);
-}
-
-void ListView::RemoveItem(std::string_view key) { RemoveItem(Item(key).Index()); }
-
-void ListView::ClearItems() {
-  if (editing_) AbandonEdit();
-  ForEachSlot([](ListItem& r) { r.owner_ = nullptr; });
-  rows_.clear();
-  // Blocks nobody holds a row of are filled again from the start; the others
-  // are left to their holders.
-  std::erase_if(blocks_, [](const auto& b) { return b.use_count() != 1; });
-  for (auto& b : blocks_) b->live = 0;
-  used_slots_ = 0;
-  by_key_.Clear();
-  focused_ = nullptr;
-  anchor_.reset();
-  selected_count_ = 0;
-  order_dirty_ = false;
-  Notify(ChangeKind::Rows);
-}
+// ---- selection ----
 
 std::vector<ListItem*> ListView::SelectedItems() const {
   std::vector<ListItem*> out;
@@ -434,6 +128,14 @@ std::vector<ListItem*> ListView::SelectedItems() const {
   for (auto& r : Items())
     if (r->selected_) out.push_back(r.get());
   return out;
+}
+
+ListItem* ListView::SelectedItem() const {
+  if (selected_count_ == 0) return nullptr;
+  if (focused_ && focused_->selected_) return focused_;
+  for (auto& r : Items())
+    if (r->selected_) return r.get();
+  return nullptr;
 }
 
 void ListView::SetSelectedItem(ListItem* item) {
@@ -469,6 +171,8 @@ void ListView::SelectAlone(ListItem& item) {
   ClearSelection();
   SelectionChanged(item, true);
 }
+
+// ---- properties ----
 
 void ListView::SetMultiSelect(bool multi) {
   multi_select_ = multi;
@@ -512,10 +216,7 @@ void ListView::RowTextChanged(int column) {
   Notify(ChangeKind::Rows);
 }
 
-void ListView::Renumber(size_t from) const {
-  for (size_t i = from; i < rows_.size(); ++i)
-    ListRowBlock::Pos(*rows_[i]) = static_cast<uint32_t>(i);
-}
+// ---- order ----
 
 void ListView::EnsureOrder() const {
   if (order_dirty_) SortNow();
@@ -542,44 +243,16 @@ void ListView::SortNow() const {
     sort_spans_[pos] = {offset, sort_keys_.size() - offset};
     sort_slots_[pos] = this_slot;
   });
-  const char* base = sort_keys_.data();
-  auto key_of = [&](size_t pos) {
-    return std::string_view(base + sort_spans_[pos].offset, sort_spans_[pos].length);
-  };
-  // Keys of one column often share a long start ("BDrawing-"); past it, the
-  // next 8 bytes as one integer decide nearly every comparison.
-  size_t common = n ? key_of(0).size() : 0;
-  for (size_t i = 1; i < n && common > 0; ++i) {
-    std::string_view a = key_of(0).substr(0, common), b = key_of(i);
-    common = static_cast<size_t>(
-        std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
-  }
-  sort_entries_.resize(n);
+  sort_views_.resize(n);
   for (size_t i = 0; i < n; ++i)
-    sort_entries_[i] = {Head(key_of(i).substr(common)), static_cast<uint32_t>(i)};
-  // By the heads first, byte by byte from the last (a stable radix sort),
-  // then by the rest of the keys within each run of equal heads. Equal keys
-  // keep their order before the sort: the sort is stable either way.
-  const bool descending = sort_order_ == kSortDescending;
-  RadixSortByHead(sort_entries_, sort_scratch_, descending);
-  auto tail = [&](uint32_t pos) { return key_of(pos).substr(common); };
-  for (size_t begin = 0, end; begin < n; begin = end) {
-    end = begin + 1;
-    while (end < n && sort_entries_[end].head == sort_entries_[begin].head) ++end;
-    if (end - begin < 2) continue;
-    std::sort(sort_entries_.begin() + static_cast<std::ptrdiff_t>(begin),
-              sort_entries_.begin() + static_cast<std::ptrdiff_t>(end),
-              [&](const SortEntry& a, const SortEntry& b) {
-                if (int c = tail(a.row).compare(tail(b.row))) return descending ? c > 0 : c < 0;
-                return a.row < b.row;
-              });
-  }
+    sort_views_[i] = std::string_view(sort_keys_.data() + sort_spans_[i].offset, sort_spans_[i].length);
+  const std::vector<uint32_t>& order = sorter_.Sort(sort_views_, sort_order_ == kSortDescending);
   sorted_rows_.clear();
   sorted_rows_.reserve(n);
-  for (const SortEntry& e : sort_entries_) {
-    const uint32_t s = sort_slots_[e.row];
+  for (uint32_t from : order) {
+    const uint32_t s = sort_slots_[from];
     blocks_[s / kBlockRows]->pos[s % kBlockRows] = static_cast<uint32_t>(sorted_rows_.size());
-    sorted_rows_.push_back(std::move(rows_[e.row]));
+    sorted_rows_.push_back(std::move(rows_[from]));
   }
   rows_.swap(sorted_rows_);
   sorted_rows_.clear();
@@ -589,8 +262,12 @@ void ListView::SortNow() const {
 // ---- label editing ----
 
 void ListView::StartLabelEdit() {
-  ListItem* item = focused_;
+  ListItem* item = SelectedItem();
   if (!item) return;
+  if (focused_ != item) {
+    focused_ = item;
+    Notify(ChangeKind::Selection);
+  }
   if (GetForm() && !HasFocus()) {
     if (!qn::IgnoreFailures([&] { SetFocus(); })) return;
     if (focused_ != item || !StillLive()) return;

@@ -1,5 +1,10 @@
 // A list view: rows (ListItems) under column headers.
 //
+// The code is split by concern: ListRows.cpp keeps the rows (storage, key
+// index, adding and removing), ListSort.* is the stable sort as a pure
+// function of the keys, ListView.cpp is the control's behaviour (selection,
+// focus, order, clicks, label editing).
+//
 // Rows. Each row has a key (unique, exact comparison, found in O(1); a missing
 // key is error 35601, a duplicate 35602; an empty key is allowed and not
 // indexed), a text, sub-items 1..n where n = column count - 1 (another number
@@ -21,10 +26,14 @@
 // so Clear followed by n adds costs O(n log n).
 //
 // Selection. Several rows may be selected when MultiSelect is on; otherwise
-// selecting a row deselects the others. SelectedItem is the focused row (which
-// need not be selected); setting it from code focuses and selects that row
-// and leaves the other rows as they are. ListItem::SetSelected changes only
-// that row's selected state (and never the focus).
+// selecting a row deselects the others. The focused row (FocusedItem) need
+// not be selected: Ctrl+click on a selected row deselects it and leaves the
+// focus on it. SelectedItem is the row commands act on: the focused row when
+// it is selected, otherwise the first selected row in display order,
+// otherwise none; so it is always a row the user sees selected.
+// SetSelectedItem focuses and selects a row and leaves the other rows as
+// they are. ListItem::SetSelected changes only that row's selected state
+// (and never the focus).
 //
 // Events and user actions (a click first gives the list the focus):
 //   left or right click on a row: MouseDown, then the selection changes,
@@ -42,8 +51,8 @@
 // Label editing. LabelEdit is automatic (0) or manual (1). A left click on the
 // label of the row that was already the only selected row and the focused one
 // starts an edit when LabelEdit is automatic (after the click's events);
-// StartLabelEdit starts one on the focused row in either mode (giving the list
-// the focus; nothing happens when it cannot have it). A start raises
+// StartLabelEdit starts one on SelectedItem in either mode, focusing that row
+// and giving the list the focus (nothing happens when it cannot have it). A start raises
 // BeforeLabelEdit(cancel); unless cancelled an editor opens with the row's
 // text. Enter ends the edit: AfterLabelEdit(cancel, text), and when cancel
 // stays false the row's text becomes text. Escape, the focus leaving the list,
@@ -61,7 +70,8 @@
 #include <vector>
 
 #include "platform/controls/Control.h"
-#include "platform/controls/KeyIndex.h"
+#include "platform/HashIndex.h"
+#include "platform/controls/ListSort.h"
 
 namespace qn::controls {
 
@@ -179,7 +189,8 @@ class ListView : public Control {
   std::vector<ListItem*> SelectedItems() const;
   int SelectedCount() const { return selected_count_; }
 
-  ListItem* SelectedItem() const { return focused_; }
+  ListItem* SelectedItem() const;
+  ListItem* FocusedItem() const { return focused_; }
   void SetSelectedItem(ListItem* item);
 
   bool MultiSelect() const { return multi_select_; }
@@ -255,7 +266,9 @@ class ListView : public Control {
                    std::string_view small_icon);
   // Hands out the row NewRow filled: indexes its key (hashed to key_hash)
   // and puts it at the end.
-  void AddRowDone(ListItem& item, uint64_t key_hash);
+  void AddRowDone(ListItem& item, uint32_t key_hash);
+  ListItem& RowAt(uint32_t slot) const;
+  void NumberBlocks(size_t from);
   void FreeBlockIfEmpty(ListRowBlock* block);
   template <class Fn>
   void ForEachSlot(Fn&& fn) const;
@@ -280,19 +293,18 @@ class ListView : public Control {
   std::vector<std::shared_ptr<ListRowBlock>> blocks_;
   size_t used_slots_ = 0;
   // The sort's working storage, kept so that a re-sort allocates nothing.
-  struct SortEntry {
-    uint64_t head;  // the 8 bytes of the folded key after the common prefix
-    uint32_t row;   // position before the sort: the tie-break that keeps it stable
-  };
   struct KeySpan {
     size_t offset, length;
   };
   mutable std::string sort_keys_;
   mutable std::vector<KeySpan> sort_spans_;  // by position before the sort
-  mutable std::vector<SortEntry> sort_entries_, sort_scratch_;
+  mutable std::vector<std::string_view> sort_views_;
   mutable std::vector<uint32_t> sort_slots_;  // by position before the sort: the row's slot
   mutable std::vector<std::shared_ptr<ListItem>> sorted_rows_;
-  KeyIndex<ListItem> by_key_;
+  mutable StableSorter sorter_;
+  // Keys to rows, by slot (the row's number in the store: its block's
+  // place times the block size plus its place in the block).
+  HashIndex by_key_;
   mutable bool order_dirty_ = false;
   ListItem* focused_ = nullptr;
   int selected_count_ = 0;

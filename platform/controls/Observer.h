@@ -40,7 +40,8 @@ enum class ChangeKind : std::uint8_t {
   Checked,       // Checked()
   // Text boxes.
   Text,          // Text()
-  // Text boxes (the selected span) and list views (the selected rows).
+  // Text boxes (the selected span) and list views (the selected rows or
+  // the focused row).
   Selection,
   // Combo boxes and image combos.
   Items,         // the entries

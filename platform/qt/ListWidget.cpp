@@ -318,7 +318,7 @@ void ListWidget::ApplySelection() {
     }
   }
   selection_->select(selection, QItemSelectionModel::ClearAndSelect);
-  controls::ListItem* focused = list_.SelectedItem();
+  controls::ListItem* focused = list_.FocusedItem();
   QModelIndex current = focused ? IndexOfRow(focused->Index()) : QModelIndex();
   selection_->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
 }

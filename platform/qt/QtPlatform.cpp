@@ -239,7 +239,7 @@ FormWindow& QtPlatform::WindowFor(Form& form) {
   auto& slot = windows_[&form];
   if (!slot) {
     QWidget* parent = nullptr;
-    if (Form* owner = form.Owner())
+    if (auto owner = form.Owner())
       if (FormWindow* w = WindowOf(*owner)) parent = w;
     slot = std::make_unique<FormWindow>(form, parent);
   }

@@ -1,5 +1,7 @@
-// Which buttons, menu entries and tools the selection allows.
-#include "tests/browser/browser_fixture.h"
+// Which buttons, menu entries and tools the selection allows: the rules on
+// their value, then the window applying them.
+#include "browser/CommandState.h"
+#include "tests/support/BrowserFixtures.h"
 
 namespace qn::browser_testing {
 namespace {
@@ -13,15 +15,26 @@ class AvailabilityTest : public BrowserTest {
     if (button("cmdOpen").Enabled()) out.push_back("cmdOpen");
     if (button("cmdPrint").Enabled()) out.push_back("cmdPrint");
     if (list().LabelEdit() == controls::kLabelEditAutomatic) out.push_back("LabelEdit");
-    frmPopUpMenus& m = *w->PopUpMenus();
-    for (controls::Menu* entry :
-         {&m.mnuDocOpen, &m.mnuDocPublish, &m.mnuDocPrint, &m.mnuDocDelete, &m.mnuDocRename,
-          &m.mnuDocSubmit, &m.mnuDocChecked, &m.mnuDocIssue, &m.mnuDocWithdraw,
-          &m.mnuDocSetOpen, &m.mnuDocSetPrint, &m.mnuDocSetDelete, &m.mnuDocSetRename})
-      if (entry->Enabled()) out.push_back(entry->Name());
+    for (MenuCommand command : kMenuCommands)
+      if (w->PopUpMenus()->Entry(command).Enabled()) out.emplace_back(MenuCommandName(command));
     return out;
   }
 };
+
+QNWorkgroupElementPtr Model(const std::string& message) {
+  return WorkgroupLoader::Load(Variant(message), "Plant").workgroup;
+}
+
+// The same names for a computed state ("cmdPrint" only when it is set).
+Strings EnabledIn(const CommandState& s) {
+  Strings out;
+  if (s.open) out.push_back("cmdOpen");
+  if (s.print.value_or(false)) out.push_back("cmdPrint");
+  if (s.label_edit_automatic) out.push_back("LabelEdit");
+  for (MenuCommand command : kMenuCommands)
+    if (s.Menu(command)) out.emplace_back(MenuCommandName(command));
+  return out;
+}
 
 // Privileges: Author 1, Read 2, Check 128, Issue 256.
 struct OneDocument {
@@ -32,7 +45,7 @@ struct OneDocument {
   bool fails = false;  // the status step fails and is reported
 };
 
-TEST_F(AvailabilityTest, OneDocumentByStatusAndPrivileges) {
+TEST(CommandRules, OneDocumentByStatusAndPrivileges) {
   const OneDocument cases[] = {
       {"1", 3, false,
        {"cmdOpen", "cmdPrint", "LabelEdit", "mnuDocOpen", "mnuDocPublish", "mnuDocPrint",
@@ -59,25 +72,78 @@ TEST_F(AvailabilityTest, OneDocumentByStatusAndPrivileges) {
       {" 2 ", 1, false,
        {"cmdOpen", "cmdPrint", "LabelEdit", "mnuDocOpen", "mnuDocPrint", "mnuDocDelete",
         "mnuDocRename", "mnuDocWithdraw"}},
+      // What came before the status stays; the failure is handed back.
       {"", 3, false,
        {"cmdOpen", "cmdPrint", "mnuDocOpen", "mnuDocPublish", "mnuDocPrint"}, /*fails=*/true},
   };
   for (const OneDocument& c : cases) {
     SCOPED_TRACE(std::string("status '") + c.status + "' privileges " +
                  std::to_string(c.privileges) + (c.read_only ? " read-only" : ""));
-    w = frmDocManager::New();
-    Open(std::string("<Workgroup><Document Name=\"D\" ServerReference=\"D\" Status=\"") + c.status +
-         "\" Privileges=\"" + std::to_string(c.privileges) + "\"" +
-         (c.read_only ? " ReadOnly=\"True\"" : "") + "/></Workgroup>");
-    TakeReports();
-    ASSERT_TRUE(list().UserClickItem(std::string("#D#") + c.status));
-    EXPECT_EQ(Enabled(), c.enabled);
-    if (c.fails)
-      EXPECT_EQ(TakeReports(),
-                Strings{"projDocManager.frmDocManager|lstElements_MouseUp|13|Type mismatch"});
-    else
-      EXPECT_EQ(TakeReports(), Strings{});
+    auto workgroup = Model(
+        std::string("<Workgroup><Document Name=\"D\" ServerReference=\"D\" Status=\"") + c.status +
+        "\" Privileges=\"" + std::to_string(c.privileges) + "\"" +
+        (c.read_only ? " ReadOnly=\"True\"" : "") + "/></Workgroup>");
+    const SelectedRow rows[] = {{false, workgroup->Documents()->Item(Variant(int32_t{1}))}};
+    const CommandState s = CommandsFor(rows, &rows[0]);
+    EXPECT_EQ(s.flags, OneItemSelected | DocumentInSelection);
+    EXPECT_EQ(EnabledIn(s), c.enabled);
+    EXPECT_EQ(s.failure.has_value(), c.fails);
+    if (c.fails) {
+      EXPECT_EQ(s.failure->Number(), errors::kTypeMismatch);
+    }
   }
+}
+
+TEST(CommandRules, ARowWhoseDocumentIsGoneAllowsNothingAndFails) {
+  const SelectedRow one[] = {{false, nullptr}};
+  CommandState s = CommandsFor(one, &one[0]);
+  EXPECT_EQ(EnabledIn(s), Strings{});
+  EXPECT_FALSE(s.print.has_value());
+  ASSERT_TRUE(s.failure);
+  EXPECT_EQ(s.failure->Number(), errors::kObjectNotSet);
+  // Several documents: the entries that need no status are set first.
+  auto workgroup = Model(
+      R"(<Workgroup><Document Name="A" ServerReference="A" Status="2"/></Workgroup>)");
+  const SelectedRow two[] = {{false, workgroup->Documents()->Item(Variant(int32_t{1}))},
+                             {false, nullptr}};
+  s = CommandsFor(two, &two[0]);
+  EXPECT_EQ(EnabledIn(s), (Strings{"mnuDocPublish", "mnuDocPrint", "mnuDocDelete"}));
+  ASSERT_TRUE(s.failure);
+  EXPECT_EQ(s.failure->Number(), errors::kObjectNotSet);
+}
+
+TEST(CommandRules, ToolsFollowTheRowsAllowCreateAndTheLevel) {
+  using T = Tool;
+  const struct {
+    LevelState level;
+    bool commands, new_document, new_set;
+  } cases[] = {
+      {{true, true, true}, true, true, true},
+      {{false, true, false}, false, true, false},
+      {{true, false, true}, true, false, false},
+      {{false, false, false}, false, false, false},
+  };
+  for (const auto& c : cases) {
+    CommandState s;
+    s.tools = ToolsFor(c.level);
+    EXPECT_EQ(s.ToolEnabled(T::Commands), c.commands);
+    EXPECT_EQ(s.ToolEnabled(T::NewDocument), c.new_document);
+    EXPECT_EQ(s.ToolEnabled(T::NewDocumentSet), c.new_set);
+    for (T always : {T::UpOneLevel, T::List, T::Detail}) EXPECT_TRUE(s.ToolEnabled(always));
+  }
+}
+
+TEST_F(AvailabilityTest, TheWindowAppliesTheRulesAndReportsAStatusThatIsNoNumber) {
+  Open(R"(<Workgroup><Document Name="D" ServerReference="D" Status="" Privileges="3"/>
+    <Document Name="E" ServerReference="E" Status="1" Privileges="3"/></Workgroup>)");
+  TakeReports();
+  ASSERT_TRUE(list().UserClickItem("#E#1"));
+  EXPECT_EQ(Enabled(), (Strings{"cmdOpen", "cmdPrint", "LabelEdit", "mnuDocOpen", "mnuDocPublish",
+                                "mnuDocPrint", "mnuDocDelete", "mnuDocRename", "mnuDocSubmit"}));
+  ASSERT_TRUE(list().UserClickItem("#D#"));
+  EXPECT_EQ(Enabled(), (Strings{"cmdOpen", "cmdPrint", "mnuDocOpen", "mnuDocPublish", "mnuDocPrint"}));
+  EXPECT_EQ(TakeReports(),
+            Strings{"projDocManager.frmDocManager|lstElements_MouseUp|13|Type mismatch"});
 }
 
 constexpr const char* kMixed = R"(<Workgroup>
@@ -119,7 +185,9 @@ TEST_F(AvailabilityTest, EverySelectionCase) {
     SCOPED_TRACE(c.what);
     // A single document first leaves Print enabled.
     ASSERT_TRUE(list().UserClickItem("#K1#3"));
-    if (c.rows.empty()) ASSERT_TRUE(list().UserClickEmpty());
+    if (c.rows.empty()) {
+      ASSERT_TRUE(list().UserClickEmpty());
+    }
     for (size_t i = 0; i < c.rows.size(); ++i)
       ASSERT_TRUE(list().UserClickItem(c.rows[i], controls::kLeftButton,
                                        i ? controls::kCtrlMask : 0));

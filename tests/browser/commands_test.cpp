@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tests/browser/commands_fixture.h"
+#include "tests/support/BrowserFixtures.h"
 
 namespace qn::testing {
 namespace {
@@ -126,61 +126,155 @@ TEST_F(CommandsTest, PrintButtonWithNothingSelectedSendsAnEmptySelection) {
   EXPECT_EQ(pointers, (Strings{"11", "0"}));
 }
 
-TEST_F(CommandsTest, DeleteDocumentsAsksOnceAndSendsAllOnYes) {
-  for (int32_t answer : {mb::kNo, mb::kYes}) {
-    SCOPED_TRACE(answer);
-    Reset(kWorkgroup);
-    platform_->ClearRecords();
-    Strings expected;
-    Run([&](Ui& ui) {
-      ui.Click("#D1#1");
-      ui.CtrlClick("#D3#2");
-      ui.CtrlClick("#D4#1");
-      expected = ui.SelectedInListOrder();
-      platform_->QueueAnswer(answer);
-      platform_->QueueMenuChoice("mnuDocDelete");
-      ui.RightClick("#D3#2");
-    });
-    auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].prompt, "Are you sure you want to delete this diagram?");
-    EXPECT_EQ(boxes[0].title, "Confirm Delete the Diagram");
-    EXPECT_EQ(boxes[0].buttons, mb::kYesNo | mb::kExclamation);
-    if (answer == mb::kNo) {
-      EXPECT_TRUE(Events().empty());
-    } else {
-      ASSERT_EQ(EventNames(), Strings{"DeleteDocument"});
-      EXPECT_EQ(Events()[0].SelectionRefs(), expected);
-      EXPECT_EQ(expected.size(), 3u);
+// Both deletes ask once and send on Yes only: the document one carries every
+// selected document, the set one the set alone (without its documents).
+struct DeleteCase {
+  const char* entry;
+  Strings keys;  // first plain click, the rest Ctrl+click; the last is right-clicked
+  const char* prompt;
+  const char* title;
+  const char* event;
+  const char* root;
+};
+
+TEST_F(CommandsTest, DeletesAskOnceAndSendOnYes) {
+  const std::vector<DeleteCase> cases = {
+      {"mnuDocDelete", {"#D1#1", "#D3#2", "#D4#1"},
+       "Are you sure you want to delete this diagram?", "Confirm Delete the Diagram",
+       "DeleteDocument", "Selection"},
+      {"mnuDocSetDelete", {"#S1"}, "Are you sure you want to delete this document set?",
+       "Confirm Delete the Document Set", "DeleteDocumentSet", "DocumentSet"},
+  };
+  for (const auto& c : cases) {
+    for (int32_t answer : {mb::kNo, mb::kYes}) {
+      SCOPED_TRACE(std::string(c.entry) + " " + std::to_string(answer));
+      Reset(kWorkgroup);
+      platform_->ClearRecords();
+      Strings selected;
+      Run([&](Ui& ui) {
+        ui.Click(c.keys[0].c_str());
+        for (size_t i = 1; i < c.keys.size(); ++i) ui.CtrlClick(c.keys[i].c_str());
+        selected = ui.SelectedInListOrder();
+        platform_->QueueAnswer(answer);
+        platform_->QueueMenuChoice(c.entry);
+        ui.RightClick(c.keys.back().c_str());
+      });
+      auto boxes = Boxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].prompt, c.prompt);
+      EXPECT_EQ(boxes[0].title, c.title);
+      EXPECT_EQ(boxes[0].buttons, mb::kYesNo | mb::kExclamation);
+      if (answer == mb::kNo) {
+        EXPECT_TRUE(Events().empty());
+        continue;
+      }
+      ASSERT_EQ(EventNames(), Strings{c.event});
+      const Received& e = Events()[0];
+      EXPECT_EQ(e.Root().TagName(), c.root);
+      if (std::string(c.root) == "Selection") {
+        EXPECT_EQ(e.SelectionRefs(), selected);
+        EXPECT_EQ(selected.size(), c.keys.size());
+      } else {
+        EXPECT_EQ("DocumentSet:" + e.Attr("ServerReference"), selected.at(0));
+        EXPECT_TRUE(e.Root().ChildNodes().empty());
+      }
     }
   }
 }
 
-TEST_F(CommandsTest, DeleteDocumentSetAsksAndSendsTheSetOnYes) {
-  for (int32_t answer : {mb::kNo, mb::kYes}) {
-    SCOPED_TRACE(answer);
-    Reset(kWorkgroup);
-    platform_->ClearRecords();
-    Run([&](Ui& ui) {
-      platform_->QueueAnswer(answer);
-      platform_->QueueMenuChoice("mnuDocSetDelete");
-      ui.RightClick("#S1");
-    });
-    auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].prompt, "Are you sure you want to delete this document set?");
-    EXPECT_EQ(boxes[0].title, "Confirm Delete the Document Set");
-    EXPECT_EQ(boxes[0].buttons, mb::kYesNo | mb::kExclamation);
-    if (answer == mb::kNo) {
-      EXPECT_TRUE(Events().empty());
-    } else {
-      ASSERT_EQ(EventNames(), Strings{"DeleteDocumentSet"});
-      EXPECT_EQ(Events()[0].Root().TagName(), "DocumentSet");
-      EXPECT_EQ(Events()[0].Attr("ServerReference"), "S1");
-      // Written without its documents.
-      EXPECT_TRUE(Events()[0].Root().ChildNodes().empty());
-    }
-  }
+// A row the user deselected keeps the focus, but it is no longer what the
+// commands act on: the selected item is the focused row only while it is
+// selected, else the first selected row.
+constexpr const char* kIssuedAndSubmitted = R"(<Workgroup>
+  <Document Name="Issued one" ServerReference="D9" Status="4" Privileges="3"/>
+  <Document Name="Submitted one" ServerReference="D3" Status="2" Privileges="131"/>
+</Workgroup>)";
+
+TEST_F(CommandsTest, ADeselectedFocusedRowIsNeverTheSelectedItem) {
+  Reset(kIssuedAndSubmitted);
+  Run([&](Ui& ui) {
+    ui.Click("#D9#4");
+    ui.CtrlClick("#D3#2");
+    ui.CtrlClick("#D3#2");  // deselected again; the focus stays on it
+    ASSERT_EQ(ui.list.FocusedItem()->Key(), "#D3#2");
+    ASSERT_EQ(ui.SelectedInListOrder(), Strings{"Document:D9"});
+    // What the Issued document allows, not the Submitted one.
+    EXPECT_FALSE(ui.menus.mnuDocDelete.Enabled());
+    EXPECT_FALSE(ui.menus.mnuDocWithdraw.Enabled());
+    EXPECT_FALSE(ui.menus.mnuDocChecked.Enabled());
+    EXPECT_TRUE(ui.menus.mnuDocOpen.Enabled());
+    ASSERT_TRUE(ui.cmdOpen.UserClick());
+    ASSERT_EQ(EventNames(), Strings{"OpenDocument"});
+    EXPECT_EQ(Events()[0].Attr("ServerReference"), "D9");
+    Variant got = dm_->CurrentSelectionXML();
+    auto doc = got.ObjectAs<xml::Document>();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->DocumentElement().GetAttribute("ServerReference").value_or(""), "D9");
+
+    // Rename from the menu edits the selected row, not the focused one.
+    platform_->QueueMenuChoice("mnuDocRename");
+    ui.RightClick("#D9#4");
+    ASSERT_TRUE(ui.list.IsEditing());
+    EXPECT_EQ(ui.list.EditItem()->Key(), "#D9#4");
+    ASSERT_TRUE(ui.list.UserEditLabel("Issued renamed"));
+    ASSERT_EQ(Events().size(), 2u);
+    EXPECT_EQ(Events()[1].name, "ModifyDocument");
+    EXPECT_EQ(Events()[1].Attr("ServerReference"), "D9");
+
+    // Nothing selected: the get answers no document, Open does nothing and
+    // Print sends an empty selection.
+    ASSERT_TRUE(ui.list.UserClickEmpty());
+    EXPECT_FALSE(dm_->CurrentSelectionXML().ObjectAs<xml::Document>());
+    EXPECT_FALSE(ui.cmdOpen.Enabled());
+    ui.cmdOpen.SetValue(true);  // the default button from code: still nothing
+    ASSERT_TRUE(ui.cmdPrint.UserClick());
+    ASSERT_EQ(Events().size(), 3u);
+    EXPECT_EQ(Events()[2].name, "PrintDocument");
+    EXPECT_TRUE(Events()[2].SelectionRefs().empty());
+  });
+  EXPECT_TRUE(errors_->logs.empty());
+}
+
+// With an unnamed workgroup its Look-in entry has an empty key. Handing over
+// a new workgroup must never leave the old one's rows or level behind.
+constexpr const char* kFirst = R"(<Workgroup>
+  <Document Name="Old" ServerReference="OLD" Status="1" Privileges="3"/></Workgroup>)";
+constexpr const char* kSecond = R"(<Workgroup>
+  <Document Name="New" ServerReference="NEW" Status="1" Privileges="3"/></Workgroup>)";
+
+TEST_F(CommandsTest, AReplacedUnnamedWorkgroupLeavesNoRowsBehind) {
+  Reset(kFirst);
+  std::string empty;
+  dm_->Name(empty);
+  Variant first(std::string{kFirst}), second(std::string{kSecond});
+  dm_->LoadWorkgroup(first);
+  Run([&](Ui& ui) {
+    EXPECT_EQ(ui.list.ItemCount(), 0);  // nothing current until the user chooses
+    ASSERT_TRUE(ui.lookin.UserChooseIndex(1));
+    ASSERT_NE(ui.list.FindItem("#OLD#1"), nullptr);
+    // The host refreshes from inside a handler: the workgroup's level stays
+    // open and shows the new rows.
+    auto doc = xml::Document::Parse(kSecond);
+    dm_->Refresh(doc);
+    EXPECT_EQ(ui.list.FindItem("#OLD#1"), nullptr);
+    ASSERT_NE(ui.list.FindItem("#NEW#1"), nullptr);
+    EXPECT_EQ(ui.window.CurrentContainer(), std::static_pointer_cast<Object>(dm_->Workgroup()));
+    ASSERT_TRUE(ui.list.UserDoubleClickItem("#NEW#1"));
+    ASSERT_TRUE(ui.cmdCancel.UserClick());
+  });
+  ASSERT_EQ(EventNames(), (Strings{"OpenDocument", "Cancel"}));
+  EXPECT_EQ(Events()[0].Attr("ServerReference"), "NEW");
+
+  // Loaded again and displayed: no level, no rows, until the user chooses.
+  dm_->LoadWorkgroup(first);
+  Run([&](Ui& ui) {
+    EXPECT_EQ(ui.window.CurrentContainer(), nullptr);
+    EXPECT_EQ(ui.list.ItemCount(), 0);
+    EXPECT_FALSE(dm_->CurrentSelectionXML().ObjectAs<xml::Document>());
+    ASSERT_TRUE(ui.lookin.UserChooseIndex(1));
+    EXPECT_NE(ui.list.FindItem("#OLD#1"), nullptr);
+  });
+  EXPECT_TRUE(errors_->logs.empty()) << errors_->logs[0].procedure;
 }
 
 TEST_F(CommandsTest, CancelRaisesCancelUnlessARenameIsUnderWay) {

@@ -6,7 +6,7 @@
 
 #include "platform/controls/Form.h"
 #include "platform/controls/TextBox.h"
-#include "tests/browser/commands_fixture.h"
+#include "tests/support/BrowserFixtures.h"
 
 namespace qn::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The element list: columns, row texts, order after header clicks, the
 // selection after a rebuild, views, and selecting a row for the host.
-#include "tests/browser/browser_fixture.h"
+#include "tests/support/BrowserFixtures.h"
 
 namespace qn::browser_testing {
 namespace {

@@ -1,6 +1,6 @@
 // The search frame: name patterns, status and diagram type, Clear Filter,
 // tidying the typed name, and the two criteria the component reads.
-#include "tests/browser/browser_fixture.h"
+#include "tests/support/BrowserFixtures.h"
 
 namespace qn::browser_testing {
 namespace {

@@ -4,7 +4,7 @@
 // the modal run.
 #include <cmath>
 
-#include "tests/browser/browser_fixture.h"
+#include "tests/support/BrowserFixtures.h"
 
 namespace qn::browser_testing {
 namespace {
@@ -114,8 +114,10 @@ TEST_F(BrowserTest, RefreshWithoutALevelRebuildsFromTheCurrentContainer) {
   w->SetDocContainer("S1");
   lookin().SetSelectedItem(nullptr);
   w->RefreshWorkgroup(Workgroup(kAfterChanges, ""));
-  // The level stays the set the window had: the rows are its old ones.
-  EXPECT_EQ(Rows(), (Strings{"P-101", "P-102"}));
+  // The level stays the set the window had, found again in the new
+  // workgroup: the rows are the new ones.
+  EXPECT_EQ(Rows(), (Strings{"P-101 renamed", "P-103"}));
+  EXPECT_EQ(w->CurrentContainer(), w->WorkGroup()->DocumentSets()->Find("#S1"));
   EXPECT_EQ(TakeReports(), Strings{});
 }
 

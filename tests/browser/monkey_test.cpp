@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/browser/commands_fixture.h"
+#include "tests/support/BrowserFixtures.h"
 
 namespace qn::testing {
 namespace {
@@ -350,6 +350,37 @@ class MonkeyTest : public BrowserHostTest {
       for (const xml::Node& child : root.ChildNodes())
         if (child.TagName() != "Document" && child.TagName() != "DocumentSet")
           Fail(r.name + ": a selection holds a " + child.TagName());
+    CheckActsOnTheSelection(r, tag);
+  }
+
+  // A command concerns only rows the user sees selected, and only objects
+  // of the workgroup the window holds.
+  void CheckActsOnTheSelection(const Received& r, const std::string& tag) {
+    auto w = dm_->Window();
+    if (!w) return;
+    const bool on_selection = tag == "Selection" || r.id == DocManagerEvent::OpenDocument ||
+                              r.id == DocManagerEvent::ModifyDocument ||
+                              r.id == DocManagerEvent::ModifyDocumentSet ||
+                              r.id == DocManagerEvent::DeleteDocumentSet;
+    if (!on_selection) return;
+    std::vector<std::string> selected;  // "Document:ref" of each selected row's object
+    for (controls::ListItem* row : w->Get<controls::ListView>("lstElements").SelectedItems()) {
+      ObjectPtr element = w->FindObjectInContainer(row->Key());
+      if (auto doc = std::dynamic_pointer_cast<QNDocElement>(element))
+        selected.push_back("Document:" + doc->ServerReference());
+      else if (auto set = std::dynamic_pointer_cast<QNDocSetElement>(element))
+        selected.push_back("DocumentSet:" + set->ServerReference());
+    }
+    auto check = [&](const xml::Node& element) {
+      const std::string ref = element.TagName() + ":" + element.GetAttribute("ServerReference").value_or("");
+      if (std::find(selected.begin(), selected.end(), ref) == selected.end())
+        Fail(r.name + " concerns " + ref + ", which is not selected");
+    };
+    if (tag == "Selection") {
+      for (const xml::Node& child : r.Root().ChildNodes()) check(child);
+    } else {
+      check(r.Root());
+    }
   }
 
   // A host call documented to fail once there is no window.
@@ -457,8 +488,10 @@ class MonkeyTest : public BrowserHostTest {
       Fail("SelectedCount " + std::to_string(list.SelectedCount()) + " but " + std::to_string(selected) +
            " rows are selected");
     if (list.SelectedItems().size() != static_cast<size_t>(selected)) Fail("SelectedItems disagrees");
-    if (controls::ListItem* focused = list.SelectedItem(); focused && focused->Owner() != &list)
+    if (controls::ListItem* focused = list.FocusedItem(); focused && focused->Owner() != &list)
       Fail("the focused row is not in the list");
+    if (controls::ListItem* item = list.SelectedItem(); item && !item->Selected())
+      Fail("the selected item " + item->Key() + " is not selected");
 
     const QNWorkgroupElementPtr& workgroup = w.WorkGroup();
     const ObjectPtr& container = w.CurrentContainer();

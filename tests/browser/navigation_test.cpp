@@ -1,5 +1,5 @@
 // The Look-in box, the current level, and opening a level for the host.
-#include "tests/browser/browser_fixture.h"
+#include "tests/support/BrowserFixtures.h"
 
 namespace qn::browser_testing {
 namespace {

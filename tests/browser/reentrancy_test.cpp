@@ -4,7 +4,7 @@
 // (the sanitizer build proves no use after free).
 #include <gtest/gtest.h>
 
-#include "tests/browser/commands_fixture.h"
+#include "tests/support/BrowserFixtures.h"
 
 namespace qn::testing {
 namespace {

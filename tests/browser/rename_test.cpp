@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "model/QNDocElements.h"
-#include "tests/browser/commands_fixture.h"
+#include "tests/support/BrowserFixtures.h"
 
 namespace qn::testing {
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/controls/ListView.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "tests/support/Recording.h"
+#include "tests/support/RecordingHost.h"
 
 namespace qn {
 namespace {
@@ -31,17 +32,7 @@ constexpr const char* kMessage =
 using Recorder = testing::RecordingErrorService;
 using testing::ErrorNumberOf;
 
-struct Host : QNDocManagerEvents {
-  std::vector<std::pair<int, std::string>> seen;  // dispatch id, payload
-  std::function<void(DocManagerEvent)> react;
-  void OnEvent(DocManagerEvent id, Variant* argument) override {
-    std::string payload;
-    if (argument)
-      if (auto doc = argument->ObjectAs<xml::Document>()) payload = doc->Xml();
-    seen.emplace_back(static_cast<int>(id), payload);
-    if (react) react(id);
-  }
-};
+using Host = testing::RecordingHost;
 
 class ComponentTest : public ::testing::Test {
  protected:
@@ -223,10 +214,12 @@ TEST_F(ComponentTest, NothingSelectedAnswersNothingAndTracesAnEmptySelection) {
 TEST_F(ComponentTest, SystemCloseReturnsFromDisplayWithoutAnEvent) {
   Load(kMessage);
   platform->SetModalHandler([&](Form& form) {
-    if (form.Name() == "frmDocManager") EXPECT_TRUE(form.UserClose());
+    if (form.Name() == "frmDocManager") {
+      EXPECT_TRUE(form.UserClose());
+    }
   });
   manager->Display();
-  EXPECT_TRUE(host->seen.empty());
+  EXPECT_TRUE(host->events.empty());
   ASSERT_TRUE(manager->Window());  // the window object stays held
   EXPECT_FALSE(manager->Window()->IsShown());
 }
@@ -244,12 +237,30 @@ TEST_F(ComponentTest, PrintAndPublishReachTheHostUnderTheirOwnDispatchIds) {
   });
   manager->Display();
   const std::string loose_selection = "<Selection><Document Name=\"Loose\"";
-  ASSERT_EQ(host->seen.size(), 3u);
-  EXPECT_EQ(host->seen[0].first, 12);
-  EXPECT_EQ(host->seen[0].second.rfind(loose_selection, 0), 0u) << host->seen[0].second;
-  EXPECT_EQ(host->seen[1].first, 13);
-  EXPECT_EQ(host->seen[1].second, host->seen[0].second);
-  EXPECT_EQ(host->seen[2], (std::pair<int, std::string>{14, ""}));
+  const auto& seen = host->events;
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(static_cast<int>(seen[0].id), 12);
+  EXPECT_EQ(seen[0].Xml().rfind(loose_selection, 0), 0u) << seen[0].Xml();
+  EXPECT_EQ(static_cast<int>(seen[1].id), 13);
+  EXPECT_EQ(seen[1].Xml(), seen[0].Xml());
+  EXPECT_EQ(static_cast<int>(seen[2].id), 14);
+  EXPECT_FALSE(seen[2].has_argument);
+}
+
+TEST(ComponentServices, TheCaseCatalogFactoryIsPutBackWhenTheComponentGoes) {
+  auto platform = HeadlessPlatform::Create();
+  auto installed = platform->Install();
+  int asked = 0;
+  {
+    QNDocManager dm(platform);
+    dm.SetCaseCatalogFactory([&] { return ++asked, std::shared_ptr<CaseCatalog>(); });
+    dm.SetCaseCatalogFactory([&] { return asked += 10, std::shared_ptr<CaseCatalog>(); });
+    (void)ErrorNumberOf([] { (void)CreateCaseCatalog(); });
+    EXPECT_EQ(asked, 10);  // the latest factory is the one asked
+  }
+  // None was installed before: none is asked now, and creating one fails.
+  EXPECT_EQ(ErrorNumberOf([] { (void)CreateCaseCatalog(); }), 429);
+  EXPECT_EQ(asked, 10);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "fixture.h"
 #include "platform/controls/Errors.h"
+#include "tests/support/Recording.h"
 
 namespace qn::controls::testing {
 namespace {
@@ -110,12 +111,7 @@ TEST_F(FormTest, SetFocusFailsWhereNoUserCouldPutIt) {
   auto f = Form::Create<SampleForm>();
   f->EnsureLoaded();
   auto expect_error5 = [](Control& c) {
-    try {
-      c.SetFocus();
-      ADD_FAILURE() << c.Name() << " took the focus";
-    } catch (const qn::Error& e) {
-      EXPECT_EQ(e.Number(), 5) << c.Name();
-    }
+    EXPECT_EQ(qn::testing::ErrorNumberOf([&] { c.SetFocus(); }), 5) << c.Name();
   };
   expect_error5(f->cmdOpen);  // the form is not shown
   f->Show();
@@ -200,7 +196,8 @@ TEST_F(FormTest, SizesAreOuterAndResizeFollowsEveryChange) {
   EXPECT_EQ(f->ScaleHeight(), 5685);
   f->Show();
   f->TakeLog();
-  // A handler that snaps the width raises Resize again, as the original does.
+  // A handler that snaps the width raises Resize again: every change of size
+  // is one, also the handler's own.
   f->OnResize = [&] {
     f->Log("Resize " + std::to_string(static_cast<int>(f->Width())) + "x" +
            std::to_string(static_cast<int>(f->Height())));
@@ -241,6 +238,20 @@ TEST_F(FormTest, HandlerMayUnloadAndReleaseTheFormWhileItsEventRuns) {
   EXPECT_TRUE(weak.expired());
 }
 
+TEST_F(FormTest, AnOwnerReleasedUnderItsModalChildIsLeftAlone) {
+  auto owner = Form::Create<SampleForm>();
+  owner->Show();
+  auto dialog = Form::Create<SampleForm>();
+  platform->SetModalHandler([&](Form& form) {
+    ASSERT_EQ(form.Owner().get(), owner.get());
+    owner->Unload();
+    owner.reset();  // the last holder lets go while the dialog is up
+    EXPECT_EQ(form.Owner(), nullptr);
+  });
+  dialog->Show(true, owner.get());  // closes afterwards without touching the owner
+  EXPECT_EQ(dialog->Owner(), nullptr);
+}
+
 TEST_F(FormTest, ModalShowsNestAndBlockTheFormsBelow) {
   auto owner = Form::Create<SampleForm>();
   auto dialog = Form::Create<SampleForm>();
@@ -252,7 +263,7 @@ TEST_F(FormTest, ModalShowsNestAndBlockTheFormsBelow) {
       EXPECT_TRUE(owner->cmdOpen.UserClick());
       EXPECT_TRUE(owner->cmdCancel.UserClick());  // the dialog is gone again
     } else {
-      EXPECT_EQ(form.Owner(), owner.get());
+      EXPECT_EQ(form.Owner().get(), owner.get());
       auto refused = owner->cmdCancel.UserClick();
       EXPECT_FALSE(refused);
       EXPECT_EQ(refused.reason, "frmSample is open over frmSample");
@@ -297,12 +308,7 @@ TEST_F(FormTest, ObserversHearOfEveryChangeAndMayLeaveWhileNotified) {
 
 TEST_F(FormTest, ShowingAModalFormThatIsShownIsAnError) {
   auto f = ShownSample();
-  try {
-    f->Show(true);
-    ADD_FAILURE();
-  } catch (const qn::Error& e) {
-    EXPECT_EQ(e.Number(), 400);
-  }
+  EXPECT_EQ(qn::testing::ErrorNumberOf([&] { f->Show(true); }), 400);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <random>
 
 #include "fixture.h"
+#include "tests/support/Churn.h"
+#include "tests/support/Recording.h"
 
 namespace qn::controls::testing {
 namespace {
@@ -98,12 +100,7 @@ TEST_F(ListOrder, RebuildOfManyRowsIsSortedOnceAndStable) {
 TEST_F(ListOrder, KeysAndSubItemsAreChecked) {
   Add("a", "A");
   auto expect_error = [](int number, auto&& body) {
-    try {
-      body();
-      ADD_FAILURE() << "no error " << number;
-    } catch (const qn::Error& e) {
-      EXPECT_EQ(e.Number(), number);
-    }
+    EXPECT_EQ(qn::testing::ErrorNumberOf(body), number);
   };
   expect_error(35601, [&] { (void)list.Item("missing"); });
   expect_error(35602, [&] { list.AddItem("a", "again"); });
@@ -216,63 +213,84 @@ TEST_F(ListOrder, SubItemsKeepTheirTextsThroughEdits) {
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(fresh.SubItems(i), "") << i;
 }
 
-// The key index and the positions against a plain model, through adds,
-// removals, clears and re-sorts at sizes that make the index grow and
-// shrink.
-TEST_F(ListOrder, FindAndIndexAgreeWithAModelUnderChurn) {
-  std::mt19937 rng(7);
-  std::map<std::string, std::string> model;  // key -> text
-  list.SetSorted(true);
-  for (int step = 0; step < 20000; ++step) {
-    const std::string key = "k" + std::to_string(rng() % 3000);
-    const unsigned op = rng() % 100;
-    if (op < 60) {
-      const std::string text = "t" + std::to_string(rng() % 500);
-      if (model.count(key)) {
-        EXPECT_THROW(list.AddItem(key, text), qn::Error);
-      } else {
-        list.AddItem(key, text);
-        model[key] = text;
-      }
-    } else if (op < 95) {
-      if (model.erase(key)) list.RemoveItem(key);
-    } else if (op == 95 && rng() % 20 == 0) {
-      list.ClearItems();
-      model.clear();
-    } else if (op == 96) {
-      list.SetSortOrder(1 - list.SortOrder());
+// The list's key index under the shared churn: the list sorted by text (the
+// text is the key reversed, so display order is no insertion order), rows
+// held now and then across removals and clears, the order flipped; each
+// answer is checked against the row's own key and position.
+struct ListOwner {
+  static constexpr bool kPositionsInOrder = false;
+  ListView& list;
+  std::vector<std::shared_ptr<ListItem>> held;
+  unsigned adds = 0;
+  static std::string TextOf(const std::string& key) { return {key.rbegin(), key.rend()}; }
+  bool Add(const std::string& key) {
+    try {
+      const ListView::SubItemText subs[] = {key};
+      list.AddRow(key, TextOf(key), {}, {}, subs);
+    } catch (const qn::Error& e) {
+      EXPECT_EQ(e.Number(), 35602);
+      return false;
     }
-    const std::string probe = "k" + std::to_string(rng() % 3000);
-    ListItem* found = list.FindItem(probe);
-    auto m = model.find(probe);
-    ASSERT_EQ(found != nullptr, m != model.end()) << probe << " at step " << step;
-    if (found) {
-      EXPECT_EQ(found->Key(), probe);
-      EXPECT_EQ(found->Text(), m->second);
-    }
-    if (step % 1000 == 0) {
-      ASSERT_EQ(list.ItemCount(), static_cast<int>(model.size()));
-      int i = 0;
-      for (auto& r : list.Items()) ASSERT_EQ(r->Index(), ++i);
-    }
+    if (++adds % 97 == 0) held.push_back(list.Item(key).Share());
+    if (adds % 1013 == 0) list.SetSortOrder(1 - list.SortOrder());
+    if (held.size() > 8) held.erase(held.begin());
+    return true;
   }
+  void Remove(const std::string& key) { list.RemoveItem(key); }
+  std::string RemoveAt(size_t at) {
+    ListItem& row = list.Item(static_cast<int>(at) + 1);
+    EXPECT_EQ(row.Index(), static_cast<int>(at) + 1);
+    std::string key = row.Key();
+    list.RemoveItem(static_cast<int>(at) + 1);
+    return key;
+  }
+  void Clear() { list.ClearItems(); }
+  bool Has(const std::string& key) const {
+    ListItem* row = list.FindItem(key);
+    if (!row) return false;
+    EXPECT_EQ(row->Key(), key);
+    EXPECT_EQ(row->SubItems(1), key);
+    EXPECT_EQ(&list.Item(row->Index()), row);
+    return true;
+  }
+  size_t Count() const { return static_cast<size_t>(list.ItemCount()); }
+};
+
+TEST_F(ListOrder, KeyIndexUnderChurn) {
+  list.SetSorted(true);
+  ListOwner owner{list, {}};
+  qn::testing::RunChurn(owner);
 }
 
-TEST_F(ListOrder, SelectedItemIsTheFocusedRow) {
+TEST_F(ListOrder, SelectedItemIsAlwaysASelectedRow) {
   Add("a", "A");
   Add("b", "B");
   Add("c", "C");
-  list.Item("a").SetSelected(true);
-  EXPECT_EQ(list.SelectedItem(), nullptr);  // selecting moves no focus
-  list.SetSelectedItem(&list.Item("c"));    // focuses and selects, keeps the rest
+  list.SetMultiSelect(true);
+  EXPECT_EQ(list.SelectedItem(), nullptr);
+  list.Item("b").SetSelected(true);
+  // No focus yet: the first selected row in display order.
+  EXPECT_EQ(list.FocusedItem(), nullptr);
+  EXPECT_EQ(list.SelectedItem(), &list.Item("b"));
+  list.SetSelectedItem(&list.Item("c"));  // focuses and selects, keeps the rest
   EXPECT_EQ(list.SelectedItem(), &list.Item("c"));
   EXPECT_EQ(list.SelectedCount(), 2);
-  list.Item("c").SetSelected(false);  // the focus stays on a deselected row
-  EXPECT_EQ(list.SelectedItem(), &list.Item("c"));
+  list.Item("a").SetSelected(true);
+  EXPECT_EQ(list.SelectedItem(), &list.Item("c"));  // the focused row wins while selected
+  list.Item("c").SetSelected(false);  // the focus stays on a deselected row...
+  EXPECT_EQ(list.FocusedItem(), &list.Item("c"));
+  EXPECT_EQ(list.SelectedItem(), &list.Item("a"));  // ...which commands no longer see
+  list.SetSortOrder(kSortDescending);
+  list.SetSorted(true);
+  EXPECT_EQ(list.SelectedItem(), &list.Item("b"));  // display order, after the sort
+  list.Item("a").SetSelected(false);
+  list.Item("b").SetSelected(false);
+  EXPECT_EQ(list.SelectedItem(), nullptr);
   list.SetMultiSelect(false);
   list.Item("b").SetSelected(true);
+  list.Item("a").SetSelected(true);
   EXPECT_EQ(list.SelectedCount(), 1);
-  EXPECT_FALSE(list.Item("a").Selected());
+  EXPECT_FALSE(list.Item("b").Selected());
 }
 
 // ---- the list on a shown form: clicks, headers, label editing ----
@@ -287,7 +305,7 @@ class ListClicks : public ControlsTest {
   std::string Selection() const {
     std::string s;
     for (ListItem* r : f->lstRows.SelectedItems()) s += r->Key();
-    ListItem* focus = f->lstRows.SelectedItem();
+    ListItem* focus = f->lstRows.FocusedItem();
     return s + "/" + (focus ? focus->Key() : "-");
   }
   std::shared_ptr<SampleForm> f;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "tests/support/Recording.h"
 
 namespace qn::controls::testing {
 namespace {
@@ -11,15 +12,7 @@ class Widgets : public ControlsTest {
   std::shared_ptr<SampleForm> f;
 };
 
-template <class Body>
-int ErrorOf(Body&& body) {
-  try {
-    body();
-  } catch (const qn::Error& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using qn::testing::ErrorNumberOf;
 
 TEST_F(Widgets, ComboClickFollowsEveryNewChoiceFromCodeOrUser) {
   ComboBox& cb = f->cbStatus;
@@ -36,8 +29,8 @@ TEST_F(Widgets, ComboClickFollowsEveryNewChoiceFromCodeOrUser) {
   EXPECT_EQ(f->ActiveControl(), &cb);
   EXPECT_EQ(clicks, 3);
   EXPECT_FALSE(cb.UserChoose("Issued"));
-  EXPECT_EQ(ErrorOf([&] { cb.SetText("Issued"); }), 383);
-  EXPECT_EQ(ErrorOf([&] { cb.SetListIndex(5); }), 381);
+  EXPECT_EQ(ErrorNumberOf([&] { cb.SetText("Issued"); }), 383);
+  EXPECT_EQ(ErrorNumberOf([&] { cb.SetListIndex(5); }), 381);
   cb.SetListIndex(-1);
   cb.Clear();
   EXPECT_EQ(clicks, 3);
@@ -61,9 +54,9 @@ TEST_F(Widgets, ImageComboRaisesOneClickWhenAnEntryBecomesSelected) {
   box.OnChange = [&] { events.push_back("Change"); };
   box.Add("Plant", "Plant", "Set", "Set", 0);
   box.Add("#7", "Pumps", "Doc", "Doc", 1);
-  EXPECT_EQ(ErrorOf([&] { box.Add("#8", "Bad", "NoSuchImage"); }), 35601);
-  EXPECT_EQ(ErrorOf([&] { box.Add("#7", "Again"); }), 35602);
-  EXPECT_EQ(ErrorOf([&] { (void)box.Item("#9"); }), 35601);
+  EXPECT_EQ(ErrorNumberOf([&] { box.Add("#8", "Bad", "NoSuchImage"); }), 35601);
+  EXPECT_EQ(ErrorNumberOf([&] { box.Add("#7", "Again"); }), 35602);
+  EXPECT_EQ(ErrorNumberOf([&] { (void)box.Item("#9"); }), 35601);
   EXPECT_EQ(box.Item("#7").Index(), 2);
   EXPECT_EQ(box.Item(2).Indentation(), 1);
 
@@ -74,7 +67,15 @@ TEST_F(Widgets, ImageComboRaisesOneClickWhenAnEntryBecomesSelected) {
   EXPECT_EQ(box.Text(), "");
   EXPECT_TRUE(box.UserChoose("Plant"));
   EXPECT_FALSE(box.UserChoose("#9"));
+  EXPECT_FALSE(box.UserChoose(""));  // no entry without a key yet
   EXPECT_EQ(events, (std::vector<std::string>{"Click Plant", "Click #7", "Click Plant"}));
+  // An entry without a key is not indexed, yet the user can choose it.
+  box.Add("", "Unnamed", "Set", "Set", 0);
+  EXPECT_EQ(box.Find(""), nullptr);
+  EXPECT_TRUE(box.UserChoose(""));
+  EXPECT_EQ(box.SelectedItem(), &box.Item(3));
+  events.clear();
+  box.SetSelectedItem(&box.Item("Plant"));
   box.Remove("Plant");  // removing the selected entry empties the selection
   EXPECT_EQ(box.SelectedItem(), nullptr);
   EXPECT_EQ(box.Item(1).Key(), "#7");

@@ -5,6 +5,7 @@
 #include "model/QNDocTypes.h"
 #include "platform/Error.h"
 #include "recording.h"
+#include "tests/support/Recording.h"
 
 namespace qn {
 namespace {
@@ -13,14 +14,7 @@ using testing::ExpectReports;
 
 class CollectionsTest : public testing::ModelTest {};
 
-int32_t ErrorNumberOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Error& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using testing::ErrorNumberOf;
 
 TEST_F(CollectionsTest, DocumentKeysJoinReferenceAndStatus) {
   QNDocElements docs;

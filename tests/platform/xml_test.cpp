@@ -5,6 +5,7 @@
 
 #include "platform/Error.h"
 #include "platform/xml.h"
+#include "tests/support/Recording.h"
 
 namespace qn::xml {
 namespace {
@@ -140,14 +141,7 @@ TEST(Xml, AppendingElementsAndAttributesToNewElements) {
   EXPECT_FALSE(child.IsElementNamed(std::string_view("Document\0x", 10)));
   EXPECT_FALSE(doc->AsNode().IsElementNamed("#document"));
 
-  auto number_of = [](const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const Error& e) {
-      return e.Number();
-    }
-    return 0;
-  };
+  auto number_of = testing::ErrorNumberOf;
   EXPECT_NE(number_of([&] { doc->AsNode().AppendElement("Second"); }), 0);
   auto parsed = Document::Parse("<a><!-- c --></a>");
   Node comment = parsed->DocumentElement().FirstChild();
@@ -168,14 +162,7 @@ TEST(Xml, VariantViews) {
   EXPECT_TRUE(AsNode(vd).IsDocument());
   Variant ve = ToVariant(doc->DocumentElement());
   EXPECT_EQ(AsElement(ve).TagName(), "a");
-  auto number_of = [](const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const Error& e) {
-      return e.Number();
-    }
-    return 0;
-  };
+  auto number_of = testing::ErrorNumberOf;
   EXPECT_EQ(number_of([&] { AsDocument(ve); }), 13);
   EXPECT_EQ(number_of([&] { AsElement(vd); }), 13);
   EXPECT_EQ(number_of([&] { AsNode(Variant("<a/>")); }), 13);

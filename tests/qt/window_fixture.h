@@ -147,7 +147,7 @@ class QtWindowTest : public ::testing::Test {
   static std::string ControlSelection(FormWindow& w) {
     std::string s;
     for (controls::ListItem* r : Control(w).SelectedItems()) s += (s.empty() ? "" : ",") + r->Text();
-    controls::ListItem* f = Control(w).SelectedItem();
+    controls::ListItem* f = Control(w).FocusedItem();
     return s + "/" + (f ? f->Text() : "-");
   }
   // Answers the next modal box or menu once it is up.

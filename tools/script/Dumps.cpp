@@ -11,10 +11,6 @@ using namespace controls;
 namespace {
 
 constexpr const char* kCommandButtons[] = {"cmdOpen", "cmdPrint"};
-constexpr const char* kMenuEntries[] = {
-    "mnuDocOpen",     "mnuDocPublish",   "mnuDocPrint",    "mnuDocDelete",   "mnuDocRename",
-    "mnuDocSubmit",   "mnuDocChecked",   "mnuDocIssue",    "mnuDocWithdraw", "mnuDocSetOpen",
-    "mnuDocSetPrint", "mnuDocSetDelete", "mnuDocSetRename"};
 
 std::string Bit(bool b) { return b ? "1" : "0"; }
 
@@ -55,7 +51,7 @@ void Session::RunDump(const Command& cmd) {
           f.push_back(sub);
         }
         f.push_back(Bit(row->Selected()));
-        f.push_back(Bit(list->SelectedItem() == row.get()));
+        f.push_back(Bit(list->FocusedItem() == row.get()));
         out_.Line(f);
       }
     } else if (what == "commands") {
@@ -65,10 +61,10 @@ void Session::RunDump(const Command& cmd) {
         f.push_back(std::string(name) + "=" + (b ? Bit(b->Enabled()) : "-"));
       }
       const auto& menus = window->PopUpMenus();
-      for (const char* name : kMenuEntries) {
+      for (MenuCommand command : kMenuCommands) {
         // The menu holder exists once the window has loaded.
-        auto* m = menus ? FindControl(*menus, name) : nullptr;
-        f.push_back(std::string(name) + "=" + (m ? Bit(m->Enabled()) : "-"));
+        const std::string name(MenuCommandName(command));
+        f.push_back(name + "=" + (menus ? Bit(menus->Entry(command).Enabled()) : "-"));
       }
       if (auto* tools = FindControl<Toolbar>(*window, "Toolbar1"))
         for (int i = 1; i <= tools->Count(); ++i)

@@ -61,7 +61,8 @@ USER COMMANDS (between display and end)
   click NAME              press the button NAME
   key enter|escape|tab|shift+tab|alt+f4
   tool KEY                click the toolbar tool KEY
-  look-in KEY             choose the Look-in entry with the key KEY
+  look-in KEY             choose the Look-in entry with the key KEY ("" is
+                          the entry of an unnamed workgroup)
   choose NAME TEXT        choose the entry TEXT in the drop-down list NAME
   type NAME TEXT          give NAME the focus and replace its text
   focus NAME              give NAME the focus

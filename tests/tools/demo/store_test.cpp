@@ -173,7 +173,9 @@ TEST_F(StoreTest, NamesAreCheckedAndClashesRefusedWithinTheirContainer) {
   for (const auto& [name, ok] : renames) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Thrown([&] { store_->RenameDocument(a->server_ref, name); }).first, ok ? 0 : kStepRefused);
-    if (ok) EXPECT_EQ(store_->FindDocument(a->server_ref)->name, name);
+    if (ok) {
+      EXPECT_EQ(store_->FindDocument(a->server_ref)->name, name);
+    }
   }
   EXPECT_EQ(Thrown([&] { store_->RenameDocumentSet(sets[1].server_ref, sets[0].name); }).first, kStepRefused);
   EXPECT_EQ(Thrown([&] { store_->CreateDocumentSet(sets[0].name); }).first, kStepRefused);
@@ -182,7 +184,7 @@ TEST_F(StoreTest, NamesAreCheckedAndClashesRefusedWithinTheirContainer) {
 
 TEST_F(StoreTest, CreatedItemsGetNewReferencesNeverReused) {
   std::string set = store_->CreateDocumentSet("Pumps");
-  NewDocument doc{.name = "P-101", .set_ref = set, .diagram_class = "PID", .sheet_size = "IsoA1Wide", .case_id = 2};
+  NewDocument doc{.name = "P-101", .set_ref = set, .diagram_class = "PID", .sheet_size = "IsoA1Wide", .case_id = 2, .client_id = {}};
   std::string first = store_->CreateDocument(doc);
   auto row = store_->FindDocument(first);
   ASSERT_TRUE(row);

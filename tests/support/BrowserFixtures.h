@@ -1,10 +1,14 @@
-// A test host for the browser's commands: a component on the headless
-// platform, a sink that records every event it receives (with its message),
-// a case catalog, and a scripted user that acts on the window's controls.
+// The browser on the headless platform, two ways, with a recording error
+// service; the test acts as the user through the controls' public actions.
+//   qn::browser_testing::BrowserTest: the window alone. A workgroup is loaded
+//     from a message, the window shown modelessly.
+//   qn::testing::BrowserHostTest: the whole component, with a RecordingHost
+//     as its sink, a case catalog and a scripted user run inside Display.
+// Each has its own sample workgroup (kWorkgroup in its namespace), which its
+// tests' tables are written against.
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,15 +18,95 @@
 #include "component/QNDocManager.h"
 #include "dialogs/frmDocNew.h"
 #include "dialogs/frmPopUpMenus.h"
+#include "model/WorkgroupLoader.h"
 #include "platform/CaseCatalog.h"
 #include "platform/ErrorService.h"
-#include "tests/support/Recording.h"
+#include "platform/controls/ComboBox.h"
 #include "platform/controls/CommandButton.h"
 #include "platform/controls/ImageCombo.h"
 #include "platform/controls/ListView.h"
+#include "platform/controls/TextBox.h"
 #include "platform/controls/Toolbar.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/xml.h"
+#include "tests/support/Recording.h"
+#include "tests/support/RecordingHost.h"
+
+namespace qn::browser_testing {
+
+using Strings = std::vector<std::string>;
+
+// Privileges: Author 1, Read 2, Check 128, Issue 256.
+// Loose documents: D1 "Pump 01" (Current), D2 "Main pump" (Submitted),
+// D3 "Valve" (Checked); sets S1 "Pumps" (two documents) and S2 "Valves".
+inline constexpr const char* kWorkgroup = R"(<Workgroup>
+  <DocumentSet Name="Pumps" ServerReference="S1" DiagramClass="PID">
+    <Document Name="P-101" ServerReference="D11" Status="1" Privileges="3" DiagramClass="PID" Parent="S1"/>
+    <Document Name="P-102" ServerReference="D12" Status="4" Privileges="3" DiagramClass="PFD" Parent="S1"/>
+  </DocumentSet>
+  <DocumentSet Name="Valves" ServerReference="S2" DiagramClass="PFD"/>
+  <Document Name="Pump 01" ServerReference="D1" Status="1" Privileges="3" DiagramClass="PID" CaseName="Base" RevisionLevel="10"/>
+  <Document Name="Main pump" ServerReference="D2" Status="2" Privileges="3" DiagramClass="PFD" CaseName="Alt" RevisionLevel="9"/>
+  <Document Name="Valve" ServerReference="D3" Status="3" Privileges="3" DiagramClass="pid" RevisionLevel="2"/>
+</Workgroup>)";
+
+using RecordingErrors = qn::testing::RecordingErrorService;
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<headless::HeadlessPlatform> platform = headless::HeadlessPlatform::Create();
+  headless::HeadlessPlatform::Installation installed = platform->Install();
+  std::shared_ptr<RecordingErrors> errors = std::make_shared<RecordingErrors>();
+  ScopedErrorService scoped{errors};
+  std::shared_ptr<frmDocManager> w = frmDocManager::New();
+
+  static QNWorkgroupElementPtr Workgroup(const std::string& message,
+                                         const std::string& name = "Plant") {
+    return WorkgroupLoader::Load(Variant(message), name).workgroup;
+  }
+
+  // The component's order: settings, then the workgroup, then the show.
+  void Open(const std::string& message = kWorkgroup, bool allow_all = true,
+            const std::string& name = "Plant") {
+    w->AllowAllDocumentStatii(allow_all);
+    w->WorkGroup(Workgroup(message, name));
+    w->Show();
+  }
+
+  controls::ListView& list() { return w->Get<controls::ListView>("lstElements"); }
+  controls::ImageCombo& lookin() { return w->Get<controls::ImageCombo>("cbHierarchy"); }
+  controls::Toolbar& toolbar() { return w->Get<controls::Toolbar>("Toolbar1"); }
+  controls::TextBox& name_box() { return w->Get<controls::TextBox>("txtDocName"); }
+  controls::ComboBox& status_box() { return w->Get<controls::ComboBox>("cbDocStatus"); }
+  controls::ComboBox& diagram_box() { return w->Get<controls::ComboBox>("cbDiagramClass"); }
+  controls::CommandButton& button(const char* name) {
+    return w->Get<controls::CommandButton>(name);
+  }
+
+  // Row texts in display order.
+  Strings Rows() {
+    Strings out;
+    for (const auto& row : list().Items()) out.push_back(row->Text());
+    return out;
+  }
+  Strings SelectedKeys() {
+    Strings out;
+    for (controls::ListItem* row : list().SelectedItems()) out.push_back(row->Key());
+    return out;
+  }
+  // "source|procedure|number|description" of every report so far, then
+  // forgotten.
+  Strings TakeReports() {
+    Strings out;
+    for (const LogEntry& e : errors->logs)
+      out.push_back(e.source + "|" + e.procedure + "|" + std::to_string(e.number) + "|" +
+                    e.description);
+    errors->logs.clear();
+    return out;
+  }
+};
+
+}  // namespace qn::browser_testing
 
 namespace qn::testing {
 
@@ -55,41 +139,7 @@ inline constexpr const char* kTemplates = R"(<Templates>
 
 using RecordingErrors = qn::testing::RecordingErrorService;
 
-// One event as the host saw it.
-struct Received {
-  DocManagerEvent id;
-  std::string name;
-  bool has_argument = false;
-  xml::DocumentPtr message;  // the document the argument held, if any
-  int pointer = -1;          // the window's mouse pointer while it ran
-
-  xml::Node Root() const { return message ? message->DocumentElement() : xml::Node(); }
-  std::string Attr(const char* name) const { return Root().GetAttribute(name).value_or("<none>"); }
-  // ServerReference of each child of a Selection message, in order.
-  std::vector<std::string> SelectionRefs() const {
-    std::vector<std::string> refs;
-    for (const xml::Node& child : Root().ChildNodes())
-      refs.push_back(child.TagName() + ":" + child.GetAttribute("ServerReference").value_or(""));
-    return refs;
-  }
-};
-
-class Host : public QNDocManagerEvents {
- public:
-  void OnEvent(DocManagerEvent id, Variant* argument) override {
-    Received r{id, std::string(EventName(id)), argument != nullptr, nullptr, -1};
-    if (argument) r.message = argument->ObjectAs<xml::Document>();
-    if (window) r.pointer = window->MousePointer();
-    events.push_back(r);
-    if (on_event) {
-      auto handler = on_event;
-      handler(id);
-    }
-  }
-  std::vector<Received> events;
-  std::function<void(DocManagerEvent)> on_event;
-  frmDocManager* window = nullptr;
-};
+using Host = RecordingHost;
 
 class TestCatalog : public CaseCatalog {
  public:

@@ -1,0 +1,48 @@
+// Inside the list view (not for its users): the blocks rows live in, and the
+// walk over them in memory order. Shared by the row store (ListRows.cpp) and
+// the control (ListView.cpp).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/controls/ListView.h"
+
+namespace qn::controls {
+
+// 256 rows of 192 bytes: a block is one allocation of some 50 KB.
+inline constexpr size_t kBlockRows = 256;
+
+static_assert(sizeof(ListItem) == 192, "a row is three cache lines");
+
+struct ListRowBlock : std::enable_shared_from_this<ListRowBlock> {
+  ListItem rows[kBlockRows];
+  // Each row's position in display order, from 0. Kept here rather than in
+  // the rows, so that renumbering after a sort writes 1 KB a block instead
+  // of a cache line a row.
+  uint32_t pos[kBlockRows];
+  size_t live = 0;    // rows of this block now in the list
+  size_t number = 0;  // place among the list's blocks: its rows' slots start at number * kBlockRows
+  static uint32_t& Pos(const ListItem& r) { return r.block_->pos[&r - r.block_->rows]; }
+  // The row's slot: its number in the row store and in the key index.
+  static uint32_t SlotOf(const ListItem& r) {
+    return static_cast<uint32_t>(r.block_->number * kBlockRows +
+                                 static_cast<size_t>(&r - r.block_->rows));
+  }
+};
+
+// Every row handed out since the last ClearItems, in memory order (removed
+// ones too): walking rows this way reads memory in order, where display
+// order after a sort would jump about.
+template <class Fn>
+void ListView::ForEachSlot(Fn&& fn) const {
+  for (size_t b = 0; b * kBlockRows < used_slots_; ++b) {
+    ListRowBlock& block = *blocks_[b];
+    const size_t n = std::min(kBlockRows, used_slots_ - b * kBlockRows);
+    for (size_t i = 0; i < n; ++i) fn(block.rows[i]);
+  }
+}
+
+}  // namespace qn::controls
