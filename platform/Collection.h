@@ -85,6 +85,15 @@ class Collection {
     keyed_ = 0;
   }
 
+ private:
+  struct Entry {
+    Ptr item;
+    std::string folded_key;  // empty for an item without a key
+    size_t hash;
+    bool keyed;
+  };
+
+ public:
   class const_iterator {
    public:
     using value_type = Ptr;
@@ -112,12 +121,6 @@ class Collection {
   const_iterator end() const { return const_iterator(entries_.end()); }
 
  private:
-  struct Entry {
-    Ptr item;
-    std::string folded_key;  // empty for an item without a key
-    size_t hash;
-    bool keyed;
-  };
 
   // The key index is open addressing with linear probing over positions:
   // a slot holds an entry's index + 1, 0 when free. Entries keep their
