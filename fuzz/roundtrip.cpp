@@ -7,8 +7,9 @@
 //     so the element without a reference is refused on the second read and
 //     a document without a diagram class reads the default ("PFD");
 //   - a Document whose Status reads as empty is written without one and on
-//     the second read takes the Status of the Document before it (which may
-//     then be a refused duplicate);
+//     the second read takes the Status of the Document before it; it may
+//     then be a refused duplicate, or take the key of a later Document, which
+//     is then refused;
 //   - sheet dimensions are written with 15 significant digits, so a number
 //     near the limits of a double may not read back.
 // Any other difference stops the run.
@@ -16,11 +17,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "fuzz/harness.h"
 #include "model/QNWorkgroupElement.h"
+#include "platform/MessageBox.h"
+#include "platform/text.h"
 #include "platform/xml.h"
 
 namespace {
@@ -80,29 +84,45 @@ bool SameElement(const Node& first, const Node& second) {
 }
 
 // The children of the second written message against those of the first.
+// The second read is simulated for the keys only: a Document's key is its
+// reference and the last Status read (its own, or carried from a Document
+// before it), without case; a Document whose key was taken is refused.
 bool SameChildren(const Node& first, const Node& second) {
   const auto a = Elements(first);
   const auto b = Elements(second);
+  std::set<std::string> keys;
+  std::string status;
   size_t j = 0;
   for (const Node& e : a) {
     // Refused on the second read: no reference.
-    if (!e.GetAttribute("ServerReference")) continue;
+    auto reference = e.GetAttribute("ServerReference");
+    if (!reference) continue;
+    if (e.IsElementNamed("Document")) {
+      if (auto own = e.GetAttribute("Status")) status = *own;
+      if (!keys.insert(qn::text::FoldCase(*reference + "#" + status)).second) continue;
+    }
     if (j < b.size() && SameElement(e, b[j]) && SameChildren(e, b[j])) {
       ++j;
       continue;
     }
-    // A Document that took the Status before it may now be a duplicate.
-    if (e.IsElementNamed("Document") && !e.GetAttribute("Status")) continue;
     return false;
   }
   return j == b.size();
 }
+
+class FirstButton : public qn::MessageBoxService {
+ public:
+  int32_t ShowMessageBox(const std::string&, int32_t buttons, const std::string&) override {
+    return qn::mb::FirstButton(buttons);
+  }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   qn::ScopedErrorService quiet(std::make_shared<qn::fuzz::QuietErrorService>());
+  static const auto boxes = qn::InstallMessageBoxService(std::make_shared<FirstButton>());
 
   auto doc = qn::xml::Document::Parse(text);
   if (!doc) return 0;

@@ -56,9 +56,14 @@ struct Conformance {
   XML_Parser parser = nullptr;
   int depth = 0;
   const char* refusal = nullptr;
+  int64_t line = 0, column = 0;  // where the refused construct starts
 
   void Refuse(const char* why) {
-    if (!refusal) refusal = why;
+    if (!refusal) {
+      refusal = why;
+      line = static_cast<int64_t>(XML_GetCurrentLineNumber(parser));
+      column = static_cast<int64_t>(XML_GetCurrentColumnNumber(parser)) + 1;
+    }
     XML_StopParser(parser, XML_FALSE);
   }
   static void XMLCALL OnStart(void* data, const XML_Char*, const XML_Char**) {
@@ -111,11 +116,13 @@ std::optional<ParseFailure> CheckConformance(std::string_view text) {
   if (status == XML_STATUS_OK && !c.refusal) return std::nullopt;
 
   ParseFailure failure;
-  failure.line = static_cast<int64_t>(XML_GetCurrentLineNumber(parser));
-  failure.column = static_cast<int64_t>(XML_GetCurrentColumnNumber(parser)) + 1;
   if (c.refusal) {
+    failure.line = c.line;
+    failure.column = c.column;
     failure.reason = c.refusal;
   } else {
+    failure.line = static_cast<int64_t>(XML_GetCurrentLineNumber(parser));
+    failure.column = static_cast<int64_t>(XML_GetCurrentColumnNumber(parser)) + 1;
     const XML_LChar* reason = XML_ErrorString(XML_GetErrorCode(parser));
     failure.reason = reason ? reason : "not well-formed";
   }

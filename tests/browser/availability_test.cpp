@@ -119,7 +119,9 @@ TEST_F(AvailabilityTest, EverySelectionCase) {
     SCOPED_TRACE(c.what);
     // A single document first leaves Print enabled.
     ASSERT_TRUE(list().UserClickItem("#K1#3"));
-    if (c.rows.empty()) ASSERT_TRUE(list().UserClickEmpty());
+    if (c.rows.empty()) {
+      ASSERT_TRUE(list().UserClickEmpty());
+    }
     for (size_t i = 0; i < c.rows.size(); ++i)
       ASSERT_TRUE(list().UserClickItem(c.rows[i], controls::kLeftButton,
                                        i ? controls::kCtrlMask : 0));

@@ -223,7 +223,9 @@ TEST_F(ComponentTest, NothingSelectedAnswersNothingAndTracesAnEmptySelection) {
 TEST_F(ComponentTest, SystemCloseReturnsFromDisplayWithoutAnEvent) {
   Load(kMessage);
   platform->SetModalHandler([&](Form& form) {
-    if (form.Name() == "frmDocManager") EXPECT_TRUE(form.UserClose());
+    if (form.Name() == "frmDocManager") {
+      EXPECT_TRUE(form.UserClose());
+    }
   });
   manager->Display();
   EXPECT_TRUE(host->seen.empty());

@@ -82,7 +82,9 @@ TEST(Collection, ManyKeysSurviveRemovalsAnywhere) {
   for (int32_t p = 1; p <= c.Count(); ++p) {
     const std::string& name = c.Item(p)->name;
     ASSERT_EQ(name, expected[p - 1]);
-    if (name != "loose") ASSERT_EQ(c.Item("#" + name)->name, name) << p;
+    if (name != "loose") {
+      ASSERT_EQ(c.Item("#" + name)->name, name) << p;
+    }
   }
   EXPECT_EQ(c.Find("#k500"), nullptr);
   EXPECT_FALSE(c.Contains("#K0"));
