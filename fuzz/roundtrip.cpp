@@ -1,6 +1,8 @@
 // Text -> DOM -> workgroup (ReadState) -> WriteState -> text.
 //
-// Whatever is written must be read by a conforming parser and by the DOM,
+// The DOM must take only what libexpat reads, hold what libexpat reads
+// there, and write it so that it reads back the same. Whatever the model
+// writes must be read by a conforming parser and by the DOM,
 // and a second round trip must give the same text, except where the model
 // is known to change a message on purpose:
 //   - a ServerReference or DiagramClass that reads as empty is not written,
@@ -128,6 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!doc) return 0;
   // Nothing the DOM takes may be refused by the conforming parser.
   if (!qn::fuzz::ExpatAccepts(text)) qn::fuzz::Fail("the DOM took text libexpat refuses", text);
+  // And it holds what libexpat reads there.
+  std::vector<std::string> dom;
+  qn::fuzz::DomView(doc->AsNode(), dom);
+  if (dom != qn::fuzz::ExpatView(text)) qn::fuzz::Fail("the DOM holds other than libexpat reads", text);
+  const std::string rewritten = doc->Xml();
+  if (qn::fuzz::ExpatView(rewritten) != dom) qn::fuzz::Fail("the DOM's text reads back otherwise", rewritten);
 
   const std::string once = Written(doc);
   if (!qn::fuzz::ExpatAccepts(once)) qn::fuzz::Fail("libexpat refuses what was written", once);

@@ -444,11 +444,11 @@ void Node::SetAttribute(std::string_view name, std::string_view value) const {
   RequireElement();
   pugi::xml_node node = node_;
   pugi::xml_attribute a = FindAttribute(node, name);
-  if (!a) {
-    RequireName(name, "attribute name");
-    a = node.append_attribute(CName(name).c_str());
-  }
-  RequireValue(a.name(), value);
+  // Checked before anything changes: a refused value leaves no attribute.
+  const CName c_name(name);
+  if (!a) RequireName(name, "attribute name");
+  RequireValue(c_name.c_str(), value);
+  if (!a) a = node.append_attribute(c_name.c_str());
   if (!a || !a.set_value(value.data(), value.size())) throw DomError("Out of memory.");
 }
 
