@@ -313,9 +313,9 @@ void RequireName(std::string_view name, const char* what) {
   if (!IsXmlName(name)) throw BadArgument(std::string("the ") + what + " is not an XML name");
 }
 
-void RequireValue(const char* name, std::string_view value) {
+void RequireValue(std::string_view name, std::string_view value) {
   if (!IsXmlText(value))
-    throw BadArgument(std::string("the value of attribute ") + name +
+    throw BadArgument("the value of attribute " + std::string(name) +
                       " holds a character that XML cannot carry");
 }
 
@@ -639,6 +639,10 @@ bool IsXmlName(std::string_view name) {
     n -= len;
   }
   return true;
+}
+
+void RequireAttributeText(std::string_view attribute, std::string_view value) {
+  RequireValue(attribute, value);
 }
 
 // ---- Variant views

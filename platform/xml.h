@@ -202,6 +202,10 @@ class Document : public Object, public std::enable_shared_from_this<Document> {
 bool IsXmlText(std::string_view text);
 // Whether name is an XML 1.0 name.
 bool IsXmlName(std::string_view name);
+// Fails with error 5 naming the attribute when value is not IsXmlText: the
+// refusal of SetAttribute, for a caller that checks before it changes
+// anything.
+void RequireAttributeText(std::string_view attribute, std::string_view value);
 
 using DocumentPtr = std::shared_ptr<Document>;
 
