@@ -129,6 +129,40 @@ std::optional<ParseFailure> CheckConformance(std::string_view text) {
   return failure;
 }
 
+// pugixml drops blank text as written; text that is blank only once its
+// references are read (" &#9; ") is blank too, and goes the same way.
+void DropBlankText(pugi::xml_node root) {
+  pugi::xml_node n = root.first_child();
+  while (n && n != root) {
+    const pugi::xml_node_type type = n.type();
+    if (type == pugi::node_pcdata) {
+      const char* v = n.value();
+      while (*v == ' ' || *v == '\t' || *v == '\n' || *v == '\r') ++v;
+      if (!*v) {
+        pugi::xml_node next = n.next_sibling();
+        pugi::xml_node parent = n.parent();
+        parent.remove_child(n);
+        if (next) {
+          n = next;
+          continue;
+        }
+        n = parent;
+        while (n != root && !n.next_sibling()) n = n.parent();
+        if (n == root) break;
+        n = n.next_sibling();
+        continue;
+      }
+    }
+    if (type == pugi::node_element && n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n != root && !n.next_sibling()) n = n.parent();
+    if (n == root) break;
+    n = n.next_sibling();
+  }
+}
+
 // ---- Writing
 
 // How each byte is written: as it is (0), or replaced in text (bit 1), in
@@ -559,6 +593,7 @@ bool Document::LoadXml(std::string_view text) {
     parse_error_ = parse_reason_;
     return false;
   }
+  DropBlankText(*fresh);
   if (doc_->first_child()) retired_.push_back(std::move(doc_));
   doc_ = std::move(fresh);
   staging_ = pugi::xml_node();

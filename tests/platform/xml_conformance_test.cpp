@@ -127,6 +127,11 @@ TEST(XmlConformance, ValuesSurviveAWriteAndARead) {
   EXPECT_EQ(children[0].Value(), "x\ry\nz");
   EXPECT_EQ(children[1].Value(), "c\nd");
 
+  // Text that is blank once its references are read is blank text.
+  auto blank = Document::Parse("<a> &#9; <b/>&#32;&#10;<c/> x&#32;</a>");
+  ASSERT_TRUE(blank);
+  EXPECT_EQ(blank->Xml(), "<a><b/><c/> x </a>");
+
   // What is set goes through a write and a read unchanged.
   auto built = Document::Create();
   Node e = built->AsNode().AppendElement("Document");
