@@ -359,16 +359,16 @@ void RequireValue(std::string_view name, std::string_view value) {
 
 int32_t NamedNodeMap::Length() const {
   int32_t n = 0;
-  for (auto a = node_.first_attribute(); a; a = a.next_attribute()) ++n;
+  for (auto a = element_.node_.first_attribute(); a; a = a.next_attribute()) ++n;
   return n;
 }
 
 void NamedNodeMap::SetNamedItem(const Attribute& attribute) {
-  Node(doc_, node_).SetAttribute(attribute.name, attribute.value);
+  element_.SetAttribute(attribute.name, attribute.value);
 }
 
 std::optional<std::string> NamedNodeMap::GetNamedItem(std::string_view name) const {
-  return Node(doc_, node_).GetAttribute(name);
+  return element_.GetAttribute(name);
 }
 
 // ---- Node
@@ -413,14 +413,14 @@ Node Node::FirstChild() const {
   if (!node_) return {};
   pugi::xml_node child = node_.first_child();
   if (node_.type() == pugi::node_document) child = doc_->SkipStaging(child);
-  return Node(doc_, child);
+  return Node(doc_, tree_, child);
 }
 
 Node Node::NextSibling() const {
   if (!node_) return {};
   pugi::xml_node next = node_.next_sibling();
   if (doc_->has_staging_ && node_.parent().type() == pugi::node_document) next = doc_->SkipStaging(next);
-  return Node(doc_, next);
+  return Node(doc_, tree_, next);
 }
 
 void Node::ToNextSibling() {
@@ -435,7 +435,7 @@ Node Node::ParentNode() const {
   if (!node_) return {};
   pugi::xml_node parent = node_.parent();
   if (doc_->IsStaging(parent)) return {};
-  return Node(doc_, parent);
+  return Node(doc_, tree_, parent);
 }
 
 std::vector<Node> Node::ChildNodes() const {
@@ -498,7 +498,7 @@ void Node::AppendAttribute(const char* name, std::string_view value) const {
 
 NamedNodeMap Node::Attributes() const {
   RequireElement();
-  return NamedNodeMap(doc_, node_);
+  return NamedNodeMap(*this);
 }
 
 std::vector<Attribute> Node::AttributeList() const {
@@ -529,7 +529,7 @@ Node Node::AppendChild(const Node& child) const {
     throw DomError("This operation cannot be performed with a node of this type.");
   }
   if (!moved) throw DomError("Insertion of this node here is not allowed.");
-  return Node(doc_, moved);
+  return Node(doc_, tree_, moved);
 }
 
 Node Node::AppendElement(std::string_view name) const {
@@ -552,7 +552,7 @@ Node Node::AppendElement(std::string_view name) const {
     throw DomError("This operation cannot be performed with a node of this type.");
   }
   if (!element) throw DomError("Out of memory.");
-  return Node(doc_, element);
+  return Node(doc_, tree_, element);
 }
 
 std::string Node::Xml() const {
@@ -582,7 +582,7 @@ bool Document::LoadXml(std::string_view text) {
                    ": " + parse_reason_;
     return false;
   }
-  auto fresh = std::make_unique<pugi::xml_document>();
+  auto fresh = std::make_shared<pugi::xml_document>();
   pugi::xml_parse_result result =
       fresh->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
   if (!result) {
@@ -594,7 +594,7 @@ bool Document::LoadXml(std::string_view text) {
     return false;
   }
   DropBlankText(*fresh);
-  if (doc_->first_child()) retired_.push_back(std::move(doc_));
+  // The replaced content goes with the last handle to it.
   doc_ = std::move(fresh);
   staging_ = pugi::xml_node();
   has_staging_ = false;
@@ -613,11 +613,11 @@ std::string Document::Xml() const {
   return out;
 }
 
-Node Document::AsNode() { return Node(shared_from_this(), *doc_); }
+Node Document::AsNode() { return Node(shared_from_this(), doc_, *doc_); }
 
 Node Document::DocumentElement() {
   for (pugi::xml_node n = doc_->first_child(); n; n = n.next_sibling())
-    if (n.type() == pugi::node_element && !IsStaging(n)) return Node(shared_from_this(), n);
+    if (n.type() == pugi::node_element && !IsStaging(n)) return Node(shared_from_this(), doc_, n);
   return {};
 }
 
@@ -637,7 +637,7 @@ Node Document::CreateElement(std::string_view name) {
   RequireName(name, "element name");
   pugi::xml_node element = Staging().append_child(CName(name).c_str());
   if (!element) throw DomError("Out of memory.");
-  return Node(shared_from_this(), element);
+  return Node(shared_from_this(), doc_, element);
 }
 
 // ---- Checks of text and names

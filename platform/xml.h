@@ -48,22 +48,7 @@ struct Attribute {
   std::string value;
 };
 
-class Node;
-
-// The attributes of one element.
-class NamedNodeMap {
- public:
-  int32_t Length() const;
-  // Replaces the attribute of the same name, or adds it after the others.
-  void SetNamedItem(const Attribute& attribute);
-  std::optional<std::string> GetNamedItem(std::string_view name) const;
-
- private:
-  friend class Node;
-  NamedNodeMap(std::shared_ptr<Document> doc, pugi::xml_node node) : doc_(std::move(doc)), node_(node) {}
-  std::shared_ptr<Document> doc_;
-  pugi::xml_node node_;
-};
+class NamedNodeMap;
 
 class Node {
  public:
@@ -140,11 +125,29 @@ class Node {
  private:
   friend class Document;
   friend class NamedNodeMap;
-  Node(std::shared_ptr<Document> doc, pugi::xml_node node) : doc_(std::move(doc)), node_(node) {}
+  Node(std::shared_ptr<Document> doc, std::shared_ptr<pugi::xml_document> tree, pugi::xml_node node)
+      : doc_(std::move(doc)), tree_(std::move(tree)), node_(node) {}
   void RequireElement() const;
 
   std::shared_ptr<Document> doc_;
+  // The content the node belongs to: content a document has replaced stays
+  // while a handle to it does.
+  std::shared_ptr<pugi::xml_document> tree_;
   pugi::xml_node node_;
+};
+
+// The attributes of one element.
+class NamedNodeMap {
+ public:
+  int32_t Length() const;
+  // Replaces the attribute of the same name, or adds it after the others.
+  void SetNamedItem(const Attribute& attribute);
+  std::optional<std::string> GetNamedItem(std::string_view name) const;
+
+ private:
+  friend class Node;
+  explicit NamedNodeMap(Node element) : element_(std::move(element)) {}
+  Node element_;
 };
 
 class Document : public Object, public std::enable_shared_from_this<Document> {
@@ -184,9 +187,9 @@ class Document : public Object, public std::enable_shared_from_this<Document> {
   bool IsStaging(pugi::xml_node n) const { return has_staging_ && n == staging_; }
   pugi::xml_node SkipStaging(pugi::xml_node n) const { return IsStaging(n) ? n.next_sibling() : n; }
 
-  std::unique_ptr<pugi::xml_document> doc_ = std::make_unique<pugi::xml_document>();
-  // Content replaced by LoadXml stays allocated: handles to it stay valid.
-  std::vector<std::unique_ptr<pugi::xml_document>> retired_;
+  // The content; nodes share it, so content LoadXml replaces lives on only
+  // while a handle to it does.
+  std::shared_ptr<pugi::xml_document> doc_ = std::make_shared<pugi::xml_document>();
   // Holder of nodes created but not yet appended; never part of the content.
   pugi::xml_node staging_;
   bool has_staging_ = false;  // asked on every step along the top level
