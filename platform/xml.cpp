@@ -646,7 +646,17 @@ bool IsXmlText(std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   size_t n = text.size();
   while (n) {
-    // The common run of printable ASCII goes byte by byte without a decode.
+    // Printable ASCII, the common case, goes eight bytes at a time: a word
+    // passes when no byte is below 0x20 or above 0x7F.
+    while (n >= 8) {
+      uint64_t w;
+      std::memcpy(&w, s, 8);
+      constexpr uint64_t kHigh = 0x8080808080808080ull;
+      if (((w - 0x2020202020202020ull) | w) & kHigh) break;
+      s += 8;
+      n -= 8;
+    }
+    if (!n) break;
     if (*s >= 0x20 && *s < 0x80) {
       ++s;
       --n;
@@ -665,6 +675,21 @@ bool IsXmlName(std::string_view name) {
   size_t n = name.size();
   if (!n) return false;
   bool first = true;
+  // The names of messages are ASCII: letters first, then digits and marks.
+  if (*s < 0x80) {
+    const unsigned c = *s;
+    if (!((c | 0x20u) - 'a' < 26u || c == '_' || c == ':')) return false;
+    ++s;
+    --n;
+    first = false;
+    while (n && *s < 0x80) {
+      const unsigned d = *s;
+      if (!((d | 0x20u) - 'a' < 26u || d - '0' < 10u || d == '_' || d == ':' || d == '-' || d == '.'))
+        return false;
+      ++s;
+      --n;
+    }
+  }
   while (n) {
     uint32_t c;
     const size_t len = XmlCharLength(s, n, &c);

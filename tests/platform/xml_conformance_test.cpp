@@ -154,7 +154,7 @@ TEST(XmlConformance, ValuesSurviveAWriteAndARead) {
 TEST(XmlConformance, TextXmlCannotCarryIsRefusedWhereItEnters) {
   auto doc = Document::Create();
   Node e = doc->AsNode().AppendElement("Document");
-  for (const char* bad : {"Over\x01view", "a\x1f", "\xef\xbf\xbe", "\xef\xbf\xbf", "\xed\xa0\x80",
+  for (const char* bad : {"Over\x01view", "a\x1f", "a longer name with \x0b in its middle part", "\xef\xbf\xbe", "\xef\xbf\xbf", "\xed\xa0\x80",
                           "\xff", "\xc0\x80", "\xe2\x82", "\xf4\x90\x80\x80"}) {
     SCOPED_TRACE(bad);
     std::string description;
@@ -176,7 +176,34 @@ TEST(XmlConformance, TextXmlCannotCarryIsRefusedWhereItEnters) {
   EXPECT_EQ(ErrorNumber([&] { e.SetAttribute("\xc3\xa9t\xc3\xa9", "1"); }), 0);
 }
 
-// ---- Differential run against libexpat
+// ---- Differential runs against libexpat
+
+TEST(XmlConformance, TextAllowedIsWhatLibexpatReadsInAnAttribute) {
+  // Random byte strings, rich in edges of UTF-8 and of the characters XML allows.
+  const std::vector<std::string> units = {"a", " ", "\t", "\n", "\r", std::string(1, '\0'), "\x01", "\x1f",
+                                          "\x7f", "\x80", "\xbf", "\xc2", "\xc2\x80", "\xdf\xbf",
+                                          "\xe0\xa0\x80", "\xe0\x80\x80", "\xed\x9f\xbf", "\xed\xa0\x80",
+                                          "\xee\x80\x80", "\xef\xbf\xbd", "\xef\xbf\xbe", "\xef\xbf\xbf",
+                                          "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf", "\xf4\x90\x80\x80",
+                                          "\xf5", "\xff", "abcdefgh"};
+  std::mt19937 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string value;
+    const int n = static_cast<int>(random() % 12);
+    for (int k = 0; k < n; ++k) value += units[random() % units.size()];
+    // Line breaks and tabs as references, so that libexpat sees the characters.
+    std::string escaped;
+    for (char c : value) {
+      if (c == '\t') escaped += "&#9;";
+      else if (c == '\n') escaped += "&#10;";
+      else if (c == '\r') escaped += "&#13;";
+      else escaped += c;
+    }
+    const bool expat = fuzz::ExpatAccepts("<a b=\"" + escaped + "\"/>");
+    ASSERT_EQ(IsXmlText(value), expat) << ::testing::PrintToString(value);
+  }
+}
+
 
 TEST(XmlConformance, MutatedMessagesAgreeWithLibexpat) {
   const std::vector<std::string> seeds = {
