@@ -17,8 +17,8 @@ namespace qn::WorkgroupLoader {
 inline constexpr std::string_view kBadMessagePrompt =
     "XML message passed to Document Manger is not in the correct format or type";
 
-// Why a message text did not parse: the parser's position (1-based line,
-// column in bytes) and reason.
+// Why a message text did not parse: the parser's position (1-based line and
+// column, in characters) and reason.
 struct ParseFailure {
   int64_t line = 0;
   int64_t column = 0;

@@ -160,7 +160,8 @@ class Document : public Object, public std::enable_shared_from_this<Document> {
 
   // Replaces the content with the parsed text; on failure nothing changes
   // and the parser's account is kept: ParseError() is "line L, column C:
-  // reason" (both 1-based, the column in bytes), and each part on its own.
+  // reason" (both 1-based, the column counted in characters), and each part
+  // on its own.
   bool LoadXml(std::string_view text);
   const std::string& ParseError() const { return parse_error_; }
   int64_t ParseErrorLine() const { return parse_line_; }

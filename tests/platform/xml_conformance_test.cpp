@@ -111,6 +111,9 @@ TEST(XmlConformance, ParseFailureTellsWhereAndWhy) {
   EXPECT_EQ(doc->ParseErrorColumn(), 22);
   EXPECT_EQ(doc->ParseErrorReason(), "not well-formed (invalid token)");
   EXPECT_EQ(doc->ParseError(), "line 2, column 22: not well-formed (invalid token)");
+  // Columns count characters, not bytes.
+  ASSERT_FALSE(doc->LoadXml("<a>\xc3\xa9\xc3\xa9&</a>"));
+  EXPECT_EQ(doc->ParseErrorColumn(), 7);
 }
 
 TEST(XmlConformance, ValuesSurviveAWriteAndARead) {
