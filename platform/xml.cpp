@@ -17,7 +17,7 @@ constexpr unsigned kParseOptions =
     pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
 
 Error DomError(const char* description) {
-  return Error(static_cast<int32_t>(0x80004005u), description, "msxml6.dll");
+  return Error(static_cast<int32_t>(0x80004005u), description, "DocManagerXml");
 }
 
 Error BadArgument(std::string detail) {
