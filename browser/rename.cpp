@@ -3,6 +3,7 @@
 // ModifyDocumentSet. The row keeps its old label until the host refreshes.
 #include "browser/frmDocManager.h"
 #include "platform/Error.h"
+#include "platform/xml.h"
 
 namespace qn {
 
@@ -66,6 +67,9 @@ void frmDocManager::lstElements_AfterLabelEdit(bool& cancel, std::string& newStr
     // The text is taken as it comes: empty, unchanged or duplicate names
     // are the host's to judge.
     const std::string name = newString;
+    // A name no message can carry is refused here, before the element
+    // changes, rather than by the write that would carry it.
+    xml::RequireAttributeText("Name", name);
     if (auto set = std::dynamic_pointer_cast<QNDocSetElement>(element)) {
       set->SetName(name);
       DocumentSetModify(*set);

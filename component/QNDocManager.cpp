@@ -131,7 +131,10 @@ void QNDocManager::CurrentSelectionXML(const Variant& v) {
           return;
         } else {
           owner = xml::Document::Create();
-          owner->LoadXml(copy.ToText());  // a failed parse leaves no root, which fails below
+          // A failed parse leaves no root, which fails below.
+          if (!owner->LoadXml(copy.ToText()))
+            GetErrorService().Trace(std::string(kSelectionProcedure) + ": the message does not parse: " +
+                                    owner->ParseError());
           element = owner->DocumentElement();
         }
         if (element.IsNull()) throw errors::ObjectNotSet();
@@ -199,8 +202,15 @@ void QNDocManager::Display(bool& bNewDoc) {
 
 void QNDocManager::LoadWorkgroup(Variant& vWorkgroupXML) {
   Trap(kModule, "LoadWorkGroup", [&] {
-    xml::DocumentPtr doc = WorkgroupLoader::MessageDocument(vWorkgroupXML);
-    if (!doc) return;
+    std::optional<WorkgroupLoader::ParseFailure> failure;
+    xml::DocumentPtr doc = WorkgroupLoader::MessageDocument(vWorkgroupXML, &failure);
+    if (!doc) {
+      // The box says the message is refused; the trace tells the host's
+      // author why.
+      if (failure)
+        GetErrorService().Trace("QNDocManager::LoadWorkGroup: the message does not parse: " + failure->Text());
+      return;
+    }
     workgroup_.reset();
     workgroup_ = std::make_shared<QNWorkgroupElement>();
     workgroup_->SetName(name_);

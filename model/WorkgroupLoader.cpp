@@ -7,13 +7,22 @@
 
 namespace qn::WorkgroupLoader {
 
-xml::DocumentPtr MessageDocument(const Variant& vWorkgroupXML) {
+std::string ParseFailure::Text() const {
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
+}
+
+xml::DocumentPtr MessageDocument(const Variant& vWorkgroupXML, std::optional<ParseFailure>* failure) {
   xml::DocumentPtr doc;
+  if (failure) failure->reset();
   if (vWorkgroupXML.IsObject()) {
     doc = vWorkgroupXML.ObjectAs<xml::Document>();
   } else if (vWorkgroupXML.IsText()) {
     auto parsed = xml::Document::Create();
-    if (parsed->LoadXml(*vWorkgroupXML.TextIf())) doc = std::move(parsed);
+    if (parsed->LoadXml(*vWorkgroupXML.TextIf())) {
+      doc = std::move(parsed);
+    } else if (failure) {
+      *failure = ParseFailure{parsed->ParseErrorLine(), parsed->ParseErrorColumn(), parsed->ParseErrorReason()};
+    }
   }
   if (!doc) {
     int32_t buttons = 0;
@@ -25,7 +34,7 @@ xml::DocumentPtr MessageDocument(const Variant& vWorkgroupXML) {
 
 Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse) {
   Loaded loaded;
-  xml::DocumentPtr doc = MessageDocument(vWorkgroupXML);
+  xml::DocumentPtr doc = MessageDocument(vWorkgroupXML, &loaded.parse_failure);
   if (!doc) return loaded;
   loaded.workgroup = std::make_shared<QNWorkgroupElement>();
   loaded.workgroup->SetName(std::string(sName));

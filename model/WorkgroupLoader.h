@@ -2,7 +2,10 @@
 // workgroup: what LoadWorkgroup does before it takes the new workgroup.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "model/QNWorkgroupElement.h"
@@ -14,15 +17,28 @@ namespace qn::WorkgroupLoader {
 inline constexpr std::string_view kBadMessagePrompt =
     "XML message passed to Document Manger is not in the correct format or type";
 
+// Why a message text did not parse: the parser's position (1-based line and
+// column, in characters) and reason.
+struct ParseFailure {
+  int64_t line = 0;
+  int64_t column = 0;
+  std::string reason;
+  // "line L, column C: reason"
+  std::string Text() const;
+};
+
 // The message document: the document vWorkgroupXML holds (itself, not a
 // copy), or a new one parsed from its text (whole or nothing). For anything
 // else, and for text that does not parse, shows the format message box
-// (module "QNDocManager", procedure "LoadWorkGroup") and gives nullptr.
-xml::DocumentPtr MessageDocument(const Variant& vWorkgroupXML);
+// (module "QNDocManager", procedure "LoadWorkGroup") and gives nullptr; for
+// text that does not parse, *failure (when given) gets the parser's account.
+xml::DocumentPtr MessageDocument(const Variant& vWorkgroupXML,
+                                 std::optional<ParseFailure>* failure = nullptr);
 
 struct Loaded {
   QNWorkgroupElementPtr workgroup;  // nullptr when the message was refused
   bool read = false;                // the result of ReadState
+  std::optional<ParseFailure> parse_failure;  // when the text did not parse
 };
 
 // A new workgroup named sName that has read the message with bRecurse.

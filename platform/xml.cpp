@@ -1,7 +1,9 @@
 #include "platform/xml.h"
 
+#include <climits>
 #include <cstring>
-#include <unordered_set>
+
+#include <expat.h>
 
 #include "platform/Error.h"
 
@@ -9,22 +11,20 @@ namespace qn::xml {
 
 namespace {
 
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |
-                                   pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype |
-                                   // so that text outside the root is kept, and refused below
-                                   pugi::parse_fragment;
-constexpr unsigned kFormat = pugi::format_raw;
+// Only what a conforming parser has accepted reaches pugixml, so pugixml is
+// asked for nothing but the tree.
+constexpr unsigned kParseOptions =
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
 
 Error DomError(const char* description) {
-  return Error(static_cast<int32_t>(0x80004005u), description, "msxml6.dll");
+  return Error(static_cast<int32_t>(0x80004005u), description, "DocManagerXml");
 }
 
-struct StringWriter : pugi::xml_writer {
-  std::string out;
-  void write(const void* data, size_t size) override {
-    out.append(static_cast<const char*>(data), size);
-  }
-};
+Error BadArgument(std::string detail) {
+  Error base = errors::InvalidArgument();
+  return Error(base.Number(), base.Description() + ": " + detail, base.Source());
+}
+
 
 // A NUL-terminated copy of a name, on the stack when it is short: pugixml
 // takes C strings, and a name is copied for every attribute written.
@@ -48,103 +48,309 @@ class CName {
   const char* text_;
 };
 
-// Every pugixml accessor is a call into the library, so the walk below asks
-// each node and each attribute as little as it can: a node's type tells a
-// null node (the end of a list of siblings) too, and an attribute's name
-// tells the end of the list (a parsed attribute never has an empty name).
+// ---- The conforming parse
 
-// A 6-bit tag of a name from its first three characters, taken without the
-// name's length.
-inline unsigned NameTag(const char* n) {
-  const unsigned c0 = static_cast<unsigned char>(n[0]);
-  const unsigned c1 = c0 ? static_cast<unsigned char>(n[1]) : 0u;
-  const unsigned c2 = c1 ? static_cast<unsigned char>(n[2]) : 0u;
-  return (c0 * 7u + c1 * 3u + c2) & 63u;
+// What libexpat makes of the text, beyond well-formedness: the refusals of
+// this DOM (a document type declaration, nesting beyond the limit).
+struct Conformance {
+  XML_Parser parser = nullptr;
+  int depth = 0;
+  const char* refusal = nullptr;
+  int64_t line = 0, column = 0;  // where the refused construct starts
+
+  void Refuse(const char* why) {
+    if (!refusal) {
+      refusal = why;
+      line = static_cast<int64_t>(XML_GetCurrentLineNumber(parser));
+      column = static_cast<int64_t>(XML_GetCurrentColumnNumber(parser)) + 1;
+    }
+    XML_StopParser(parser, XML_FALSE);
+  }
+  static void XMLCALL OnStart(void* data, const XML_Char*, const XML_Char**) {
+    auto* c = static_cast<Conformance*>(data);
+    if (++c->depth > Document::kMaxDepth) c->Refuse("Elements are nested too deeply");
+  }
+  static void XMLCALL OnEnd(void* data, const XML_Char*) { --static_cast<Conformance*>(data)->depth; }
+  static void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    static_cast<Conformance*>(data)->Refuse("Document type declarations are not allowed");
+  }
+};
+
+struct ParseFailure {
+  int64_t line = 0;
+  int64_t column = 0;
+  std::string reason;
+};
+
+// nullopt when libexpat accepts text as a namespace-well-formed document and
+// none of our own refusals applies. The text is handed over already decoded,
+// so the parser is told it is UTF-8 and a declared encoding is not consulted
+// (bytes that are not UTF-8 are refused).
+std::optional<ParseFailure> CheckConformance(std::string_view text) {
+  // The separator only joins namespace and local name in the events; the
+  // namespace checks are what is wanted.
+  XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
+  if (!parser) throw std::bad_alloc();
+  struct Free {
+    XML_Parser p;
+    ~Free() { XML_ParserFree(p); }
+  } free_parser{parser};
+  Conformance c;
+  c.parser = parser;
+  XML_SetUserData(parser, &c);
+  XML_SetElementHandler(parser, &Conformance::OnStart, &Conformance::OnEnd);
+  XML_SetStartDoctypeDeclHandler(parser, &Conformance::OnDoctype);
+  XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+
+  // XML_Parse takes an int length: long text goes in pieces.
+  constexpr size_t kPiece = size_t{1} << 30;
+  const char* data = text.data();
+  size_t left = text.size();
+  XML_Status status;
+  do {
+    const size_t n = left < kPiece ? left : kPiece;
+    left -= n;
+    status = XML_Parse(parser, data, static_cast<int>(n), left == 0 ? XML_TRUE : XML_FALSE);
+    data += n;
+  } while (status == XML_STATUS_OK && left > 0);
+  if (status == XML_STATUS_OK && !c.refusal) return std::nullopt;
+
+  ParseFailure failure;
+  if (c.refusal) {
+    failure.line = c.line;
+    failure.column = c.column;
+    failure.reason = c.refusal;
+  } else {
+    failure.line = static_cast<int64_t>(XML_GetCurrentLineNumber(parser));
+    failure.column = static_cast<int64_t>(XML_GetCurrentColumnNumber(parser)) + 1;
+    const XML_LChar* reason = XML_ErrorString(XML_GetErrorCode(parser));
+    failure.reason = reason ? reason : "not well-formed";
+  }
+  return failure;
 }
 
-// An attribute name repeated on one element of a parsed document. Only
-// names whose tag was seen before are compared in full, so the common
-// element costs one pass. A long list goes through a hash set, so that no
-// element costs quadratic time.
-bool HasRepeatedAttribute(pugi::xml_node element) {
-  constexpr int kSmall = 16;
-  const char* names[kSmall];
-  unsigned char name_tags[kSmall];
-  int count = 0;
-  uint64_t tags = 0;
-  for (pugi::xml_attribute a = element.first_attribute();; a = a.next_attribute()) {
-    const char* name = a.name();
-    if (!*name) return false;
-    if (count == kSmall) {
-      std::unordered_set<std::string_view> seen(names, names + kSmall);
-      for (; *name; a = a.next_attribute(), name = a.name())
-        if (!seen.insert(name).second) return true;
-      return false;
-    }
-    const unsigned tag = NameTag(name);
-    if (tags & (uint64_t{1} << tag)) {
-      for (int i = 0; i < count; ++i)
-        if (name_tags[i] == tag && std::strcmp(names[i], name) == 0) return true;
-    }
-    tags |= uint64_t{1} << tag;
-    name_tags[count] = static_cast<unsigned char>(tag);
-    names[count++] = name;
-  }
-}
-
-// What pugixml accepts but a well-formed document must not have: anything but
-// exactly one root element, text outside it, a repeated attribute, elements
-// nested deeper than the limit. Walked without recursion.
-const char* WellFormednessError(pugi::xml_node doc, int limit) {
-  int roots = 0;
-  pugi::xml_node root;
-  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
-    switch (n.type()) {
-      case pugi::node_element:
-        ++roots;
-        root = n;
-        break;
-      case pugi::node_pcdata:
-      case pugi::node_cdata: return "Text is not allowed outside the root element";
-      case pugi::node_doctype: return "Document type declarations are not allowed";
-      default: break;
-    }
-  }
-  if (roots == 0) return "No document element";
-  if (roots > 1) return "Only one top level element is allowed in an XML document";
-  if (limit < 1) return "Elements are nested too deeply";
-  if (HasRepeatedAttribute(root)) return "An attribute is repeated on one element";
-  // n runs through the subtree with its type in hand; parent is its parent,
-  // at depth levels below the document (the root is at level 1).
-  pugi::xml_node parent = root;
-  int depth = 1;
+// pugixml drops blank text as written; text that is blank only once its
+// references are read (" &#9; ") is blank too, and goes the same way.
+void DropBlankText(pugi::xml_node root) {
   pugi::xml_node n = root.first_child();
-  pugi::xml_node_type type = n.type();
-  for (;;) {
-    if (type == pugi::node_null) {
-      if (depth == 1) return nullptr;
-      n = parent.next_sibling();
-      parent = parent.parent();
-      --depth;
-      type = n.type();
-      continue;
-    }
-    if (type == pugi::node_element) {
-      if (depth + 1 > limit) return "Elements are nested too deeply";
-      if (HasRepeatedAttribute(n)) return "An attribute is repeated on one element";
-      pugi::xml_node child = n.first_child();
-      const pugi::xml_node_type child_type = child.type();
-      if (child_type != pugi::node_null) {
-        parent = n;
-        n = child;
-        type = child_type;
-        ++depth;
+  while (n && n != root) {
+    const pugi::xml_node_type type = n.type();
+    if (type == pugi::node_pcdata) {
+      const char* v = n.value();
+      while (*v == ' ' || *v == '\t' || *v == '\n' || *v == '\r') ++v;
+      if (!*v) {
+        pugi::xml_node next = n.next_sibling();
+        pugi::xml_node parent = n.parent();
+        parent.remove_child(n);
+        if (next) {
+          n = next;
+          continue;
+        }
+        n = parent;
+        while (n != root && !n.next_sibling()) n = n.parent();
+        if (n == root) break;
+        n = n.next_sibling();
         continue;
       }
     }
+    if (type == pugi::node_element && n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n != root && !n.next_sibling()) n = n.parent();
+    if (n == root) break;
     n = n.next_sibling();
-    type = n.type();
   }
+}
+
+// ---- Writing
+
+// How each byte is written: as it is (0), or replaced in text (bit 1), in
+// attribute values (bit 2). Tab and line feed need a reference only in
+// attribute values, where a raw one reads back as a blank. Other control
+// characters never enter the tree; should one appear it is left out (8).
+struct EscapeTable {
+  unsigned char kind[256] = {};
+  constexpr EscapeTable() {
+    for (int c = 0; c < 0x20; ++c) kind[c] = 8;
+    kind[static_cast<unsigned char>('\t')] = 2;
+    kind[static_cast<unsigned char>('\n')] = 2;
+    kind[static_cast<unsigned char>('\r')] = 3;
+    kind[static_cast<unsigned char>('&')] = 3;
+    kind[static_cast<unsigned char>('<')] = 3;
+    kind[static_cast<unsigned char>('>')] = 1;
+    kind[static_cast<unsigned char>('"')] = 2;
+  }
+};
+constexpr EscapeTable kEscapes;
+
+void AppendEscaped(std::string& out, const char* s, bool attribute) {
+  const unsigned mask = attribute ? 2u | 8u : 1u | 8u;
+  const char* run = s;
+  for (;; ++s) {
+    const unsigned char c = static_cast<unsigned char>(*s);
+    if (!(kEscapes.kind[c] & mask)) continue;
+    out.append(run, s);
+    run = s + 1;
+    switch (c) {
+      case '\0': return;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\t': out += "&#09;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\r': out += "&#13;"; break;
+      default: break;
+    }
+  }
+}
+
+void AppendOpening(std::string& out, pugi::xml_node n, bool& open) {
+  open = false;
+  switch (n.type()) {
+    case pugi::node_element: {
+      out += '<';
+      out += n.name();
+      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        out += ' ';
+        out += a.name();
+        out += "=\"";
+        AppendEscaped(out, a.value(), true);
+        out += '"';
+      }
+      if (n.first_child()) {
+        out += '>';
+        open = true;
+      } else {
+        out += "/>";
+      }
+      break;
+    }
+    case pugi::node_pcdata: AppendEscaped(out, n.value(), false); break;
+    case pugi::node_cdata: {
+      // "]]>" cannot stand in a section: it ends one and starts the next.
+      std::string_view v = n.value();
+      out += "<![CDATA[";
+      for (size_t at; (at = v.find("]]>")) != std::string_view::npos; v.remove_prefix(at + 2)) {
+        out.append(v.substr(0, at + 2));
+        out += "]]><![CDATA[";
+      }
+      out.append(v);
+      out += "]]>";
+      break;
+    }
+    case pugi::node_comment:
+      out += "<!--";
+      out += n.value();
+      out += "-->";
+      break;
+    case pugi::node_pi:
+      out += "<?";
+      out += n.name();
+      if (*n.value()) {
+        out += ' ';
+        out += n.value();
+      }
+      out += "?>";
+      break;
+    case pugi::node_declaration:
+      out += "<?xml";
+      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        out += ' ';
+        out += a.name();
+        out += "=\"";
+        AppendEscaped(out, a.value(), true);
+        out += '"';
+      }
+      out += "?>";
+      break;
+    default: break;
+  }
+}
+
+// Writes a node and its subtree, without recursion.
+void AppendNode(std::string& out, pugi::xml_node top) {
+  pugi::xml_node n = top;
+  for (;;) {
+    bool open;
+    AppendOpening(out, n, open);
+    if (open) {
+      n = n.first_child();
+      continue;
+    }
+    for (;;) {
+      if (n == top) return;
+      if (pugi::xml_node next = n.next_sibling()) {
+        n = next;
+        break;
+      }
+      n = n.parent();
+      out += "</";
+      out += n.name();
+      out += '>';
+    }
+  }
+}
+
+// ---- What may enter the tree
+
+// The length of the UTF-8 sequence at s (n bytes left) when it encodes a
+// character XML allows, else 0.
+size_t XmlCharLength(const unsigned char* s, size_t n, uint32_t* code = nullptr) {
+  const unsigned c = s[0];
+  uint32_t cp;
+  size_t len;
+  if (c < 0x80) {
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return 0;
+    if (code) *code = c;
+    return 1;
+  }
+  if (c < 0xC2) return 0;  // a continuation byte, or an overlong lead
+  if (c < 0xE0) {
+    len = 2;
+    cp = c & 0x1Fu;
+  } else if (c < 0xF0) {
+    len = 3;
+    cp = c & 0x0Fu;
+  } else if (c < 0xF5) {
+    len = 4;
+    cp = c & 0x07u;
+  } else {
+    return 0;
+  }
+  if (n < len) return 0;
+  for (size_t i = 1; i < len; ++i) {
+    if ((s[i] & 0xC0u) != 0x80u) return 0;
+    cp = (cp << 6) | (s[i] & 0x3Fu);
+  }
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
+  if (code) *code = cp;
+  return len;
+}
+
+bool IsNameStart(uint32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' ||
+         (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+         (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(uint32_t c) {
+  return IsNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+void RequireName(std::string_view name, const char* what) {
+  if (!IsXmlName(name)) throw BadArgument(std::string("the ") + what + " is not an XML name");
+}
+
+void RequireValue(std::string_view name, std::string_view value) {
+  if (!IsXmlText(value))
+    throw BadArgument("the value of attribute " + std::string(name) +
+                      " holds a character that XML cannot carry");
 }
 
 }  // namespace
@@ -153,16 +359,16 @@ const char* WellFormednessError(pugi::xml_node doc, int limit) {
 
 int32_t NamedNodeMap::Length() const {
   int32_t n = 0;
-  for (auto a = node_.first_attribute(); a; a = a.next_attribute()) ++n;
+  for (auto a = element_.node_.first_attribute(); a; a = a.next_attribute()) ++n;
   return n;
 }
 
 void NamedNodeMap::SetNamedItem(const Attribute& attribute) {
-  Node(doc_, node_).SetAttribute(attribute.name, attribute.value);
+  element_.SetAttribute(attribute.name, attribute.value);
 }
 
 std::optional<std::string> NamedNodeMap::GetNamedItem(std::string_view name) const {
-  return Node(doc_, node_).GetAttribute(name);
+  return element_.GetAttribute(name);
 }
 
 // ---- Node
@@ -207,14 +413,14 @@ Node Node::FirstChild() const {
   if (!node_) return {};
   pugi::xml_node child = node_.first_child();
   if (node_.type() == pugi::node_document) child = doc_->SkipStaging(child);
-  return Node(doc_, child);
+  return Node(doc_, tree_, child);
 }
 
 Node Node::NextSibling() const {
   if (!node_) return {};
   pugi::xml_node next = node_.next_sibling();
   if (doc_->has_staging_ && node_.parent().type() == pugi::node_document) next = doc_->SkipStaging(next);
-  return Node(doc_, next);
+  return Node(doc_, tree_, next);
 }
 
 void Node::ToNextSibling() {
@@ -229,7 +435,7 @@ Node Node::ParentNode() const {
   if (!node_) return {};
   pugi::xml_node parent = node_.parent();
   if (doc_->IsStaging(parent)) return {};
-  return Node(doc_, parent);
+  return Node(doc_, tree_, parent);
 }
 
 std::vector<Node> Node::ChildNodes() const {
@@ -272,12 +478,18 @@ void Node::SetAttribute(std::string_view name, std::string_view value) const {
   RequireElement();
   pugi::xml_node node = node_;
   pugi::xml_attribute a = FindAttribute(node, name);
-  if (!a) a = node.append_attribute(CName(name).c_str());
+  // Checked before anything changes: a refused value leaves no attribute.
+  const CName c_name(name);
+  if (!a) RequireName(name, "attribute name");
+  RequireValue(c_name.c_str(), value);
+  if (!a) a = node.append_attribute(c_name.c_str());
   if (!a || !a.set_value(value.data(), value.size())) throw DomError("Out of memory.");
 }
 
 void Node::AppendAttribute(const char* name, std::string_view value) const {
   RequireElement();
+  RequireName(name, "attribute name");
+  RequireValue(name, value);
   // set_value fails on the null attribute a failed append gives.
   pugi::xml_node node = node_;
   if (!node.append_attribute(name).set_value(value.data(), value.size()))
@@ -286,7 +498,7 @@ void Node::AppendAttribute(const char* name, std::string_view value) const {
 
 NamedNodeMap Node::Attributes() const {
   RequireElement();
-  return NamedNodeMap(doc_, node_);
+  return NamedNodeMap(*this);
 }
 
 std::vector<Attribute> Node::AttributeList() const {
@@ -317,7 +529,7 @@ Node Node::AppendChild(const Node& child) const {
     throw DomError("This operation cannot be performed with a node of this type.");
   }
   if (!moved) throw DomError("Insertion of this node here is not allowed.");
-  return Node(doc_, moved);
+  return Node(doc_, tree_, moved);
 }
 
 Node Node::AppendElement(std::string_view name) const {
@@ -325,6 +537,7 @@ Node Node::AppendElement(std::string_view name) const {
   // the staging element.
   const pugi::xml_node_type type = node_.type();
   if (type == pugi::node_null) throw errors::ObjectNotSet();
+  RequireName(name, "element name");
   pugi::xml_node parent = node_;
   pugi::xml_node element;
   if (type == pugi::node_document) {
@@ -339,15 +552,15 @@ Node Node::AppendElement(std::string_view name) const {
     throw DomError("This operation cannot be performed with a node of this type.");
   }
   if (!element) throw DomError("Out of memory.");
-  return Node(doc_, element);
+  return Node(doc_, tree_, element);
 }
 
 std::string Node::Xml() const {
   if (!node_) return {};
   if (node_.type() == pugi::node_document) return doc_->Xml();
-  StringWriter writer;
-  node_.print(writer, "", kFormat);
-  return std::move(writer.out);
+  std::string out;
+  AppendNode(out, node_);
+  return out;
 }
 
 // ---- Document
@@ -361,40 +574,50 @@ std::shared_ptr<Document> Document::Parse(std::string_view text) {
 }
 
 bool Document::LoadXml(std::string_view text) {
-  auto fresh = std::make_unique<pugi::xml_document>();
-  pugi::xml_document& parsed = *fresh;
+  if (auto failure = CheckConformance(text)) {
+    parse_line_ = failure->line;
+    parse_column_ = failure->column;
+    parse_reason_ = std::move(failure->reason);
+    parse_error_ = "line " + std::to_string(parse_line_) + ", column " + std::to_string(parse_column_) +
+                   ": " + parse_reason_;
+    return false;
+  }
+  auto fresh = std::make_shared<pugi::xml_document>();
   pugi::xml_parse_result result =
-      parsed.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+      fresh->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
   if (!result) {
-    parse_error_ = result.description();
+    // Only when memory runs out: pugixml reads every conforming document.
+    parse_line_ = 0;
+    parse_column_ = 0;
+    parse_reason_ = result.description();
+    parse_error_ = parse_reason_;
     return false;
   }
-  if (const char* error = WellFormednessError(parsed, kMaxDepth)) {
-    parse_error_ = error;
-    return false;
-  }
-  if (doc_->first_child()) retired_.push_back(std::move(doc_));
+  DropBlankText(*fresh);
+  // The replaced content goes with the last handle to it.
   doc_ = std::move(fresh);
   staging_ = pugi::xml_node();
   has_staging_ = false;
   parse_error_.clear();
+  parse_reason_.clear();
+  parse_line_ = parse_column_ = 0;
   return true;
 }
 
 std::string Document::Xml() const {
-  StringWriter writer;
+  std::string out;
   for (pugi::xml_node n = doc_->first_child(); n; n = n.next_sibling()) {
     if (IsStaging(n)) continue;
-    n.print(writer, "", kFormat);
+    AppendNode(out, n);
   }
-  return std::move(writer.out);
+  return out;
 }
 
-Node Document::AsNode() { return Node(shared_from_this(), *doc_); }
+Node Document::AsNode() { return Node(shared_from_this(), doc_, *doc_); }
 
 Node Document::DocumentElement() {
   for (pugi::xml_node n = doc_->first_child(); n; n = n.next_sibling())
-    if (n.type() == pugi::node_element && !IsStaging(n)) return Node(shared_from_this(), n);
+    if (n.type() == pugi::node_element && !IsStaging(n)) return Node(shared_from_this(), doc_, n);
   return {};
 }
 
@@ -411,9 +634,75 @@ pugi::xml_node Document::Staging() {
 }
 
 Node Document::CreateElement(std::string_view name) {
+  RequireName(name, "element name");
   pugi::xml_node element = Staging().append_child(CName(name).c_str());
   if (!element) throw DomError("Out of memory.");
-  return Node(shared_from_this(), element);
+  return Node(shared_from_this(), doc_, element);
+}
+
+// ---- Checks of text and names
+
+bool IsXmlText(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  size_t n = text.size();
+  while (n) {
+    // Printable ASCII, the common case, goes eight bytes at a time: a word
+    // passes when no byte is below 0x20 or above 0x7F.
+    while (n >= 8) {
+      uint64_t w;
+      std::memcpy(&w, s, 8);
+      constexpr uint64_t kHigh = 0x8080808080808080ull;
+      if (((w - 0x2020202020202020ull) | w) & kHigh) break;
+      s += 8;
+      n -= 8;
+    }
+    if (!n) break;
+    if (*s >= 0x20 && *s < 0x80) {
+      ++s;
+      --n;
+      continue;
+    }
+    const size_t len = XmlCharLength(s, n);
+    if (!len) return false;
+    s += len;
+    n -= len;
+  }
+  return true;
+}
+
+bool IsXmlName(std::string_view name) {
+  const auto* s = reinterpret_cast<const unsigned char*>(name.data());
+  size_t n = name.size();
+  if (!n) return false;
+  bool first = true;
+  // The names of messages are ASCII: letters first, then digits and marks.
+  if (*s < 0x80) {
+    const unsigned c = *s;
+    if (!((c | 0x20u) - 'a' < 26u || c == '_' || c == ':')) return false;
+    ++s;
+    --n;
+    first = false;
+    while (n && *s < 0x80) {
+      const unsigned d = *s;
+      if (!((d | 0x20u) - 'a' < 26u || d - '0' < 10u || d == '_' || d == ':' || d == '-' || d == '.'))
+        return false;
+      ++s;
+      --n;
+    }
+  }
+  while (n) {
+    uint32_t c;
+    const size_t len = XmlCharLength(s, n, &c);
+    if (!len || !(first ? IsNameStart(c) : IsNameChar(c))) return false;
+    first = false;
+    s += len;
+    n -= len;
+  }
+  return true;
+}
+
+void RequireAttributeText(std::string_view attribute, std::string_view value) {
+  RequireValue(attribute, value);
 }
 
 // ---- Variant views

@@ -1,15 +1,27 @@
-// A small XML DOM over pugixml.
+// A small XML DOM over pugixml, filled only after libexpat (a conforming
+// parser) has accepted the text.
 //
 // Ownership: a Document is reference counted (std::shared_ptr, and it is a
 // qn::Object so a Variant can carry it). A Node is a small value handle that
 // keeps its document alive. Attributes keep the order in which they were set.
 //
-// Parsing (LoadXml) succeeds or fails as a whole; it keeps the XML
-// declaration, comments and processing instructions as nodes, drops
-// whitespace-only text, refuses any document type declaration (so no entity
-// is ever expanded and nothing is fetched) and any element nested deeper than
-// 256 levels. Serialisation (Xml) writes no declaration unless the document
-// has one, and no indentation.
+// Parsing (LoadXml) accepts exactly the namespace-well-formed XML 1.0
+// documents, given as UTF-8 text (a declared encoding is not consulted: the
+// text is already decoded), and refuses besides any document type
+// declaration (so no entity is ever expanded and nothing is fetched) and any
+// element nested deeper than 256 levels. It succeeds or fails as a whole; a
+// failure keeps the parser's line, column and reason. It keeps the XML
+// declaration, comments and processing instructions as nodes and drops
+// whitespace-only text.
+//
+// Text that XML cannot carry (bytes that are not UTF-8, control characters
+// other than tab, line feed and carriage return, U+FFFE, U+FFFF) is refused
+// where it enters: setting an attribute fails with error 5 naming the
+// attribute, and a name that is not an XML name fails the same way. So
+// serialisation (Xml) always gives text a conforming parser reads back to the
+// same values: tab, line feed and carriage return in attribute values, and
+// carriage return in text, are written as character references. It writes no
+// declaration unless the document has one, and no indentation.
 #pragma once
 
 #include <cstdint>
@@ -36,22 +48,7 @@ struct Attribute {
   std::string value;
 };
 
-class Node;
-
-// The attributes of one element.
-class NamedNodeMap {
- public:
-  int32_t Length() const;
-  // Replaces the attribute of the same name, or adds it after the others.
-  void SetNamedItem(const Attribute& attribute);
-  std::optional<std::string> GetNamedItem(std::string_view name) const;
-
- private:
-  friend class Node;
-  NamedNodeMap(std::shared_ptr<Document> doc, pugi::xml_node node) : doc_(std::move(doc)), node_(node) {}
-  std::shared_ptr<Document> doc_;
-  pugi::xml_node node_;
-};
+class NamedNodeMap;
 
 class Node {
  public:
@@ -128,11 +125,29 @@ class Node {
  private:
   friend class Document;
   friend class NamedNodeMap;
-  Node(std::shared_ptr<Document> doc, pugi::xml_node node) : doc_(std::move(doc)), node_(node) {}
+  Node(std::shared_ptr<Document> doc, std::shared_ptr<pugi::xml_document> tree, pugi::xml_node node)
+      : doc_(std::move(doc)), tree_(std::move(tree)), node_(node) {}
   void RequireElement() const;
 
   std::shared_ptr<Document> doc_;
+  // The content the node belongs to: content a document has replaced stays
+  // while a handle to it does.
+  std::shared_ptr<pugi::xml_document> tree_;
   pugi::xml_node node_;
+};
+
+// The attributes of one element.
+class NamedNodeMap {
+ public:
+  int32_t Length() const;
+  // Replaces the attribute of the same name, or adds it after the others.
+  void SetNamedItem(const Attribute& attribute);
+  std::optional<std::string> GetNamedItem(std::string_view name) const;
+
+ private:
+  friend class Node;
+  explicit NamedNodeMap(Node element) : element_(std::move(element)) {}
+  Node element_;
 };
 
 class Document : public Object, public std::enable_shared_from_this<Document> {
@@ -144,9 +159,14 @@ class Document : public Object, public std::enable_shared_from_this<Document> {
   static std::shared_ptr<Document> Parse(std::string_view text);
 
   // Replaces the content with the parsed text; on failure nothing changes
-  // and the reason is kept in ParseError().
+  // and the parser's account is kept: ParseError() is "line L, column C:
+  // reason" (both 1-based, the column counted in characters), and each part
+  // on its own.
   bool LoadXml(std::string_view text);
   const std::string& ParseError() const { return parse_error_; }
+  int64_t ParseErrorLine() const { return parse_line_; }
+  int64_t ParseErrorColumn() const { return parse_column_; }
+  const std::string& ParseErrorReason() const { return parse_reason_; }
 
   std::string Xml() const;
 
@@ -168,14 +188,28 @@ class Document : public Object, public std::enable_shared_from_this<Document> {
   bool IsStaging(pugi::xml_node n) const { return has_staging_ && n == staging_; }
   pugi::xml_node SkipStaging(pugi::xml_node n) const { return IsStaging(n) ? n.next_sibling() : n; }
 
-  std::unique_ptr<pugi::xml_document> doc_ = std::make_unique<pugi::xml_document>();
-  // Content replaced by LoadXml stays allocated: handles to it stay valid.
-  std::vector<std::unique_ptr<pugi::xml_document>> retired_;
+  // The content; nodes share it, so content LoadXml replaces lives on only
+  // while a handle to it does.
+  std::shared_ptr<pugi::xml_document> doc_ = std::make_shared<pugi::xml_document>();
   // Holder of nodes created but not yet appended; never part of the content.
   pugi::xml_node staging_;
   bool has_staging_ = false;  // asked on every step along the top level
   std::string parse_error_;
+  std::string parse_reason_;
+  int64_t parse_line_ = 0;
+  int64_t parse_column_ = 0;
 };
+
+// Whether text can be carried by XML 1.0: well-formed UTF-8 of characters
+// XML allows (tab, line feed, carriage return, U+0020-U+D7FF, U+E000-U+FFFD,
+// U+10000-U+10FFFF).
+bool IsXmlText(std::string_view text);
+// Whether name is an XML 1.0 name.
+bool IsXmlName(std::string_view name);
+// Fails with error 5 naming the attribute when value is not IsXmlText: the
+// refusal of SetAttribute, for a caller that checks before it changes
+// anything.
+void RequireAttributeText(std::string_view attribute, std::string_view value);
 
 using DocumentPtr = std::shared_ptr<Document>;
 

@@ -1,10 +1,16 @@
-// Loading and writing workgroup messages against bare pugixml, in one run.
+// Loading and writing workgroup messages against bare parsers, in one run.
 //
 // Messages of 1,000, 10,000 and 100,000 documents in sets of 100, each
 // document with twelve attributes.
 //   load:  text -> model as the component does it (parse into a DOM
-//          document, then ReadState with recursion), against a bare pugixml
-//          parse of the same text;
+//          document, then ReadState with recursion), against a bare libexpat
+//          parse (no handlers) and a bare pugixml parse of the same text;
+//          besides, the two ways of filling the DOM from libexpat: the
+//          platform's (libexpat checks, then pugixml parses) and building
+//          the pugixml tree from libexpat's events;
+//   memory: the peak resident memory of loading the 100,000-document
+//          message and listing its documents, in a fresh process, against
+//          the size of the message;
 //   write: the whole WriteState of the workgroup into a new document,
 //          against pugixml serialising the parsed input.
 // Each iteration runs the baseline and the model's work back to back and
@@ -18,8 +24,18 @@
 #include <memory>
 #include <string>
 
+#include <expat.h>
+#include <malloc.h>
 #include <pugixml.hpp>
 
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "model/QNDocSetElement.h"
+#include "model/QNWorkgroupElement.h"
 #include "model/WorkgroupLoader.h"
 #include "platform/xml.h"
 
@@ -88,11 +104,70 @@ void SetPairCounters(benchmark::State& state, const Stopwatch& baseline, const S
   state.counters["ratio"] = model.Seconds() / baseline.Seconds();
 }
 
+bool BareExpatParse(const std::string& text) {
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  return ok;
+}
+
+// The other way of filling the DOM: a pugixml tree built from libexpat's
+// events (the checks of the platform's parse left out, so it is the floor
+// of that way).
+struct EventBuilder {
+  pugi::xml_document doc;
+  pugi::xml_node current = doc;
+  std::string text;
+  void Flush() {
+    if (text.empty()) return;
+    if (text.find_first_not_of(" \t\r\n") != std::string::npos)
+      current.append_child(pugi::node_pcdata).set_value(text.c_str());
+    text.clear();
+  }
+};
+
+bool EventBuiltParse(const std::string& text) {
+  EventBuilder b;
+  XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
+  XML_SetUserData(parser, &b);
+  XML_SetReturnNSTriplet(parser, XML_FALSE);
+  XML_SetElementHandler(
+      parser,
+      [](void* d, const XML_Char* name, const XML_Char** atts) {
+        auto* b = static_cast<EventBuilder*>(d);
+        b->Flush();
+        b->current = b->current.append_child(name);
+        for (int i = 0; atts[i]; i += 2) b->current.append_attribute(atts[i]).set_value(atts[i + 1]);
+      },
+      [](void* d, const XML_Char*) {
+        auto* b = static_cast<EventBuilder*>(d);
+        b->Flush();
+        b->current = b->current.parent();
+      });
+  XML_SetCharacterDataHandler(parser, [](void* d, const XML_Char* s, int n) {
+    static_cast<EventBuilder*>(d)->text.append(s, static_cast<size_t>(n));
+  });
+  XML_SetXmlDeclHandler(parser, [](void* d, const XML_Char* version, const XML_Char* encoding, int) {
+    auto decl = static_cast<EventBuilder*>(d)->doc.append_child(pugi::node_declaration);
+    if (version) decl.append_attribute("version").set_value(version);
+    if (encoding) decl.append_attribute("encoding").set_value(encoding);
+  });
+  const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  return ok && b.doc.first_child();
+}
+
 void BM_LoadVsBareParse(benchmark::State& state) {
   const std::string& text = Messages().at(static_cast<int>(state.range(0)));
   const qn::Variant message(text);
-  Stopwatch bare, platform_parse, load;
+  Stopwatch bare, expat, event_built, platform_parse, load;
   for (auto _ : state) {
+    expat.Time([&] {
+      if (!BareExpatParse(text)) state.SkipWithError("libexpat refused the message");
+    });
+    event_built.Time([&] {
+      if (!EventBuiltParse(text)) state.SkipWithError("libexpat refused the message");
+    });
     bare.Time([&] {
       pugi::xml_document doc;
       auto result = doc.load_buffer(text.data(), text.size(), kBareParse, pugi::encoding_utf8);
@@ -111,6 +186,10 @@ void BM_LoadVsBareParse(benchmark::State& state) {
   SetPairCounters(state, bare, load);
   // The platform's own parse, as a share of the bare one.
   state.counters["platform_parse_ratio"] = platform_parse.Seconds() / bare.Seconds();
+  state.counters["expat_ms"] = expat.Seconds() * 1e3 / static_cast<double>(state.iterations());
+  state.counters["expat_ratio"] = load.Seconds() / expat.Seconds();
+  state.counters["platform_parse_expat_ratio"] = platform_parse.Seconds() / expat.Seconds();
+  state.counters["event_built_expat_ratio"] = event_built.Seconds() / expat.Seconds();
 }
 
 void BM_WriteVsBareSerialise(benchmark::State& state) {
@@ -159,7 +238,49 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// kB of a line of /proc/self/status ("VmRSS", "VmHWM").
+long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1);
+  return -1;
+}
+
+// In a fresh process: the message is made, the peak is reset to what is
+// resident then, and the growth of the peak over loading the message and
+// listing every document (the name of each, as a list shows them) is
+// printed against the message's size.
+int PeakMemory(int documents) {
+  const qn::Variant message(Message(documents));
+  const size_t bytes = message.TextIf()->size();
+  malloc_trim(0);
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+  }
+  const long before = StatusKb("VmRSS");
+  size_t listed = 0;
+  {
+    auto loaded = qn::WorkgroupLoader::Load(message, "Bench");
+    if (!loaded.read) return 1;
+    std::vector<std::string> names;
+    for (const auto& doc : *loaded.workgroup->Documents()) names.push_back(doc->Name());
+    for (const auto& set : *loaded.workgroup->DocumentSets())
+      for (const auto& doc : *set->Documents()) names.push_back(doc->Name());
+    listed = names.size();
+  }
+  const long peak = StatusKb("VmHWM");
+  if (before < 0 || peak < 0) return 1;
+  const double grown = static_cast<double>(peak - before) * 1024.0;
+  std::printf("peak memory %d docs: %.2fx the message (%zu bytes; peak grew by %.1f MB; %zu documents listed)\n",
+              documents, grown / static_cast<double>(bytes), bytes, grown / 1e6, listed);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0) return PeakMemory(std::atoi(argv[2]));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   for (int n : kCounts) Messages().emplace(n, Message(n));
@@ -169,13 +290,23 @@ int main(int argc, char** argv) {
     const std::string arg = "/" + std::to_string(n);
     auto& load = reporter.counters["BM_LoadVsBareParse" + arg];
     auto& write = reporter.counters["BM_WriteVsBareSerialise" + arg];
-    if (load.count("ratio"))
-      std::printf("load ratio %d docs: %.2f  (bare parse %.2f ms, load %.2f ms; platform parse alone %.2fx)\n",
+    if (load.count("ratio")) {
+      std::printf("load ratio %d docs: %.2f against bare pugixml  (bare parse %.2f ms, load %.2f ms; platform parse alone %.2fx)\n",
                   n, load["ratio"], load["baseline_ms"], load["model_ms"], load["platform_parse_ratio"]);
+      std::printf("load ratio %d docs: %.2f against bare libexpat (bare parse %.2f ms; DOM filled by check then pugixml %.2fx, built from libexpat events %.2fx)\n",
+                  n, load["expat_ratio"], load["expat_ms"], load["platform_parse_expat_ratio"],
+                  load["event_built_expat_ratio"]);
+    }
     if (write.count("ratio"))
       std::printf("write ratio %d docs: %.2f  (bare serialise %.2f ms, WriteState %.2f ms; bare pugixml build %.2fx)\n",
                   n, write["ratio"], write["baseline_ms"], write["model_ms"], write["bare_build_ratio"]);
   }
+  std::fflush(stdout);
+  // The memory figure comes from a process of its own, so nothing measured
+  // above is counted in it.
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  if (std::system(("'" + self + "' --peak-memory 100000").c_str()) != 0)
+    std::printf("peak memory: not measured\n");
   benchmark::Shutdown();
   return 0;
 }

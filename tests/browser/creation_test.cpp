@@ -333,6 +333,19 @@ TEST_F(CreationTest, ProposedNamesSkipOnlyExactMatches) {
   EXPECT_EQ(Events()[0].Attr("Parent"), kWorkgroupName);
 }
 
+TEST_F(CreationTest, ANameNoMessageCanCarryIsReportedAndNothingIsSent) {
+  dialog = [](frmDocNew& d) {
+    EXPECT_TRUE(d.txtName.UserSetText("Over\x01view"));
+    EXPECT_TRUE(d.cmdOK.UserClick());
+  };
+  Run([&](Ui& ui) { ASSERT_TRUE(ui.toolbar.UserClickButton("NewDocument")); });
+  EXPECT_TRUE(Events().empty());
+  ASSERT_EQ(errors_->logs.size(), 1u);
+  EXPECT_EQ(errors_->logs[0].source + "/" + errors_->logs[0].procedure, "projDocManager.QNDocElement/WriteState");
+  EXPECT_EQ(errors_->logs[0].number, 5);
+  EXPECT_NE(errors_->logs[0].description.find("Name"), std::string::npos) << errors_->logs[0].description;
+}
+
 TEST_F(CreationTest, NewDocumentSetIsRequestedWithTheNextFreeName) {
   Run([&](Ui& ui) { ASSERT_TRUE(ui.toolbar.UserClickButton("NewDocumentSet")); });
   ASSERT_EQ(EventNames(), Strings{"CreateDocumentSet"});

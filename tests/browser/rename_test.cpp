@@ -42,6 +42,43 @@ TEST_F(RenameTest, DocumentFromTheMenuSetsTheNameAndKeepsTheOldLabel) {
   EXPECT_EQ(Loose("#D1#1")->Name(), "Pump overview");
 }
 
+TEST_F(RenameTest, NameXmlCannotCarryIsReportedByTheRenameAndSendsNothing) {
+  for (const char* bad : {"Over\x01view", "Over\xef\xbf\xbeview", "Over\xffview"}) {
+    SCOPED_TRACE(bad);
+    errors_->logs.clear();
+    host_->events.clear();
+    Run([&](Ui& ui) {
+      ui.Click("#D1#1");
+      platform_->QueueMenuChoice("mnuDocRename");
+      ui.RightClick("#D1#1");
+      ASSERT_TRUE(ui.list.UserEditLabel(bad));
+      platform_->QueueMenuChoice("mnuDocSetRename");
+      ui.RightClick("#S1");
+      ASSERT_TRUE(ui.list.UserEditLabel(bad));
+    });
+    EXPECT_TRUE(Events().empty());
+    ASSERT_EQ(errors_->logs.size(), 2u);
+    for (const auto& log : errors_->logs) {
+      EXPECT_EQ(log.procedure, "lstElements_AfterLabelEdit");
+      EXPECT_EQ(log.number, 5);
+      EXPECT_NE(log.description.find("Name"), std::string::npos) << log.description;
+    }
+    EXPECT_EQ(Loose("#D1#1")->Name(), "Document1");
+    EXPECT_EQ(dm_->Workgroup()->DocumentSets()->Item(Variant("#S1"))->Name(), "DocumentSet1");
+  }
+  // Tab and line breaks can be carried: they reach the host as they are.
+  Run([&](Ui& ui) {
+    ui.Click("#D1#1");
+    platform_->QueueMenuChoice("mnuDocRename");
+    ui.RightClick("#D1#1");
+    ASSERT_TRUE(ui.list.UserEditLabel("Over\tview\r\n2"));
+  });
+  ASSERT_EQ(EventNames(), Strings{"ModifyDocument"});
+  auto reread = xml::Document::Parse(Events()[0].message->Xml());
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(reread->DocumentElement().GetAttribute("Name"), "Over\tview\r\n2");
+}
+
 TEST_F(RenameTest, SetFromTheMenuNeedsNoPrivilegeAndWritesNoDocuments) {
   Run([&](Ui& ui) {
     platform_->QueueMenuChoice("mnuDocSetRename");

@@ -200,6 +200,44 @@ TEST_F(ComponentTest, SelectionMessagesBothWays) {
   manager->Display();
 }
 
+TEST_F(ComponentTest, MalformedMessagesAreRefusedWithTheParserReasonTraced) {
+  Load(kMessage);
+  auto held = manager->Workgroup();
+  ASSERT_TRUE(held);
+  // Each of these was once read as a workgroup.
+  for (const char* bad : {"<Workgroup><Document Name=\"a&foo;\" ServerReference=\"X\"/></Workgroup>",
+                          "<Workgroup><Document Name=\"a&b\" ServerReference=\"X\"/></Workgroup>",
+                          "<Workgroup><Document ServerReference=\"R&#0;X\"/></Workgroup>",
+                          "<?xml encoding=\"UTF-8\"?><Workgroup/>",
+                          "<Workgroup>\xff</Workgroup>"}) {
+    SCOPED_TRACE(bad);
+    const size_t boxes = Boxes();
+    recorder->traces.clear();
+    Load(bad);
+    EXPECT_EQ(Boxes(), boxes + 1);
+    EXPECT_EQ(manager->Workgroup(), held);
+    ASSERT_EQ(recorder->traces.size(), 1u);
+    EXPECT_EQ(recorder->traces[0].rfind("QNDocManager::LoadWorkGroup: the message does not parse: line 1, column ", 0),
+              0u)
+        << recorder->traces[0];
+  }
+
+  // The selection put does not act on a message that does not parse.
+  platform->SetModalHandler([&](Form& form) {
+    if (form.Name() != "frmDocManager") return;
+    auto window = manager->Window();
+    recorder->traces.clear();
+    manager->CurrentSelectionXML(Variant("<Document ServerReference=\"D2\" Status=\"2\" Parent=\"S&1\"/>"));
+    EXPECT_EQ(window->CurrentContainer(), manager->Workgroup());
+    ASSERT_FALSE(recorder->traces.empty());
+    EXPECT_NE(recorder->traces[0].find("line 1, column"), std::string::npos) << recorder->traces[0];
+    ASSERT_FALSE(recorder->logs.empty());
+    EXPECT_EQ(recorder->logs.back().number, 91);
+    manager->UnloadForm();
+  });
+  manager->Display();
+}
+
 TEST_F(ComponentTest, NothingSelectedAnswersNothingAndTracesAnEmptySelection) {
   // No workgroup: the Look-in box and the list stay empty.
   platform->SetModalHandler([&](Form& form) {

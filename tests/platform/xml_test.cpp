@@ -75,8 +75,8 @@ TEST(Xml, RepeatedAttributesAreFoundOnEveryElement) {
       {many + "/>", true},
       {many + " n3=\"again\"/>", false},
       {many + " n20=\"1\" n20=\"2\"/>", false},
-      // The declaration is no element.
-      {R"(<?xml version="1.0" version="1.0"?><a/>)", true},
+      // A declaration repeating its version is not well-formed either.
+      {R"(<?xml version="1.0" version="1.0"?><a/>)", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(static_cast<bool>(Document::Parse(c.text)), c.accepted) << c.text;

@@ -102,20 +102,32 @@ TEST(CheckTool, FieldsEscapeTabsNewlinesAndBackslashes) {
   }
 }
 
-TEST(CheckTool, TextThatDoesNotParseShowsOnlyTheFormatBox) {
+TEST(CheckTool, TextThatDoesNotParseShowsTheFormatBoxThenTheParserReason) {
   const std::string box =
       "msgbox\tDocument Manager\tXML message passed to Document Manger is not in the correct "
       "format or type\t1\n";
   std::string deep;
   for (int i = 0; i < 400; ++i) deep += "<Workgroup>";
   for (int i = 0; i < 400; ++i) deep += "</Workgroup>";
-  for (const std::string& file : {Data("malformed.xml"), Scratch("empty.xml", ""),
-                                  Scratch("deep.xml", deep),
-                                  Scratch("doctype.xml", "<!DOCTYPE w [<!ENTITY x \"y\">]><w>&x;</w>")}) {
-    SCOPED_TRACE(file);
-    ToolRun run = Check({file});
+  const struct {
+    std::string file;
+    const char* reason;  // line, column, reason
+  } cases[] = {
+      {Data("malformed.xml"), "1\t44\tmismatched tag"},
+      {Scratch("empty.xml", ""), "1\t1\tno element found"},
+      // The 257th start tag is the one refused.
+      {Scratch("deep.xml", deep), "1\t2817\tElements are nested too deeply"},
+      {Scratch("doctype.xml", "<!DOCTYPE w [<!ENTITY x \"y\">]><w>&x;</w>"),
+       "1\t13\tDocument type declarations are not allowed"},
+      {Scratch("entity.xml", "<Workgroup>\n  <Document Name=\"&foo;\"/></Workgroup>"),
+       "2\t3\tundefined entity"},
+      {Scratch("nul.xml", std::string("<Workgroup/>\0<x", 16)), "1\t13\tnot well-formed (invalid token)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ToolRun run = Check({c.file});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, box);
+    EXPECT_EQ(run.out, box + "parse-error\t" + c.reason + "\n");
   }
 }
 

@@ -3,8 +3,9 @@
 // Loads FILE as a workgroup message, the way the component loads text, reads
 // it into a workgroup named NAME and writes the workgroup back into a new
 // document. Prints every report, trace line and message box as it happens,
-// then the result of the read and the written message, one tab-separated
-// line each.
+// then why the text did not parse (the parser's line, column and reason), or
+// the result of the read and the written message; one tab-separated line
+// each.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,8 +26,10 @@ constexpr std::string_view kUsage =
     "usage: docmanager-check FILE [--name NAME] [--no-recurse]\n"
     "  Loads FILE as a workgroup message, reads it into a workgroup named NAME\n"
     "  (recursively unless --no-recurse) and writes it back. Prints one line per\n"
-    "  report (log), trace line (trace), message box (msgbox), then the read\n"
-    "  result (read) and the written message (xml), fields separated by tabs.\n";
+    "  report (log), trace line (trace), message box (msgbox), then for text that\n"
+    "  does not parse the parser's line, column and reason (parse-error), else\n"
+    "  the read result (read) and the written message (xml), fields separated by\n"
+    "  tabs.\n";
 
 std::string Escape(std::string_view field) {
   std::string out;
@@ -146,6 +149,10 @@ int main(int argc, char** argv) {
 
   auto loaded = qn::WorkgroupLoader::Load(qn::Variant(std::move(text)), options.name,
                                           options.recurse);
+  if (const auto& failure = loaded.parse_failure) {
+    Line("parse-error") << std::string_view(std::to_string(failure->line))
+                        << std::string_view(std::to_string(failure->column)) << failure->reason;
+  }
   if (loaded.workgroup) {
     Line("read") << loaded.read;
     auto written = qn::xml::Document::Create();
