@@ -105,6 +105,9 @@ typedef struct qn_value {
   uint16_t reserved2;
   uint16_t reserved3;
   union {
+    /* The whole of the value: first, so that an initialiser ({0}, {}) clears
+       every member, not only the narrowest. */
+    uint64_t bits;
     int16_t i2;
     int32_t i4;
     double r8;

@@ -170,7 +170,8 @@ TEST_F(StoreTest, NamesAreCheckedAndClashesRefusedWithinTheirContainer) {
       {"Pumps & <valves> \"A\"", true},
       {a->name, true},  // its own name again
   };
-  for (const auto& [name, ok] : renames) {
+  for (const auto& [listed_name, ok] : renames) {
+    const std::string& name = listed_name;  // a lambda below captures it
     SCOPED_TRACE(name);
     EXPECT_EQ(Thrown([&] { store_->RenameDocument(a->server_ref, name); }).first, ok ? 0 : kStepRefused);
     if (ok) {
