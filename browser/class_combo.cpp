@@ -2,8 +2,6 @@
 // product's case catalog.
 #include "browser/basDocManager_combos.h"
 
-#include <algorithm>
-
 #include "platform/CaseCatalog.h"
 #include "platform/Error.h"
 
@@ -15,9 +13,7 @@ void RefreshClassCombo(controls::ComboBox& combo, const ObjectPtr& workspace) {
     if (!workspace) return;
     auto catalog = CreateCaseCatalog();
     catalog->AttachWorkspace(workspace);
-    // The case list is bounded whatever the catalog claims.
-    constexpr int32_t kMaxCases = 32767;
-    const int32_t count = std::min(catalog->Count(), kMaxCases);
+    const int32_t count = catalog->Count();
     for (int32_t i = 1; i <= count; ++i) {
       combo.AddItem(catalog->CaseName(i));
       combo.SetItemData(combo.NewIndex(), catalog->CaseId(i));

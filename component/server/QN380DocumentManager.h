@@ -32,9 +32,11 @@
  *                       error report and trace line of the component goes
  *                       there. When Log or Trace fails, the host's error (its
  *                       exception record, else its result code as the number)
- *                       reaches the caller of the procedure that reported, as
- *                       a trapped error would not: a member called by the host
- *                       then fails with QN_E_EXCEPTION and that error.
+ *                       is not swallowed like the error being reported: it
+ *                       goes on to the caller of the procedure that reported,
+ *                       so the member the host called fails with
+ *                       QN_E_EXCEPTION and that error. (Registration reports
+ *                       with failures ignored.)
  *   QNSetCaseCatalogFactory  the class factory of the host product's case
  *                       catalog. Each time the New Document dialog fills its
  *                       case box, one catalog is created (create_instance for
@@ -45,7 +47,7 @@
  *                       with QN_INVOKE_METHOD | QN_INVOKE_GET) — and released.
  *                       A failure of the factory or the catalog is reported
  *                       (429 when it cannot be created) and the box stays as
- *                       far as it got. At most 32,767 cases are listed.
+ *                       far as it got.
  *   Both take a reference of their own (null lets go and puts back what the
  *   first setting replaced: the component's default error service, which
  *   writes to standard error, or no catalog, which leaves the case box empty)
@@ -54,7 +56,7 @@
  *   They are process-wide and must be called on the host's user-interface
  *   thread; the host's objects are called only on that thread. While either
  *   is held, DllCanUnloadNow answers QN_FALSE: let go of both before
- *   unloading.
+ *   unloading the module or leaving the process.
  *
  * The module exports its C++ platform layer too (default visibility), so a
  * program linked with it and the module it loads share one platform: one

@@ -317,8 +317,7 @@ TEST_F(HostCatalogTest, TheHostsCasesFillTheBoxAndTheChosenOneIsRequested) {
   EXPECT_EQ(factory.refs, 1);
 }
 
-TEST_F(HostCatalogTest, AFailingOrUnboundedCatalogIsReportedAndTheBoxKeepsWhatItGot) {
-  std::vector<host_case> many(40000, kCases[1]);
+TEST_F(HostCatalogTest, AFailingCatalogIsReportedAndTheBoxKeepsWhatItGot) {
   struct Case {
     const char* what;
     std::function<void(host_catalog_factory&)> setup;
@@ -333,12 +332,6 @@ TEST_F(HostCatalogTest, AFailingOrUnboundedCatalogIsReportedAndTheBoxKeepsWhatIt
       {"claims more than it has", [](host_catalog_factory& f) { f.count = 5; }, 2, 9, "Case=\"NIL\""},
       {"lists no cases", [](host_catalog_factory& f) { f.count = 0; }, 0, 381, "Case=\"NIL\""},
       {"a negative count", [](host_catalog_factory& f) { f.count = -3; }, 0, 381, "Case=\"NIL\""},
-      {"more than 32,767 cases",
-       [&](host_catalog_factory& f) {
-         f.cases = many.data();
-         f.count = f.case_count = static_cast<int32_t>(many.size());
-       },
-       32767, 0, "Case=\"202\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
