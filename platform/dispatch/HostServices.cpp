@@ -40,10 +40,12 @@ class HostRef {
 // The dispatch face of any object the host hands over, with a reference.
 qn_dispatch* DispatchFaceOf(qn_dispatch* object, std::string_view service) {
   if (!object || !object->vtbl || !object->vtbl->query)
-    throw Error(errors::kObjectNotSet, "Object variable or With block variable not set", std::string(service));
+    throw Error(errors::kObjectNotSet, errors::ObjectNotSet().Description(), std::string(service));
   void* face = nullptr;
   qn_result r = object->vtbl->query(object, &kIidDispatch, &face);
-  if (QN_FAILED(r) || !face) throw Error(QN_FAILED(r) ? r : QN_E_NO_INTERFACE, "the " + std::string(service) + " offers no dispatch interface", std::string(service));
+  if (QN_FAILED(r) || !face)
+    throw Error(QN_FAILED(r) ? r : QN_E_NO_INTERFACE, "the " + std::string(service) + " offers no dispatch interface",
+                std::string(service));
   return static_cast<qn_dispatch*>(face);
 }
 
@@ -229,7 +231,7 @@ std::shared_ptr<ErrorService> NewHostErrorService(qn_dispatch* service) {
 }
 
 CaseCatalogFactory NewHostCaseCatalogFactory(qn_class_factory* factory) {
-  if (!factory || !factory->vtbl) throw Error(errors::kObjectNotSet, "Object variable or With block variable not set", "CaseCatalog");
+  if (!factory || !factory->vtbl) throw Error(errors::ObjectNotSet().Number(), errors::ObjectNotSet().Description(), "CaseCatalog");
   void* face = nullptr;
   qn_result r = factory->vtbl->query(factory, &kIidClassFactory, &face);
   if (QN_FAILED(r) || !face)

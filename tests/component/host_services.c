@@ -115,6 +115,7 @@ static qn_result service_invoke(qn_dispatch* self, int32_t id, uint32_t lcid, ui
     raise(e, HOST_ERROR_NUMBER, "The error service is down", "HostErrors");
     return QN_E_EXCEPTION;
   }
+  if (s->on_call) s->on_call(s);
   const qn_value* v = args->values;
   if (id == 1) {
     if (s->logs >= HOST_MAX_LOGS) return QN_OK;

@@ -41,6 +41,7 @@ typedef struct host_log {
   int16_t flag;
 } host_log;
 
+struct host_error_service;
 typedef struct host_error_service {
   const qn_dispatch_vtbl* vtbl;
   int refs; /* 1 is the test's own */
@@ -49,6 +50,7 @@ typedef struct host_error_service {
   host_log log[HOST_MAX_LOGS];
   int traces;
   host_text trace[HOST_MAX_TRACES];
+  void (*on_call)(struct host_error_service*); /* run inside each Log and Trace */
 } host_error_service;
 void host_error_service_init(host_error_service* s);
 #define HOST_ERROR_NUMBER 7001 /* what a failing service raises */

@@ -389,12 +389,15 @@ TEST_F(ServerTest, TheHostsErrorServiceTakesTheReportsOnItsOwnThreadOnly) {
   EXPECT_EQ(number, QN_E_WRONG_THREAD);
   EXPECT_EQ(service.traces, 0);
   EXPECT_TRUE(recorder->logs.empty());
-  // Letting go puts back the service it replaced.
-  ASSERT_EQ(set(nullptr), QN_OK);
+  // Letting go puts back the service it replaced, also from inside a report.
+  service.on_call = [](host_error_service*) { QNSetErrorService(nullptr); };
+  LogDirect("Here", "the last one", "Test::Member");
+  EXPECT_EQ(service.logs, 2);
   EXPECT_EQ(service.refs, 1);
   LogDirect("Here", "after", "Test::Member");
   ASSERT_EQ(recorder->logs.size(), 1u);
   EXPECT_EQ(recorder->logs[0].description, "after");
+  EXPECT_EQ(set(nullptr), QN_OK);
 }
 
 TEST_F(ServerTest, ASinkReplacingTheByReferenceValueIsSeenByTheNextSink) {
