@@ -400,6 +400,38 @@ TEST_F(ServerTest, TheHostsErrorServiceTakesTheReportsOnItsOwnThreadOnly) {
   EXPECT_EQ(set(nullptr), QN_OK);
 }
 
+// A report the user's action makes inside the window fails at the host's
+// service: the failure goes up through the window to the host's Display.
+TEST_F(ServerTest, AFailingHostErrorServiceDuringTheUsersActionFailsDisplay) {
+  static const host_api api = {qn_text_alloc, qn_text_free, qn_text_length};
+  host_services_init(&api);
+  host_error_service service;
+  host_error_service_init(&service);
+  ASSERT_EQ(QNSetErrorService(reinterpret_cast<qn_dispatch*>(&service)), QN_OK);
+  bool clicked = false;
+  platform->SetModalHandler([&](Form& form) {
+    if (form.Name() != "frmDocManager") return;
+    service.fail = 1;
+    clicked = true;
+    // Without a workgroup the Look-in box is empty: going up fails and reports.
+    (void)form.Get<Toolbar>("Toolbar1").UserClickButton("UpOneLevel");
+    ADD_FAILURE() << "the failed report did not leave the user's action";
+  });
+  Outcome shown = Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD);
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(shown.code, QN_E_EXCEPTION);
+  EXPECT_EQ(shown.exception.number, HOST_ERROR_NUMBER);
+  EXPECT_EQ(shown.Description(), "The error service is down");
+  EXPECT_EQ(service.logs, 1);  // the empty Look-in box, before the window showed
+  // The component is still usable afterwards.
+  service.fail = 0;
+  Load(kWorkgroup);
+  platform->SetModalHandler([](Form&) {});
+  EXPECT_EQ(Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD).code, QN_OK);
+  EXPECT_EQ(QNSetErrorService(nullptr), QN_OK);
+  EXPECT_EQ(service.refs, 1);
+}
+
 TEST_F(ServerTest, ASinkReplacingTheByReferenceValueIsSeenByTheNextSink) {
   Load(kWorkgroup);
   HostSink first, second;
