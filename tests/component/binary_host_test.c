@@ -3,7 +3,9 @@
  * registering, by its ProgID and GUID through the registry (and calls every
  * member by name), and checks the failures and refusals it gets back, the
  * registry entries, and that the module may be unloaded once everything is
- * released. Usage: binary_host_test MODULE REGISTRY-FILE */
+ * released. It also hands the component its own error service and
+ * case-catalog factory (host_services.c) and checks what they receive.
+ * Usage: binary_host_test MODULE REGISTRY-FILE */
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
