@@ -13,6 +13,7 @@
 #include "platform/ErrorService.h"
 #include "platform/controls/Platform.h"
 #include "platform/dispatch/Dispatch.h"
+#include "platform/dispatch/HostServices.h"
 #include "platform/dispatch/Registry.h"
 
 namespace qn::server {
@@ -202,7 +203,9 @@ qn_result DllGetClassObject(const qn_guid* clsid, const qn_guid* iid, void** out
 }
 
 qn_result DllCanUnloadNow(void) {
-  return binary::LiveObjects() == 0 && binary::ServerLocks() == 0 ? QN_OK : QN_FALSE;
+  // A host object we hold could never be released once the module is gone.
+  return binary::LiveObjects() == 0 && binary::ServerLocks() == 0 && binary::HostReferences() == 0 ? QN_OK
+                                                                                                   : QN_FALSE;
 }
 
 qn_result DllRegisterServer(void) {

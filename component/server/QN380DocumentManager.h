@@ -24,6 +24,39 @@
  *                           closes at once, boxes take their first button.
  *   It returns the previous choice, or -1 for an unknown one (which changes
  *   nothing). The module reads no environment variable to decide this.
+ *   QNSetErrorService   the host product's error service, a dispatch object
+ *                       whose members are found by name: Log(source,
+ *                       description, help file: text; help context, number:
+ *                       32-bit integer; procedure: text; style, value: 32-bit
+ *                       integer; flag: 16-bit Boolean) and Trace(text). Every
+ *                       error report and trace line of the component goes
+ *                       there. When Log or Trace fails, the host's error (its
+ *                       exception record, else its result code as the number)
+ *                       is not swallowed like the error being reported: it
+ *                       goes on to the caller of the procedure that reported,
+ *                       so the member the host called fails with
+ *                       QN_E_EXCEPTION and that error. (Registration reports
+ *                       with failures ignored.)
+ *   QNSetCaseCatalogFactory  the class factory of the host product's case
+ *                       catalog. Each time the New Document dialog fills its
+ *                       case box, one catalog is created (create_instance for
+ *                       QN_IID_DISPATCH), called by name —
+ *                       AttachWorkspace(workspace object: what the host put in
+ *                       WorkSpace), Count -> integer, CaseName(position from
+ *                       1) -> text, CaseId(position) -> integer (the three
+ *                       with QN_INVOKE_METHOD | QN_INVOKE_GET) — and released.
+ *                       A failure of the factory or the catalog is reported
+ *                       (429 when it cannot be created) and the box stays as
+ *                       far as it got.
+ *   Both take a reference of their own (null lets go and puts back what the
+ *   first setting replaced: the component's default error service, which
+ *   writes to standard error, or no catalog, which leaves the case box empty)
+ *   and return QN_OK, or a failure that changes nothing: an object without a
+ *   dispatch interface, or an error service that does not know Log or Trace.
+ *   They are process-wide and must be called on the host's user-interface
+ *   thread; the host's objects are called only on that thread. While either
+ *   is held, DllCanUnloadNow answers QN_FALSE: let go of both before
+ *   unloading the module or leaving the process.
  *
  * The module exports its C++ platform layer too (default visibility), so a
  * program linked with it and the module it loads share one platform: one
@@ -90,6 +123,8 @@ qn_result DllUnregisterServer(void);
 qn_result QNGetTypeLibrary(qn_type_library** out);
 qn_result QNSetRegistryFile(const char* path);
 int32_t QNSetWindowPlatform(int32_t choice);
+qn_result QNSetErrorService(qn_dispatch* service);
+qn_result QNSetCaseCatalogFactory(qn_class_factory* factory);
 
 /* The same, as looked up with dlsym. */
 typedef qn_result (*qn_DllGetClassObject)(const qn_guid*, const qn_guid*, void**);
@@ -99,6 +134,8 @@ typedef qn_result (*qn_DllUnregisterServer)(void);
 typedef qn_result (*qn_QNGetTypeLibrary)(qn_type_library**);
 typedef qn_result (*qn_QNSetRegistryFile)(const char*);
 typedef int32_t (*qn_QNSetWindowPlatform)(int32_t);
+typedef qn_result (*qn_QNSetErrorService)(qn_dispatch*);
+typedef qn_result (*qn_QNSetCaseCatalogFactory)(qn_class_factory*);
 
 #ifdef __cplusplus
 }

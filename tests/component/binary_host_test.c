@@ -3,7 +3,9 @@
  * registering, by its ProgID and GUID through the registry (and calls every
  * member by name), and checks the failures and refusals it gets back, the
  * registry entries, and that the module may be unloaded once everything is
- * released. Usage: binary_host_test MODULE REGISTRY-FILE */
+ * released. It also hands the component its own error service and
+ * case-catalog factory (host_services.c) and checks what they receive.
+ * Usage: binary_host_test MODULE REGISTRY-FILE */
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +14,7 @@
 
 #include "component/server/QN380DocumentManager.h"
 #include "platform/dispatch/qn_activation.h"
+#include "tests/component/host_services.h"
 
 static int failures = 0;
 #define CHECK(cond)                                                   \
@@ -28,6 +31,8 @@ static qn_DllRegisterServer register_server;
 static qn_DllUnregisterServer unregister_server;
 static qn_QNSetRegistryFile set_registry_file;
 static qn_QNSetWindowPlatform set_window_platform;
+static qn_QNSetErrorService set_error_service;
+static qn_QNSetCaseCatalogFactory set_case_catalog_factory;
 static qn_text (*text_alloc)(const uint16_t*, uint32_t);
 static void (*value_clear)(qn_value*);
 static void (*exception_clear)(qn_exception*);
@@ -341,6 +346,125 @@ static void every_member(qn_dispatch* m, int by_name) {
   text_free(name);
 }
 
+/* The host's error service receives every report and trace line, with the
+ * nine values of a report in their kinds; when it fails, its error reaches
+ * the host as the failure of the member it called. */
+static void host_error_service_checks(void) {
+  host_error_service service;
+  host_error_service_init(&service);
+  host_workspace not_a_service;
+  host_workspace_init(&not_a_service);
+  /* An object that knows neither Log nor Trace is refused and not held. */
+  CHECK(QN_FAILED(set_error_service((qn_dispatch*)&not_a_service)));
+  CHECK(not_a_service.refs == 1);
+  CHECK(set_error_service((qn_dispatch*)&service) == QN_OK);
+  CHECK(service.refs == 2);
+  CHECK(can_unload_now() == QN_FALSE); /* it holds the host's object */
+
+  qn_dispatch* m = create_by_guid();
+  if (!m) return;
+  call c;
+  /* A direct report, with text beyond ASCII both ways. */
+  qn_value message = text_value(workgroup);
+  qn_value message_ref = {.kind = QN_KIND_VALUE | QN_KIND_BYREF, .u.pvalue = &message};
+  qn_value name = text_value("Plant");
+  c = invoke(m, QN_DISPID_NAME, QN_INVOKE_PUT, &name, 1);
+  done(&c);
+  value_clear(&name);
+  c = invoke(m, QN_DISPID_LOADWORKGROUP, QN_INVOKE_METHOD, &message_ref, 1);
+  CHECK(c.code == QN_OK);
+  done(&c);
+  value_clear(&message);
+  static const uint16_t selection_units[] = {'<', 'D', 'o', 'c', 'u', 'm', 'e', 'n', 't', ' ', 'S', 'e', 'r',
+                                             'v', 'e', 'r', 'R', 'e', 'f', 'e', 'r', 'e', 'n', 'c', 'e', '=',
+                                             '"', 0x00DC, 0xD83D, 0xDE00, '"', ' ', 'S', 't', 'a', 't', 'u', 's',
+                                             '=', '"', '1', '"', '/', '>'};
+  qn_value selection = {.kind = QN_KIND_TEXT,
+                        .u.text = text_alloc(selection_units, sizeof selection_units / sizeof selection_units[0])};
+  /* Not yet displayed, the window has no workgroup: the level cannot be set
+   * (one report), and the document is not found (the direct one). */
+  int logs_before = service.logs;
+  c = invoke(m, QN_DISPID_CURRENTSELECTIONXML, QN_INVOKE_PUT, &selection, 1);
+  CHECK(c.code == QN_OK);
+  done(&c);
+  CHECK(service.logs == logs_before + 2);
+  if (service.logs == logs_before + 2) {
+    const host_log* l = &service.log[logs_before + 1];
+    static const uint16_t expected[] = {'I', 't', 'e', 'm', ' ', '#', 0x00DC, 0xD83D, 0xDE00, '#', '1',
+                                        ' ', 'n', 'o', 't', ' ', 'f', 'o', 'u', 'n', 'd'};
+    CHECK(l->kinds_ok);
+    CHECK(host_text_is(&l->source, "frmDocManager"));
+    CHECK(l->description.length == sizeof expected / sizeof expected[0] &&
+          memcmp(l->description.units, expected, sizeof expected) == 0);
+    CHECK(l->help_file.length == 0 && l->help_context == 0 && l->number == 0);
+    CHECK(host_text_is(&l->procedure, "SetSelectedDoc"));
+    CHECK(l->style == 48 && l->value == 0 && l->flag == QN_FALSE_BOOL);
+  }
+  /* The selection's trace line. */
+  c = invoke(m, QN_DISPID_CURRENTSELECTIONXML, QN_INVOKE_GET, NULL, 0);
+  CHECK(c.code == QN_OK);
+  done(&c);
+  CHECK(service.traces == 1 && host_text_has(&service.trace[0], "<Selection"));
+
+  /* Displayed without a workgroup: one trapped report, through the service. */
+  qn_dispatch* shown = create_by_guid();
+  if (!shown) return;
+  int logs_before_display = service.logs;
+  c = invoke(shown, QN_DISPID_DISPLAY, QN_INVOKE_METHOD, NULL, 0);
+  CHECK(c.code == QN_OK);
+  done(&c);
+  CHECK(shown->vtbl->release(shown) == 0);
+  CHECK(service.logs == logs_before_display + 1);
+  if (service.logs == logs_before_display + 1) {
+    const host_log* l = &service.log[logs_before_display];
+    CHECK(l->kinds_ok);
+    CHECK(host_text_is(&l->source, "projDocManager.basDocManager"));
+    CHECK(host_text_is(&l->procedure, "LoadHierarchyCombo"));
+    CHECK(l->description.length > 0 && l->number != 0);
+    CHECK(l->help_file.length == 0 && l->help_context == 0);
+    CHECK(l->style == 48 && l->value == 0 && l->flag == QN_FALSE_BOOL);
+  }
+
+  /* A failing service: its error reaches the host through the member. */
+  service.fail = 1;
+  c = invoke(m, QN_DISPID_CURRENTSELECTIONXML, QN_INVOKE_PUT, &selection, 1);
+  CHECK(c.code == QN_E_EXCEPTION && c.exception.number == HOST_ERROR_NUMBER);
+  CHECK(text_is(c.exception.description, "The error service is down") && text_is(c.exception.source, "HostErrors"));
+  done(&c);
+  c = invoke(m, QN_DISPID_CURRENTSELECTIONXML, QN_INVOKE_GET, NULL, 0);
+  CHECK(c.code == QN_E_EXCEPTION && c.exception.number == HOST_ERROR_NUMBER);
+  done(&c);
+  value_clear(&selection);
+  qn_dispatch* fresh = create_by_guid();
+  if (fresh) {
+    c = invoke(fresh, QN_DISPID_DISPLAY, QN_INVOKE_METHOD, NULL, 0); /* the report inside the window fails */
+    CHECK(c.code == QN_E_EXCEPTION && c.exception.number == HOST_ERROR_NUMBER);
+    done(&c);
+    CHECK(fresh->vtbl->release(fresh) == 0);
+  }
+  service.fail = 0;
+  CHECK(m->vtbl->release(m) == 0);
+
+  /* Letting go puts the default back and releases the host's object. */
+  CHECK(set_error_service(NULL) == QN_OK);
+  CHECK(set_error_service(NULL) == QN_OK);
+  CHECK(service.refs == 1);
+  CHECK(can_unload_now() == QN_OK);
+
+  /* A catalog factory is held until let go; one that is not a class
+   * factory is refused. */
+  host_catalog_factory factory;
+  host_catalog_factory_init(&factory, NULL, 0);
+  CHECK(set_case_catalog_factory((qn_class_factory*)&factory) == QN_OK);
+  CHECK(factory.refs == 2 && can_unload_now() == QN_FALSE);
+  CHECK(set_case_catalog_factory((qn_class_factory*)&factory) == QN_OK); /* again: the first one goes */
+  CHECK(factory.refs == 2);
+  CHECK(QN_FAILED(set_case_catalog_factory((qn_class_factory*)&not_a_service)));
+  CHECK(set_case_catalog_factory(NULL) == QN_OK);
+  CHECK(factory.refs == 1 && factory.created == 0);
+  CHECK(can_unload_now() == QN_OK);
+}
+
 static char* read_file(const char* path) {
   FILE* f = fopen(path, "rb");
   if (!f) return NULL;
@@ -375,6 +499,8 @@ int main(int argc, char** argv) {
   *(void**)&unregister_server = dlsym(module, "DllUnregisterServer");
   *(void**)&set_registry_file = dlsym(module, "QNSetRegistryFile");
   *(void**)&set_window_platform = dlsym(module, "QNSetWindowPlatform");
+  *(void**)&set_error_service = dlsym(module, "QNSetErrorService");
+  *(void**)&set_case_catalog_factory = dlsym(module, "QNSetCaseCatalogFactory");
   *(void**)&text_alloc = dlsym(module, "qn_text_alloc");
   *(void**)&text_length = dlsym(module, "qn_text_length");
   *(void**)&text_free = dlsym(module, "qn_text_free");
@@ -383,11 +509,15 @@ int main(int argc, char** argv) {
   *(void**)&xml_document_create = dlsym(module, "qn_xml_document_create");
   if (!get_class_object || !can_unload_now || !register_server || !unregister_server || !set_registry_file ||
       !set_window_platform || !text_alloc || !text_free || !text_length || !value_clear || !exception_clear ||
-      !xml_document_create) {
+      !xml_document_create || !set_error_service || !set_case_catalog_factory) {
     fprintf(stderr, "an export is missing\n");
     return 1;
   }
   CHECK(set_window_platform(QN_WINDOWS_NONE) == QN_WINDOWS_DEFAULT);
+  {
+    host_api api = {text_alloc, text_free, text_length};
+    host_services_init(&api);
+  }
   CHECK(set_window_platform(99) == -1);
   CHECK(can_unload_now() == QN_OK);
 
@@ -433,6 +563,7 @@ int main(int argc, char** argv) {
   }
   CHECK(m->vtbl->release(m) == 0);
   CHECK(can_unload_now() == QN_OK);
+  host_error_service_checks();
 
   /* Registration, then creation by ProgID and by GUID through the registry. */
   unlink(registry);

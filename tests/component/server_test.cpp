@@ -18,6 +18,7 @@
 #include "model/QNDocTypes.h"
 #include "platform/ErrorService.h"
 #include "platform/MessageBox.h"
+#include "platform/controls/ComboBox.h"
 #include "platform/controls/CommandButton.h"
 #include "platform/controls/Form.h"
 #include "platform/controls/ListView.h"
@@ -25,11 +26,13 @@
 #include "platform/dispatch/Registry.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "tests/component/binary_support.h"
+#include "tests/component/host_services.h"
 #include "tests/support/Recording.h"
 
 namespace qn {
 namespace {
 
+using controls::ComboBox;
 using controls::CommandButton;
 using controls::Form;
 using controls::ListView;
@@ -214,6 +217,219 @@ TEST_F(ServerTest, EveryEventReachesTheSinkWithItsIdAndPayloadAndTheSinkMayCallB
   EXPECT_EQ(point->vtbl->unadvise(point, cookie), QN_E_NO_CONNECTION);
   point->vtbl->release(point);
   EXPECT_EQ(sink.refs, 1);
+}
+
+// The host product's case catalog, written in C (host_services.c), reached
+// through the class factory the host hands over.
+class HostCatalogTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    static const host_api api = {qn_text_alloc, qn_text_free, qn_text_length};
+    host_services_init(&api);
+    host_workspace_init(&workspace);
+    host_catalog_factory_init(&factory, nullptr, 0);
+    set_factory = module.Get<qn_QNSetCaseCatalogFactory>("QNSetCaseCatalogFactory");
+  }
+  void TearDown() override {
+    EXPECT_EQ(set_factory(nullptr), QN_OK);
+    EXPECT_EQ(factory.refs, 1);
+    EXPECT_EQ(factory.live, 0);
+    ServerTest::TearDown();
+    EXPECT_EQ(workspace.refs, 1);
+  }
+
+  void Prepare(host_catalog_factory& factory, bool with_workspace = true) {
+    ASSERT_EQ(set_factory(reinterpret_cast<qn_class_factory*>(&factory)), QN_OK);
+    if (with_workspace) {
+      EXPECT_EQ(Invoke(manager, QN_DISPID_WORKSPACE, QN_INVOKE_PUTREF,
+                       {ObjectValue(reinterpret_cast<qn_dispatch*>(&workspace))})
+                    .code,
+                QN_OK);
+    }
+    Load(kWorkgroup);
+    qn_dispatch* templates = nullptr;
+    ASSERT_EQ(qn_xml_document_create(&templates), QN_OK);
+    Invoke(templates, 2, QN_INVOKE_METHOD, {TextValue("<Templates><Template Name=\"PFD\"/></Templates>")});
+    EXPECT_EQ(Invoke(manager, QN_DISPID_DRAWINGTEMPLATES, QN_INVOKE_METHOD, {ObjectValue(templates)}).code, QN_OK);
+    templates->vtbl->release(templates);
+  }
+
+  // The user asks for a new document, sees the case box, picks the entry at
+  // choose (if any) and presses OK. Returns the request's payload ("" when
+  // none came).
+  std::string NewDocument(int choose = -1) {
+    HostSink sink;
+    qn_connection_point* point = nullptr;
+    uint32_t cookie = Connect(sink, &point);
+    platform->SetModalHandler([&](Form& form) {
+      if (form.Name() == "frmDocNew") {
+        auto& box = form.Get<ComboBox>("cbCase");
+        listed.clear();
+        for (int i = 0; i < box.ListCount(); ++i) listed.emplace_back(box.List(i), box.ItemData(i));
+        selected = box.ListIndex();
+        if (choose >= 0) {
+          EXPECT_TRUE(box.UserChooseIndex(choose));
+        }
+        EXPECT_TRUE(form.Get<CommandButton>("cmdOK").UserClick());
+      } else if (form.Name() == "frmDocManager") {
+        EXPECT_TRUE(form.Get<Toolbar>("Toolbar1").UserClickButton("NewDocument"));
+      }
+    });
+    EXPECT_EQ(Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD).code, QN_OK);
+    point->vtbl->unadvise(point, cookie);
+    point->vtbl->release(point);
+    EXPECT_EQ(sink.refs, 1);
+    for (const auto& [id, payload] : sink.seen)
+      if (id == 4) return payload;
+    return "";
+  }
+
+  host_workspace workspace;
+  host_catalog_factory factory;  // let go of in TearDown, while it lives
+  qn_QNSetCaseCatalogFactory set_factory = nullptr;
+  std::vector<std::pair<std::string, int32_t>> listed;
+  int selected = -2;
+};
+
+const uint16_t kPumps[] = {'P', 'u', 'm', 'p', 's', ' ', 0x00E9, 0xD83D, 0xDE00};
+const uint16_t kValves[] = {'V', 'a', 'l', 'v', 'e', 's'};
+const host_case kCases[] = {{kPumps, 9, 101}, {kValves, 6, 202}};
+
+TEST_F(HostCatalogTest, TheHostsCasesFillTheBoxAndTheChosenOneIsRequested) {
+  host_catalog_factory_init(&factory, kCases, 2);
+  Prepare(factory);
+  std::string payload = NewDocument(1);
+  const std::vector<std::pair<std::string, int32_t>> expected = {{"Pumps \xC3\xA9\xF0\x9F\x98\x80", 101},
+                                                                 {"Valves", 202}};
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(selected, 0);  // the first case until the user chooses
+  EXPECT_NE(payload.find("Case=\"202\""), std::string::npos) << payload;
+  for (const auto& log : recorder->logs) ADD_FAILURE() << log.procedure << ": " << log.description;
+  // One catalog for the fill, given the host's own workspace object first,
+  // and released afterwards.
+  EXPECT_EQ(factory.created, 1);
+  EXPECT_EQ(factory.live, 0);
+  EXPECT_EQ(factory.out_of_order, 0);
+  EXPECT_EQ(factory.workspace_seen, reinterpret_cast<qn_dispatch*>(&workspace));
+  EXPECT_EQ(module.Get<qn_DllCanUnloadNow>("DllCanUnloadNow")(), QN_FALSE);  // the factory is held
+  EXPECT_EQ(set_factory(nullptr), QN_OK);
+  EXPECT_EQ(factory.refs, 1);
+}
+
+TEST_F(HostCatalogTest, AFailingCatalogIsReportedAndTheBoxKeepsWhatItGot) {
+  struct Case {
+    const char* what;
+    std::function<void(host_catalog_factory&)> setup;
+    size_t listed;
+    int32_t number;         // of the RefreshClassCombo report, 0: none
+    const char* requested;  // the case of the request
+  };
+  const Case cases[] = {
+      {"cannot be created", [](host_catalog_factory& f) { f.fail_create = 1; }, 0, 429, "Case=\"NIL\""},
+      {"fails at the second name", [](host_catalog_factory& f) { f.fail_name_at = 2; }, 1, HOST_CATALOG_ERROR,
+       "Case=\"NIL\""},
+      {"claims more than it has", [](host_catalog_factory& f) { f.count = 5; }, 2, 9, "Case=\"NIL\""},
+      {"lists no cases", [](host_catalog_factory& f) { f.count = 0; }, 0, 381, "Case=\"NIL\""},
+      {"a negative count", [](host_catalog_factory& f) { f.count = -3; }, 0, 381, "Case=\"NIL\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder->logs.clear();
+    host_catalog_factory_init(&factory, kCases, 2);
+    c.setup(factory);
+    Prepare(factory);
+    std::string payload = NewDocument();
+    EXPECT_EQ(listed.size(), c.listed);
+    EXPECT_NE(payload.find(c.requested), std::string::npos) << payload;
+    std::vector<int32_t> reported;
+    for (const auto& log : recorder->logs)
+      if (log.procedure == "RefreshClassCombo") reported.push_back(log.number);
+    EXPECT_EQ(reported, c.number ? std::vector<int32_t>{c.number} : std::vector<int32_t>{});
+    if (c.number == HOST_CATALOG_ERROR) {
+      ASSERT_FALSE(recorder->logs.empty());
+      EXPECT_EQ(recorder->logs.back().description, "The case list is locked");
+      EXPECT_EQ(recorder->logs.back().source, "projDocManager.basDocManager");
+    }
+    EXPECT_EQ(factory.live, 0);
+    EXPECT_EQ(set_factory(nullptr), QN_OK);
+    EXPECT_EQ(factory.refs, 1);
+    // A fresh component for the next case.
+    manager->vtbl->release(manager);
+    manager = Create();
+    ASSERT_TRUE(manager);
+  }
+}
+
+TEST_F(HostCatalogTest, WithoutAWorkspaceNoCatalogIsCreated) {
+  host_catalog_factory_init(&factory, kCases, 2);
+  Prepare(factory, /*with_workspace=*/false);
+  std::string payload = NewDocument();
+  EXPECT_TRUE(listed.empty());
+  EXPECT_EQ(factory.created, 0);
+  EXPECT_NE(payload.find("Case=\"NIL\""), std::string::npos) << payload;
+  EXPECT_TRUE(recorder->logs.empty());
+}
+
+// The host's error service in place of the installed one, and back.
+TEST_F(ServerTest, TheHostsErrorServiceTakesTheReportsOnItsOwnThreadOnly) {
+  static const host_api api = {qn_text_alloc, qn_text_free, qn_text_length};
+  host_services_init(&api);
+  host_error_service service;
+  host_error_service_init(&service);
+  auto set = module.Get<qn_QNSetErrorService>("QNSetErrorService");
+  ASSERT_EQ(set(reinterpret_cast<qn_dispatch*>(&service)), QN_OK);
+  LogDirect("Here", "a report", "Test::Member", 12);
+  ASSERT_EQ(service.logs, 1);
+  EXPECT_TRUE(host_text_is(&service.log[0].description, "a report"));
+  EXPECT_EQ(service.log[0].number, 12);
+  int32_t number = 0;
+  std::thread other([&] { number = ErrorNumberOf([] { GetErrorService().Trace("from elsewhere"); }); });
+  other.join();
+  EXPECT_EQ(number, QN_E_WRONG_THREAD);
+  EXPECT_EQ(service.traces, 0);
+  EXPECT_TRUE(recorder->logs.empty());
+  // Letting go puts back the service it replaced, also from inside a report.
+  service.on_call = [](host_error_service*) { QNSetErrorService(nullptr); };
+  LogDirect("Here", "the last one", "Test::Member");
+  EXPECT_EQ(service.logs, 2);
+  EXPECT_EQ(service.refs, 1);
+  LogDirect("Here", "after", "Test::Member");
+  ASSERT_EQ(recorder->logs.size(), 1u);
+  EXPECT_EQ(recorder->logs[0].description, "after");
+  EXPECT_EQ(set(nullptr), QN_OK);
+}
+
+// A report the user's action makes inside the window fails at the host's
+// service: the failure goes up through the window to the host's Display.
+TEST_F(ServerTest, AFailingHostErrorServiceDuringTheUsersActionFailsDisplay) {
+  static const host_api api = {qn_text_alloc, qn_text_free, qn_text_length};
+  host_services_init(&api);
+  host_error_service service;
+  host_error_service_init(&service);
+  ASSERT_EQ(QNSetErrorService(reinterpret_cast<qn_dispatch*>(&service)), QN_OK);
+  bool clicked = false;
+  platform->SetModalHandler([&](Form& form) {
+    if (form.Name() != "frmDocManager") return;
+    service.fail = 1;
+    clicked = true;
+    // Without a workgroup the Look-in box is empty: going up fails and reports.
+    (void)form.Get<Toolbar>("Toolbar1").UserClickButton("UpOneLevel");
+    ADD_FAILURE() << "the failed report did not leave the user's action";
+  });
+  Outcome shown = Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD);
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(shown.code, QN_E_EXCEPTION);
+  EXPECT_EQ(shown.exception.number, HOST_ERROR_NUMBER);
+  EXPECT_EQ(shown.Description(), "The error service is down");
+  EXPECT_EQ(service.logs, 1);  // the empty Look-in box, before the window showed
+  // The component is still usable afterwards.
+  service.fail = 0;
+  Load(kWorkgroup);
+  platform->SetModalHandler([](Form&) {});
+  EXPECT_EQ(Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD).code, QN_OK);
+  EXPECT_EQ(QNSetErrorService(nullptr), QN_OK);
+  EXPECT_EQ(service.refs, 1);
 }
 
 TEST_F(ServerTest, ASinkReplacingTheByReferenceValueIsSeenByTheNextSink) {

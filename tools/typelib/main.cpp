@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
   std::printf("\nexports\n");
   int missing = 0;
   for (const char* name : {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer",
-                           "QNGetTypeLibrary", "QNSetRegistryFile", "QNSetWindowPlatform", "qn_text_alloc",
+                           "QNGetTypeLibrary", "QNSetRegistryFile", "QNSetWindowPlatform", "QNSetErrorService",
+                           "QNSetCaseCatalogFactory", "qn_text_alloc",
                            "qn_text_free", "qn_text_length", "qn_value_clear", "qn_exception_clear",
                            "qn_xml_document_create"}) {
     bool found = ::dlsym(handle, name) != nullptr;
