@@ -10,6 +10,7 @@
 #include "model/DocumentUtilities.h"
 #include "model/internal/ModelAccess.h"
 #include "platform/Error.h"
+#include "platform/controls/Errors.h"
 
 namespace qn {
 
@@ -58,13 +59,12 @@ std::vector<xml::Node> Templates(const xml::DocumentPtr& templates) {
   return out;
 }
 
-// The entry of a Look-in or "Document Set:" box for a level's key. The
-// workgroup's entry is always the first, keyed by the workgroup's name; an
-// unnamed workgroup's entry has no key and is found by its place only.
-controls::ComboItem& LevelEntry(controls::ImageCombo& box, const std::string& key,
+// The entry of a Look-in or "Document Set:" box for a level's key.
+controls::ComboItem& LevelEntry(const controls::ImageCombo& box, const std::string& key,
                                 const QNWorkgroupElement& workgroup) {
-  if (key.empty() && key == workgroup.Name()) return box.Item(1);
-  return box.Item(key);
+  controls::ComboItem* entry = basDocManager::FindLevelEntry(box, key, workgroup);
+  if (!entry) throw controls::errors::ElementNotFound();
+  return *entry;
 }
 
 }  // namespace
