@@ -31,4 +31,10 @@ void LoadHierarchyCombo(controls::ImageCombo& combo, const QNWorkgroupElementPtr
   });
 }
 
+controls::ComboItem* FindLevelEntry(const controls::ImageCombo& combo, std::string_view key,
+                                    const QNWorkgroupElement& workgroup) {
+  if (key.empty() && key == workgroup.Name()) return combo.Count() > 0 ? &combo.Item(1) : nullptr;
+  return combo.Find(key);
+}
+
 }  // namespace qn::basDocManager

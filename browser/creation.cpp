@@ -10,6 +10,7 @@
 #include "model/DocumentUtilities.h"
 #include "model/internal/ModelAccess.h"
 #include "platform/Error.h"
+#include "platform/controls/Errors.h"
 
 namespace qn {
 
@@ -58,6 +59,14 @@ std::vector<xml::Node> Templates(const xml::DocumentPtr& templates) {
   return out;
 }
 
+// The entry of a Look-in or "Document Set:" box for a level's key.
+controls::ComboItem& LevelEntry(const controls::ImageCombo& box, const std::string& key,
+                                const QNWorkgroupElement& workgroup) {
+  controls::ComboItem* entry = basDocManager::FindLevelEntry(box, key, workgroup);
+  if (!entry) throw controls::errors::ElementNotFound();
+  return *entry;
+}
+
 }  // namespace
 
 std::string frmDocManager::DefaultDiagramClass(const QNDocSetElement& container) const {
@@ -94,7 +103,7 @@ void frmDocManager::NewDocument() {
     if (!level) throw errors::ObjectNotSet();
     const std::string level_key = level->Key();
     if (!workgroup_) throw errors::ObjectNotSet();
-    dialog->cbHierarchy.SetSelectedItem(&dialog->cbHierarchy.Item(level_key));
+    dialog->cbHierarchy.SetSelectedItem(&LevelEntry(dialog->cbHierarchy, level_key, *workgroup_));
 
     std::string proposed;
     if (level_key != workgroup_->Name()) {
@@ -120,7 +129,8 @@ void frmDocManager::NewDocument() {
       controls::ComboItem* chosen = dialog->cbHierarchy.SelectedItem();
       if (!chosen) throw errors::ObjectNotSet();
       const std::string chosen_key = chosen->Key();
-      controls::ComboItem& entry = cbHierarchy.Item(chosen_key);
+      if (!workgroup_) throw errors::ObjectNotSet();
+      controls::ComboItem& entry = LevelEntry(cbHierarchy, chosen_key, *workgroup_);
       if (cbHierarchy.SelectedItem() == &entry)
         cbHierarchy_Change();
       else

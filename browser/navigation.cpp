@@ -58,7 +58,9 @@ void frmDocManager::SetDocContainer(const std::string& strContainerId) {
     const std::string key =
         strContainerId.empty() ? RequireWorkgroup().Name() : "#" + strContainerId;
     controls::ComboItem* entry = nullptr;
-    IgnoreFailures([&] { entry = cbHierarchy.Find(key); });
+    IgnoreFailures([&] {
+      entry = workgroup_ ? basDocManager::FindLevelEntry(cbHierarchy, key, *workgroup_) : cbHierarchy.Find(key);
+    });
     if (!entry) {
       LogDirect("frmDocManager", "Item " + key + " not found", "SetDocContainer");
       return;

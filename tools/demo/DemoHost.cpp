@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <ostream>
+#include <unordered_map>
 
 #include "platform/CaseCatalog.h"
 #include "platform/Error.h"
@@ -137,22 +138,20 @@ xml::DocumentPtr DemoHost::WorkgroupMessage() {
   size_t i = 0;
   for (; i < documents.size() && documents[i].set_ref.empty(); ++i) WriteDocument(root, documents[i], privileges);
   std::vector<DocumentSetRow> sets = store_.DocumentSets();
-  std::vector<xml::Node> set_elements;
-  std::vector<std::string_view> refs;
+  // Each document's set found by its reference in one step: a store of many
+  // sets would otherwise cost documents x sets on every refresh.
+  std::unordered_map<std::string_view, xml::Node> set_elements;
+  set_elements.reserve(sets.size());
   for (const auto& set : sets) {
     xml::Node e = root.AppendElement("DocumentSet");
     Put(e, "Name", set.name);
     Put(e, "ServerReference", set.server_ref);
     Put(e, "ClientId", set.client_id);
-    set_elements.push_back(e);
-    refs.push_back(set.server_ref);
+    set_elements.emplace(set.server_ref, e);
   }
   for (; i < documents.size(); ++i) {
-    for (size_t k = 0; k < refs.size(); ++k)
-      if (refs[k] == documents[i].set_ref) {
-        WriteDocument(set_elements[k], documents[i], privileges);
-        break;
-      }
+    if (auto found = set_elements.find(documents[i].set_ref); found != set_elements.end())
+      WriteDocument(found->second, documents[i], privileges);
   }
   return doc;
 }
