@@ -13,6 +13,7 @@
 
 #include "platform/controls/Form.h"
 #include "platform/controls/ListView.h"
+#include "platform/qt/Fonts.h"
 #include "platform/qt/ListWidget.h"
 #include "platform/qt/Twips.h"
 
@@ -38,6 +39,15 @@ FormWindow::FormWindow(Form& form, QWidget* parent)
   setObjectName(Q(form.Name()));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setSizeGripEnabled(false);
+  // The window's own font (frames' titles, menus) is the form's.
+  controls::Font declared;
+  for (Control* c : form.Controls())
+    if (const controls::Font* f = c->GetFont()) {
+      declared = *f;
+      break;
+    }
+  declared.Bold = declared.Italic = false;
+  setFont(FormFont(declared));
   Build();
   observer_ = form.Observe([this](const controls::Change& c) { OnChange(c); });
 }

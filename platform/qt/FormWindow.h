@@ -26,6 +26,8 @@ class Form;
 class Control;
 }  // namespace qn::controls
 
+class QLabel;
+
 namespace qn::qt {
 
 class ListWidget;
@@ -74,6 +76,7 @@ class FormWindow : public QDialog {
   void ApplyAll(controls::Control& control, QWidget& widget);
   void ApplyPlace(controls::Control& control, QWidget& widget);
   void ApplyText(controls::Control& control, QWidget& widget);
+  void FitLabel(controls::Control& control, QLabel& label, int declared_width);
   void ApplyItems(controls::Control& control, QWidget& widget);
   void ApplyChoice(controls::Control& control, QWidget& widget);
   void ApplyTools(controls::Control& control, QWidget& widget);
