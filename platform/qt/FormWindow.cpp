@@ -120,11 +120,20 @@ void FormWindow::ShowForm() {
   ApplyFormPlace();
   if (!placed_) {
     placed_ = true;
-    // A form without a place of its own opens centred over its owner or the screen.
-    if (raw_->Left() == 0 && raw_->Top() == 0) {
-      QRect area = parentWidget() ? parentWidget()->window()->frameGeometry()
-                                  : (screen() ? screen()->availableGeometry() : QRect());
-      if (area.isValid()) move(area.center() - rect().center());
+    // A dialog opens where its form put it relative to its owner (centred
+    // over it); a form of its own without a place opens centred on the
+    // screen. Client areas throughout: a frame's size is not known before the
+    // window manager has framed the window, and would shift the dialog.
+    QRect place(QPoint(0, 0), size());
+    Form* owner = raw_->Owner();
+    if (owner && parentWidget()) {
+      const QRect area = parentWidget()->window()->geometry();
+      place.moveTopLeft(area.topLeft() + QPoint(ToPixels(raw_->Left() - owner->Left()),
+                                                ToPixels(raw_->Top() - owner->Top())));
+      setGeometry(place);
+    } else if (raw_->Left() == 0 && raw_->Top() == 0 && screen()) {
+      place.moveCenter(screen()->availableGeometry().center());
+      setGeometry(place);
     }
   }
   show();
@@ -256,6 +265,10 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
         break;
       case Qt::Key_Backtab:
         if (plain) k = controls::Key::ShiftTab;
+        break;
+      case Qt::Key_F4:
+        // Where no window manager takes Alt+F4 for itself, it still closes.
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) k = controls::Key::AltF4;
         break;
       default:
         break;
