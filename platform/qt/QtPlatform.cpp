@@ -28,6 +28,7 @@
 #include "platform/Error.h"
 #include "platform/controls/Form.h"
 #include "platform/controls/Menu.h"
+#include "platform/qt/Fonts.h"
 #include "platform/qt/FormWindow.h"
 #include "platform/qt/Twips.h"
 
@@ -389,10 +390,12 @@ void QtPlatform::PopupMenu(Form& over, Menu& menu, int flags, controls::Point at
   if (!Open(nullptr)) return;
   QMenu popup;
   popup.setObjectName(Q(menu.Name()));
+  FormWindow* owner = WindowOf(over);
+  popup.setFont(owner ? owner->font() : FormFont(controls::Font{}));
   std::string chosen;
   Fill(popup, menu, &chosen);
   QPoint global;
-  FormWindow* window = WindowOf(over);
+  FormWindow* window = owner;
   if (at_mouse || !window) {
     global = QCursor::pos();
   } else {
@@ -432,6 +435,7 @@ int32_t QtPlatform::ShowMessageBox(const std::string& prompt, int32_t buttons,
                                    const std::string& title) {
   if (!Open(nullptr)) return controls::BasicPlatform().ShowMessageBox(prompt, buttons, title);
   QMessageBox box(QApplication::activeModalWidget());
+  box.setFont(FormFont(controls::Font{}));
   box.setWindowTitle(Q(title));
   box.setText(Q(prompt));
   switch (buttons & 0x70) {
