@@ -87,6 +87,19 @@ TEST_F(QtWindowTest, NoCaptionCoversANeighbourOnAnyForm) {
   EXPECT_TRUE(scripts.empty());
 }
 
+// The "&" of a button's caption is its accelerator, shown as Qt shows one.
+TEST_F(QtWindowTest, AltAndAnAcceleratorPressTheButton) {
+  Display([&](Form&, FormWindow& w) {
+    auto* open = qobject_cast<QPushButton*>(w.WidgetOf("cmdOpen"));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->text(), "&Open");
+    Click(w, "Site layout");
+    QTest::keyClick(&w, Qt::Key_O, Qt::AltModifier);
+    QTest::qWait(250);  // Qt animates the press before the click
+    EXPECT_TRUE(host->Saw(DocManagerEvent::OpenDocument, "Site layout"));
+  });
+}
+
 // What the user sees of --new: the dialog over the main window, centred on
 // it; then both close and Display returns.
 TEST_F(QtWindowTest, TheScreenshotOfANewDocumentShowsTheDialogOverItsOwner) {
