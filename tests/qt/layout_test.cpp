@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "platform/controls/Label.h"
 #include "window_fixture.h"
@@ -85,6 +87,30 @@ TEST_F(QtWindowTest, NoCaptionCoversANeighbourOnAnyForm) {
     QTest::mouseClick(w.WidgetOf("Toolbar1")->findChild<QToolButton*>("NewDocument"), Qt::LeftButton);
   });
   EXPECT_TRUE(scripts.empty());
+}
+
+// A value its column cuts short shows whole in a tool tip; one that fits
+// shows none.
+TEST_F(QtWindowTest, ACutValueShowsWholeInATip) {
+  Variant message(std::string(
+      "<Workgroup><Document Name=\"Flare header\" DiagramClass=\"UFD\" CaseName=\"Start-up &amp; "
+      "commissioning of the flare system\" RevisionLevel=\"A\" Status=\"1\" ServerReference=\"D-1\" "
+      "Privileges=\"-1\"/></Workgroup>"));
+  manager->LoadWorkgroup(message);
+  Display([&](Form&, FormWindow& w) {
+    QAbstractItemView& view = View(w);
+    auto tip_at = [&](int column) {
+      const QRect cell = view.visualRect(List(w).Model()->index(0, column));
+      QHelpEvent help(QEvent::ToolTip, cell.center(), view.viewport()->mapToGlobal(cell.center()));
+      QApplication::sendEvent(view.viewport(), &help);
+      return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const int case_column = 2;
+    ASSERT_EQ(List(w).Model()->headerData(case_column, Qt::Horizontal, Qt::DisplayRole).toString(), "Case");
+    EXPECT_EQ(tip_at(case_column), "Start-up & commissioning of the flare system");
+    (void)tip_at(0);  // the name fits: the tip goes (after Qt's fade)
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+  });
 }
 
 // The "&" of a button's caption is its accelerator, shown as Qt shows one.
