@@ -126,9 +126,17 @@ QWidget* FormWindow::Make(Control& control, QWidget* parent) {
       w = label;
       break;
     }
-    case Kind::Frame:
-      w = new QGroupBox(parent);
+    case Kind::Frame: {
+      // The caption sits in the frame's top edge, as the form was designed
+      // (the frame's place is its outer box; its controls' places are inside).
+      auto* frame = new QGroupBox(parent);
+      frame->setStyleSheet(
+          "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+          "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+          " left: 6px; padding: 0 2px; }");
+      w = frame;
       break;
+    }
     case Kind::CommandButton: {
       auto* button = new QPushButton(parent);
       button->setAutoDefault(false);
