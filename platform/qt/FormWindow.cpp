@@ -13,6 +13,7 @@
 
 #include "platform/controls/Form.h"
 #include "platform/controls/ListView.h"
+#include "platform/qt/Fonts.h"
 #include "platform/qt/ListWidget.h"
 #include "platform/qt/Twips.h"
 
@@ -38,6 +39,15 @@ FormWindow::FormWindow(Form& form, QWidget* parent)
   setObjectName(Q(form.Name()));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setSizeGripEnabled(false);
+  // The window's own font (frames' titles, menus) is the form's.
+  controls::Font declared;
+  for (Control* c : form.Controls())
+    if (const controls::Font* f = c->GetFont()) {
+      declared = *f;
+      break;
+    }
+  declared.Bold = declared.Italic = false;
+  setFont(FormFont(declared));
   Build();
   observer_ = form.Observe([this](const controls::Change& c) { OnChange(c); });
 }
@@ -110,11 +120,20 @@ void FormWindow::ShowForm() {
   ApplyFormPlace();
   if (!placed_) {
     placed_ = true;
-    // A form without a place of its own opens centred over its owner or the screen.
-    if (raw_->Left() == 0 && raw_->Top() == 0) {
-      QRect area = parentWidget() ? parentWidget()->window()->frameGeometry()
-                                  : (screen() ? screen()->availableGeometry() : QRect());
-      if (area.isValid()) move(area.center() - rect().center());
+    // A dialog opens where its form put it relative to its owner (centred
+    // over it); a form of its own without a place opens centred on the
+    // screen. Client areas throughout: a frame's size is not known before the
+    // window manager has framed the window, and would shift the dialog.
+    QRect place(QPoint(0, 0), size());
+    Form* owner = raw_->Owner();
+    if (owner && parentWidget()) {
+      const QRect area = parentWidget()->window()->geometry();
+      place.moveTopLeft(area.topLeft() + QPoint(ToPixels(raw_->Left() - owner->Left()),
+                                                ToPixels(raw_->Top() - owner->Top())));
+      setGeometry(place);
+    } else if (raw_->Left() == 0 && raw_->Top() == 0 && screen()) {
+      place.moveCenter(screen()->availableGeometry().center());
+      setGeometry(place);
     }
   }
   show();
@@ -246,6 +265,10 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
         break;
       case Qt::Key_Backtab:
         if (plain) k = controls::Key::ShiftTab;
+        break;
+      case Qt::Key_F4:
+        // Where no window manager takes Alt+F4 for itself, it still closes.
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) k = controls::Key::AltF4;
         break;
       default:
         break;

@@ -3,10 +3,15 @@
 // whose real input goes to the controls' user actions. Nothing here decides
 // what the window does; it only shows and forwards.
 //
-// Places come from the controls' twips; the user's resize goes to the form
+// Places come from the controls' twips, in the forms' font (Fonts.h); a
+// label's caption wider than its place takes the free room on its right but
+// never a neighbour's, and what still does not fit is elided (the whole
+// caption in its tool tip and accessible name). A dialog opens where its form
+// puts it over its owner. The user's resize goes to the form
 // (UserResize), whose Resize handler moves the controls, and a size the form
 // refuses (its minimum) becomes the window's minimum. Enter, Escape, Tab and
-// Shift+Tab go to the form's key handling, as does the system close command.
+// Shift+Tab go to the form's key handling, as does the system close command
+// (and Alt+F4 where no window manager takes it for itself).
 // Every widget carries the control's name as object name, an accessible name
 // (its caption, or the caption of the label beside it) and an accessible
 // description.
@@ -25,6 +30,8 @@ namespace qn::controls {
 class Form;
 class Control;
 }  // namespace qn::controls
+
+class QLabel;
 
 namespace qn::qt {
 
@@ -74,6 +81,7 @@ class FormWindow : public QDialog {
   void ApplyAll(controls::Control& control, QWidget& widget);
   void ApplyPlace(controls::Control& control, QWidget& widget);
   void ApplyText(controls::Control& control, QWidget& widget);
+  void FitLabel(controls::Control& control, QLabel& label, int declared_width);
   void ApplyItems(controls::Control& control, QWidget& widget);
   void ApplyChoice(controls::Control& control, QWidget& widget);
   void ApplyTools(controls::Control& control, QWidget& widget);

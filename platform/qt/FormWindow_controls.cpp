@@ -22,6 +22,7 @@
 #include "platform/controls/ListView.h"
 #include "platform/controls/TextBox.h"
 #include "platform/controls/Toolbar.h"
+#include "platform/qt/Fonts.h"
 #include "platform/qt/FormWindow.h"
 #include "platform/qt/Icons.h"
 #include "platform/qt/ListWidget.h"
@@ -125,9 +126,17 @@ QWidget* FormWindow::Make(Control& control, QWidget* parent) {
       w = label;
       break;
     }
-    case Kind::Frame:
-      w = new QGroupBox(parent);
+    case Kind::Frame: {
+      // The caption sits in the frame's top edge, as the form was designed
+      // (the frame's place is its outer box; its controls' places are inside).
+      auto* frame = new QGroupBox(parent);
+      frame->setStyleSheet(
+          "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+          "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+          " left: 6px; padding: 0 2px; }");
+      w = frame;
       break;
+    }
     case Kind::CommandButton: {
       auto* button = new QPushButton(parent);
       button->setAutoDefault(false);
@@ -206,13 +215,8 @@ QWidget* FormWindow::Make(Control& control, QWidget* parent) {
 }
 
 QFont FormWindow::FontOf(Control& control) const {
-  QFont font = QApplication::font();
-  if (const controls::Font* f = control.GetFont()) {
-    if (f->Size > 0 && f->Size < 200) font.setPointSizeF(f->Size);
-    font.setBold(f->Bold);
-    font.setItalic(f->Italic);
-  }
-  return font;
+  if (const controls::Font* f = control.GetFont()) return FormFont(*f);
+  return font();
 }
 
 void FormWindow::ApplyAll(Control& control, QWidget& widget) {
@@ -226,16 +230,50 @@ void FormWindow::ApplyAll(Control& control, QWidget& widget) {
 
 void FormWindow::ApplyPlace(Control& control, QWidget& widget) {
   int width = std::max(0, ToPixels(control.Width()));
-  // A caption is never cut off by a font a little wider than the designed one.
-  if (control.GetKind() == Kind::Label) width = std::max(width, widget.sizeHint().width());
-  widget.setGeometry(ToPixels(control.Left()), ToPixels(control.Top()), width,
-                     std::max(0, ToPixels(control.Height())));
+  const int height = std::max(0, ToPixels(control.Height()));
+  if (control.GetKind() == Kind::Label) {
+    FitLabel(control, static_cast<QLabel&>(widget), width);
+    width = widget.width();
+  }
+  widget.setGeometry(ToPixels(control.Left()), ToPixels(control.Top()), width, height);
+}
+
+// A caption a little wider than designed may take the free room on its right,
+// never a neighbour's place (nor leave its frame or window); what still does
+// not fit is elided, the whole caption in the tool tip and accessible name.
+void FormWindow::FitLabel(Control& control, QLabel& label, int declared_width) {
+  const QString caption = Q(static_cast<controls::Label&>(control).Caption());
+  const double top = control.Top(), bottom = control.Top() + control.Height();
+  const double left = control.Left();
+  double limit = control.Container() ? control.Container()->Width() - 60 : raw_->ScaleWidth();
+  for (const auto& e : entries_) {
+    const Control& other = *e.control;
+    if (&other == &control || other.Container() != control.Container() || !other.Visible()) continue;
+    if (other.GetKind() == Kind::Menu || other.GetKind() == Kind::ImageList) continue;
+    if (other.Top() >= bottom || other.Top() + other.Height() <= top) continue;
+    if (other.Left() <= left) continue;
+    limit = std::min(limit, other.Left() - 30);  // two pixels apart
+  }
+  const int room = std::max(declared_width, ToPixels(limit - left));
+  const QFontMetrics metrics(label.font());
+  const int margins = label.contentsMargins().left() + label.contentsMargins().right() +
+                      2 * label.margin();
+  const int needed = metrics.horizontalAdvance(caption) + margins;
+  int width = declared_width;
+  QString shown = caption;
+  if (needed > declared_width) {
+    width = std::min(needed, room);
+    if (needed > width) shown = metrics.elidedText(caption, Qt::ElideRight, width - margins);
+  }
+  if (label.text() != shown) label.setText(shown);
+  label.setToolTip(shown == caption ? QString() : caption);
+  label.resize(width, label.height());
 }
 
 void FormWindow::ApplyText(Control& control, QWidget& widget) {
   switch (control.GetKind()) {
     case Kind::Label:
-      static_cast<QLabel&>(widget).setText(Q(static_cast<controls::Label&>(control).Caption()));
+      ApplyPlace(control, widget);  // the caption is fitted to its place
       break;
     case Kind::Frame:
       static_cast<QGroupBox&>(widget).setTitle(Q(static_cast<controls::Frame&>(control).Caption()));
@@ -388,6 +426,11 @@ void FormWindow::Apply(Control& control, QWidget& widget, ChangeKind what) {
       break;
     case ChangeKind::Place:
       ApplyPlace(control, widget);
+      // A label's free room depends on where its neighbours are.
+      if (control.GetKind() != Kind::Label)
+        for (auto& e : entries_)
+          if (e.control->GetKind() == Kind::Label && e.control->Container() == control.Container())
+            ApplyPlace(*e.control, *e.widget);
       if (auto* list = qobject_cast<ListWidget*>(&widget)) list->Apply(what);
       break;
     case ChangeKind::TabIndex:
@@ -400,11 +443,11 @@ void FormWindow::Apply(Control& control, QWidget& widget, ChangeKind what) {
       break;
     case ChangeKind::Font:
       widget.setFont(FontOf(control));
+      if (control.GetKind() == Kind::Label) ApplyPlace(control, widget);
       break;
     case ChangeKind::Caption:
       ApplyText(control, widget);
       ApplyAccessible(control, widget);
-      if (control.GetKind() == Kind::Label) ApplyPlace(control, widget);
       break;
     case ChangeKind::Text:
     case ChangeKind::Selection:

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTableView>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <algorithm>
 #include <chrono>
 
@@ -56,6 +58,25 @@ class View : public Base {
   void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
   void keyPressEvent(QKeyEvent* e) override {
     if (!owner_.KeyPress(*this, *e)) e->ignore();
+  }
+  // A value cut short by its column shows whole in a tool tip.
+  bool viewportEvent(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip) {
+      auto* help = static_cast<QHelpEvent*>(e);
+      const QModelIndex index = this->indexAt(help->pos());
+      if (index.isValid()) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QRect cell = this->visualRect(index);
+        if (this->sizeHintForIndex(index).width() > cell.width()) {
+          QToolTip::showText(help->globalPos(), text, this->viewport(), cell);
+          return true;
+        }
+      }
+      QToolTip::hideText();
+      e->ignore();
+      return true;
+    }
+    return Base::viewportEvent(e);
   }
   // No editing, selecting or dragging of Qt's own.
   bool edit(const QModelIndex&, QAbstractItemView::EditTrigger, QEvent*) override { return false; }

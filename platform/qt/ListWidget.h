@@ -10,6 +10,7 @@
 // clicks, double clicks, right clicks (the control raises the events that
 // pop menus up), header clicks, the navigation keys, type-ahead, and the
 // editor's text; Qt never changes the selection by itself.
+// A value its column cuts short shows whole in a tool tip.
 #pragma once
 
 #include <QAbstractItemView>

@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -26,6 +28,7 @@
 #include "platform/Error.h"
 #include "platform/controls/Form.h"
 #include "platform/controls/Menu.h"
+#include "platform/qt/Fonts.h"
 #include "platform/qt/FormWindow.h"
 #include "platform/qt/Twips.h"
 
@@ -188,7 +191,7 @@ QtPlatform::~QtPlatform() {
 
 void QtPlatform::SetScreenshotPath(std::string path) {
   screenshot_path_ = std::move(path);
-  screenshot_taken_ = false;
+  screenshot_taken_ = closing_ = false;
 }
 
 bool QtPlatform::Open(std::string* error) {
@@ -272,13 +275,11 @@ void QtPlatform::RunModal(Form& form) {
   QEventLoop* outer = nullptr;
   if (auto it = loops_.find(&form); it != loops_.end()) outer = it->second;
   loops_[&form] = &loop;
-  if (!screenshot_path_.empty() && !screenshot_taken_) {
-    screenshot_taken_ = true;
-    std::weak_ptr<Form> weak = keep;
-    QTimer::singleShot(150, &window, [this, weak] {
-      if (auto f = weak.lock()) TakeScreenshot(*f);
-    });
-  }
+  runs_.push_back(keep);
+  ArmScreenshot();
+  // A window that opens after the picture (an owner whose modal run only
+  // starts once its dialog closed) is closed as well.
+  if (closing_) QTimer::singleShot(0, screenshot_timer_.get(), [this] { CloseForScreenshot(); });
   if (modal_hook_) {
     std::weak_ptr<Form> weak = keep;
     QPointer<FormWindow> w = &window;
@@ -291,6 +292,10 @@ void QtPlatform::RunModal(Form& form) {
     });
   }
   if (form.IsShown()) loop.exec(QEventLoop::DialogExec);
+  std::erase_if(runs_, [&](const std::weak_ptr<Form>& r) {
+    auto f = r.lock();
+    return !f || f.get() == &form;
+  });
   if (outer)
     loops_[&form] = outer;
   else
@@ -302,25 +307,95 @@ void QtPlatform::EndModal(Form& form) {
   if (auto it = loops_.find(&form); it != loops_.end()) it->second->quit();
 }
 
-void QtPlatform::TakeScreenshot(Form& form) {
-  FormWindow* window = WindowOf(form);
-  if (window) {
-    QCoreApplication::processEvents();
-    QPixmap shot = window->grab();
-    if (!shot.save(Q(screenshot_path_), "PNG"))
+void QtPlatform::ArmScreenshot() {
+  if (screenshot_path_.empty() || screenshot_taken_) return;
+  if (!screenshot_timer_) {
+    screenshot_timer_ = std::make_unique<QTimer>();
+    screenshot_timer_->setSingleShot(true);
+    QObject::connect(screenshot_timer_.get(), &QTimer::timeout, [this] { TakeScreenshot(); });
+  }
+  // Started again by every modal window that opens: the picture waits for the last.
+  screenshot_timer_->start(150);
+}
+
+void QtPlatform::TakeScreenshot() {
+  if (screenshot_taken_) return;
+  screenshot_taken_ = true;
+  QCoreApplication::processEvents();
+  // The topmost modal window over its owners, bottom first, each where it is
+  // on the screen.
+  std::vector<FormWindow*> shown;
+  std::shared_ptr<Form> top;
+  for (auto it = runs_.rbegin(); it != runs_.rend() && !top; ++it)
+    if (auto f = it->lock(); f && f->IsShown()) top = f;
+  for (Form* f = top.get(); f; f = f->Owner())
+    if (FormWindow* w = WindowOf(*f); w && w->isVisible() && f->IsShown())
+      shown.insert(shown.begin(), w);
+  if (!shown.empty()) {
+    // A window over another is drawn with a frame and its title, as a window
+    // manager would; the bottom one is the picture's whole area.
+    constexpr int kTitle = 22;
+    auto outer = [&](size_t i) {
+      const QRect client(shown[i]->mapToGlobal(QPoint(0, 0)), shown[i]->size());
+      return i == 0 ? client : client.adjusted(-1, -kTitle - 1, 1, 1);
+    };
+    QRect area;
+    for (size_t i = 0; i < shown.size(); ++i) area |= outer(i);
+    const qreal dpr = shown.back()->devicePixelRatioF();
+    QPixmap picture(area.size() * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(shown.front()->palette().color(QPalette::Window));
+    QPainter painter(&picture);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      FormWindow* w = shown[i];
+      const QPoint at = w->mapToGlobal(QPoint(0, 0)) - area.topLeft();
+      if (i > 0) {
+        const QRect frame = outer(i).translated(-area.topLeft());
+        const QPalette& palette = w->palette();
+        painter.fillRect(frame, palette.color(QPalette::Highlight));
+        painter.setPen(palette.color(QPalette::Shadow));
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+        QFont title = w->font();
+        title.setBold(true);
+        painter.setFont(title);
+        painter.setPen(palette.color(QPalette::HighlightedText));
+        painter.drawText(QRect(frame.left() + 8, frame.top() + 1, frame.width() - 16, kTitle),
+                         Qt::AlignLeft | Qt::AlignVCenter, w->windowTitle());
+      }
+      painter.drawPixmap(at, w->grab());
+    }
+    painter.end();
+    if (!picture.save(Q(screenshot_path_), "PNG"))
       std::fprintf(stderr, "docmanager: cannot write the screenshot %s\n", screenshot_path_.c_str());
   }
-  if (form.IsShown() && !form.SystemClose() && form.IsShown()) form.Hide();
+  CloseForScreenshot();
+}
+
+void QtPlatform::CloseForScreenshot() {
+  closing_ = true;
+  // The topmost now, the next once its run has returned to the loop below.
+  while (!runs_.empty()) {
+    auto top = runs_.back().lock();
+    if (!top || !top->IsShown()) {
+      runs_.pop_back();
+      continue;
+    }
+    if (!top->SystemClose() && top->IsShown()) top->Hide();
+    break;
+  }
+  if (!runs_.empty()) QTimer::singleShot(0, screenshot_timer_.get(), [this] { CloseForScreenshot(); });
 }
 
 void QtPlatform::PopupMenu(Form& over, Menu& menu, int flags, controls::Point at, bool at_mouse) {
   if (!Open(nullptr)) return;
   QMenu popup;
   popup.setObjectName(Q(menu.Name()));
+  FormWindow* owner = WindowOf(over);
+  popup.setFont(owner ? owner->font() : FormFont(controls::Font{}));
   std::string chosen;
   Fill(popup, menu, &chosen);
   QPoint global;
-  FormWindow* window = WindowOf(over);
+  FormWindow* window = owner;
   if (at_mouse || !window) {
     global = QCursor::pos();
   } else {
@@ -360,6 +435,7 @@ int32_t QtPlatform::ShowMessageBox(const std::string& prompt, int32_t buttons,
                                    const std::string& title) {
   if (!Open(nullptr)) return controls::BasicPlatform().ShowMessageBox(prompt, buttons, title);
   QMessageBox box(QApplication::activeModalWidget());
+  box.setFont(FormFont(controls::Font{}));
   box.setWindowTitle(Q(title));
   box.setText(Q(prompt));
   switch (buttons & 0x70) {

@@ -13,11 +13,13 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/controls/Platform.h"
 
 class QWidget;
 class QEventLoop;
+class QTimer;
 
 namespace qn::qt {
 
@@ -30,9 +32,11 @@ class QtPlatform : public qn::controls::Platform {
   QtPlatform();
   ~QtPlatform() override;
 
-  // The first modal form shown is rendered to a PNG at path once it has
-  // painted, then closed with the system close command (so Display returns).
-  // Empty: no screenshot.
+  // What the user sees is written as a PNG at path once the event loop is
+  // idle after the last modal window opened: the topmost modal window drawn
+  // over the windows below it (a dialog centred on its owner, as it opens).
+  // Then every modal window is closed with the system close command, the
+  // topmost first, so Display returns. Empty: no screenshot.
   void SetScreenshotPath(std::string path);
   // Makes the Qt application object when none exists. False, with the reason
   // in *error, when no display can be opened.
@@ -62,12 +66,18 @@ class QtPlatform : public qn::controls::Platform {
  private:
   FormWindow& WindowFor(controls::Form& form);
   void Prune();
-  void TakeScreenshot(controls::Form& form);
+  void ArmScreenshot();
+  void TakeScreenshot();
+  void CloseForScreenshot();
 
   bool opened_ = false;
   std::string open_error_;
   std::string screenshot_path_;
   bool screenshot_taken_ = false;
+  bool closing_ = false;  // the picture is taken: every modal window closes
+  std::unique_ptr<QTimer> screenshot_timer_;
+  // The modal runs in progress, innermost last.
+  std::vector<std::weak_ptr<controls::Form>> runs_;
   std::unordered_map<const controls::Form*, std::unique_ptr<FormWindow>> windows_;
   std::unordered_map<const controls::Form*, QEventLoop*> loops_;
   std::function<void(controls::Form&, FormWindow&)> modal_hook_;

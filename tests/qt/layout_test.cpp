@@ -1,0 +1,164 @@
+// How the window looks: captions fit their places without covering a
+// neighbour, and the picture of a dialog shows it over its owner.
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "platform/controls/Label.h"
+#include "window_fixture.h"
+
+namespace qn::qt::testing {
+namespace {
+
+using controls::Form;
+
+QString Plain(QString caption) {
+  caption.replace("&&", "\x01");
+  caption.remove('&');
+  caption.replace("\x01", "&");
+  return caption;
+}
+
+// Every caption shows whole or elided with the whole caption in its tool tip
+// and accessible name, and no label covers another control of its parent.
+void ExpectCaptionsFit(FormWindow& w, const std::map<std::string, std::string>& captions) {
+  const QList<QWidget*> widgets = w.findChildren<QWidget*>();
+  for (QWidget* widget : widgets) {
+    if (widget->objectName().isEmpty() || !widget->isVisible()) continue;
+    const std::string name = widget->objectName().toStdString();
+    const QFontMetrics metrics(widget->font());
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width()) << name;
+      auto it = captions.find(name);
+      if (it != captions.end()) {
+        const QString whole = QString::fromStdString(it->second);
+        EXPECT_EQ(label->accessibleName(), whole) << name;
+        if (label->text() != whole) EXPECT_EQ(label->toolTip(), whole) << name;
+      }
+      for (QWidget* other : widgets) {
+        if (other == widget || other->parentWidget() != widget->parentWidget() || !other->isVisible() ||
+            other->objectName().isEmpty() || other->isAncestorOf(widget))
+          continue;
+        EXPECT_FALSE(widget->geometry().intersects(other->geometry()))
+            << name << " covers " << other->objectName().toStdString();
+      }
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      EXPECT_LE(metrics.horizontalAdvance(Plain(button->text())) + 8, button->width()) << name;
+    } else if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
+      EXPECT_LE(metrics.horizontalAdvance(frame->title()), frame->width()) << name;
+    }
+  }
+}
+
+std::map<std::string, std::string> LabelCaptions(Form& form) {
+  std::map<std::string, std::string> captions;
+  for (controls::Control* c : form.Controls())
+    if (auto* label = dynamic_cast<controls::Label*>(c)) captions[c->Name()] = label->Caption();
+  return captions;
+}
+
+TEST_F(QtWindowTest, NoCaptionCoversANeighbourOnAnyForm) {
+  bool allow = true;
+  manager->AllowCreate(allow);
+  scripts["frmDocNew"] = [&](Form& form, FormWindow& dialog) {
+    ExpectCaptionsFit(dialog, LabelCaptions(form));
+    // A caption far too long for its place is elided, never spread over the
+    // combo box beside it.
+    auto& label = form.Get<controls::Label>("Label1");
+    label.SetCaption("Document Case for the whole plant:");
+    auto* shown = qobject_cast<QLabel*>(dialog.WidgetOf("Label1"));
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown->text().toStdString(), label.Caption());
+    EXPECT_TRUE(shown->text().endsWith(QChar(0x2026)));
+    ExpectCaptionsFit(dialog, LabelCaptions(form));
+    label.SetCaption("Case:");
+    EXPECT_EQ(shown->text(), "Case:");
+    EXPECT_TRUE(shown->toolTip().isEmpty());
+    form.SystemClose();
+  };
+  Display([&](Form& form, FormWindow& w) {
+    ExpectCaptionsFit(w, LabelCaptions(form));
+    QTest::mouseClick(w.WidgetOf("Toolbar1")->findChild<QToolButton*>("NewDocument"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(scripts.empty());
+}
+
+// A value its column cuts short shows whole in a tool tip; one that fits
+// shows none.
+TEST_F(QtWindowTest, ACutValueShowsWholeInATip) {
+  Variant message(std::string(
+      "<Workgroup><Document Name=\"Flare header\" DiagramClass=\"UFD\" CaseName=\"Start-up &amp; "
+      "commissioning of the flare system\" RevisionLevel=\"A\" Status=\"1\" ServerReference=\"D-1\" "
+      "Privileges=\"-1\"/></Workgroup>"));
+  manager->LoadWorkgroup(message);
+  Display([&](Form&, FormWindow& w) {
+    QAbstractItemView& view = View(w);
+    auto tip_at = [&](int column) {
+      const QRect cell = view.visualRect(List(w).Model()->index(0, column));
+      QHelpEvent help(QEvent::ToolTip, cell.center(), view.viewport()->mapToGlobal(cell.center()));
+      QApplication::sendEvent(view.viewport(), &help);
+      return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const int case_column = 2;
+    ASSERT_EQ(List(w).Model()->headerData(case_column, Qt::Horizontal, Qt::DisplayRole).toString(), "Case");
+    EXPECT_EQ(tip_at(case_column), "Start-up & commissioning of the flare system");
+    (void)tip_at(0);  // the name fits: the tip goes (after Qt's fade)
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+  });
+}
+
+// The "&" of a button's caption is its accelerator, shown as Qt shows one.
+TEST_F(QtWindowTest, AltAndAnAcceleratorPressTheButton) {
+  Display([&](Form&, FormWindow& w) {
+    auto* open = qobject_cast<QPushButton*>(w.WidgetOf("cmdOpen"));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->text(), "&Open");
+    Click(w, "Site layout");
+    QTest::keyClick(&w, Qt::Key_O, Qt::AltModifier);
+    QTest::qWait(250);  // Qt animates the press before the click
+    EXPECT_TRUE(host->Saw(DocManagerEvent::OpenDocument, "Site layout"));
+  });
+}
+
+// What the user sees of --new: the dialog over the main window, centred on
+// it; then both close and Display returns.
+TEST_F(QtWindowTest, TheScreenshotOfANewDocumentShowsTheDialogOverItsOwner) {
+  QPoint offset;
+  QImage cancel;
+  QRect cancel_place;
+  QSize owner_size;
+  platform->SetModalHook([&](Form& form, FormWindow& window) {
+    if (form.Name() != "frmDocNew") return;
+    auto* owner = qobject_cast<QWidget*>(window.parentWidget());
+    ASSERT_TRUE(owner);
+    owner_size = owner->size();
+    offset = window.mapToGlobal(QPoint(0, 0)) - owner->mapToGlobal(QPoint(0, 0));
+    QWidget* button = window.WidgetOf("cmdCancel");
+    cancel_place = button->geometry().translated(offset);
+    cancel = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  });
+  const QString path = QDir::temp().filePath("qn-new-document-shot.png");
+  QFile::remove(path);
+  platform->SetScreenshotPath(path.toStdString());
+  bool new_document = true;
+  manager->Display(new_document);
+  QImage shot = QImage(path).convertToFormat(QImage::Format_RGB32);
+  QFile::remove(path);
+  ASSERT_FALSE(shot.isNull());
+  ASSERT_FALSE(cancel.isNull()) << "the dialog did not open";
+  EXPECT_EQ(shot.size(), owner_size);  // the dialog lies inside its owner
+  // Centred, as the form places it.
+  EXPECT_NEAR(offset.x(), (owner_size.width() - 3495 / 15) / 2, 2);
+  EXPECT_NEAR(offset.y(), (owner_size.height() - 2400 / 15) / 2, 2);
+  EXPECT_EQ(shot.copy(cancel_place), cancel);
+  EXPECT_TRUE(!manager->Window() || !manager->Window()->IsShown());
+}
+
+}  // namespace
+}  // namespace qn::qt::testing
