@@ -125,7 +125,7 @@ void FormWindow::ShowForm() {
     // screen. Client areas throughout: a frame's size is not known before the
     // window manager has framed the window, and would shift the dialog.
     QRect place(QPoint(0, 0), size());
-    Form* owner = raw_->Owner();
+    std::shared_ptr<Form> owner = raw_->Owner();
     if (owner && parentWidget()) {
       const QRect area = parentWidget()->window()->geometry();
       place.moveTopLeft(area.topLeft() + QPoint(ToPixels(raw_->Left() - owner->Left()),

@@ -328,7 +328,7 @@ void QtPlatform::TakeScreenshot() {
   std::shared_ptr<Form> top;
   for (auto it = runs_.rbegin(); it != runs_.rend() && !top; ++it)
     if (auto f = it->lock(); f && f->IsShown()) top = f;
-  for (Form* f = top.get(); f; f = f->Owner())
+  for (std::shared_ptr<Form> f = top; f; f = f->Owner())
     if (FormWindow* w = WindowOf(*f); w && w->isVisible() && f->IsShown())
       shown.insert(shown.begin(), w);
   if (!shown.empty()) {

@@ -39,7 +39,9 @@ void ExpectCaptionsFit(FormWindow& w, const std::map<std::string, std::string>& 
       if (it != captions.end()) {
         const QString whole = QString::fromStdString(it->second);
         EXPECT_EQ(label->accessibleName(), whole) << name;
-        if (label->text() != whole) EXPECT_EQ(label->toolTip(), whole) << name;
+        if (label->text() != whole) {
+          EXPECT_EQ(label->toolTip(), whole) << name;
+        }
       }
       for (QWidget* other : widgets) {
         if (other == widget || other->parentWidget() != widget->parentWidget() || !other->isVisible() ||
