@@ -441,35 +441,7 @@ constexpr const char* kDocumentColumns =
     " LEFT JOIN process_cases c ON c.id = d.case_id ";
 }  // namespace
 
-std::vector<DocumentRow> DemoStore::Documents() {
-  std::vector<DocumentRow> out;
-  std::string sql = std::string(kDocumentColumns) + "ORDER BY ifnull(d.set_id, 0), d.name COLLATE NOCASE, d.id";
-  Statement s(*this, sql.c_str());
-  while (s.Step()) {
-    DocumentRow r;
-    r.server_ref = s.Text(0);
-    r.set_ref = s.Text(1);
-    r.name = s.Text(2);
-    r.revision = s.Text(3);
-    r.status = static_cast<int32_t>(s.Int(4));
-    r.diagram_class = s.Text(5);
-    r.sheet_size = s.Text(6);
-    r.sheet_height = s.Double(7);
-    r.sheet_width = s.Double(8);
-    r.case_id = s.IsNull(9) ? -1 : static_cast<int32_t>(s.Int(9));
-    r.case_name = s.Text(10);
-    r.read_only = s.Int(11) != 0;
-    r.client_id = s.Text(12);
-    out.push_back(std::move(r));
-  }
-  return out;
-}
-
-std::optional<DocumentRow> DemoStore::FindDocument(std::string_view server_ref) {
-  std::string sql = std::string(kDocumentColumns) + "WHERE d.server_ref = ?";
-  Statement s(*this, sql.c_str());
-  s.Bind(1, server_ref);
-  if (!s.Step()) return std::nullopt;
+DocumentRow DemoStore::ReadDocumentRow(Statement& s) {
   DocumentRow r;
   r.server_ref = s.Text(0);
   r.set_ref = s.Text(1);
@@ -485,6 +457,22 @@ std::optional<DocumentRow> DemoStore::FindDocument(std::string_view server_ref) 
   r.read_only = s.Int(11) != 0;
   r.client_id = s.Text(12);
   return r;
+}
+
+std::vector<DocumentRow> DemoStore::Documents() {
+  std::vector<DocumentRow> out;
+  std::string sql = std::string(kDocumentColumns) + "ORDER BY ifnull(d.set_id, 0), d.name COLLATE NOCASE, d.id";
+  Statement s(*this, sql.c_str());
+  while (s.Step()) out.push_back(ReadDocumentRow(s));
+  return out;
+}
+
+std::optional<DocumentRow> DemoStore::FindDocument(std::string_view server_ref) {
+  std::string sql = std::string(kDocumentColumns) + "WHERE d.server_ref = ?";
+  Statement s(*this, sql.c_str());
+  s.Bind(1, server_ref);
+  if (!s.Step()) return std::nullopt;
+  return ReadDocumentRow(s);
 }
 
 std::vector<DiagramType> DemoStore::DiagramTypes() {

@@ -132,6 +132,8 @@ class DemoStore {
  private:
   class Statement;
   class Transaction;
+  // One row of a query that selects the document columns.
+  static DocumentRow ReadDocumentRow(Statement& s);
   DemoStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
   void Prepare(const Options& options);
   void Migrate(int32_t from);
