@@ -170,6 +170,10 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
     if (controls::ListItem* item = lstElements.FindItem(focused_key))
       lstElements.SetSelectedItem(item);
   });
+  // The rebuild weighed the commands for its own first row; the buttons and
+  // menus must follow the selection the user has again, or a menu entry
+  // offered for that row would act on another.
+  Trap(kModule, "RefreshWorkgroup", [&] { UpdateCommands(/*with_tools=*/true); });
 }
 
 }  // namespace qn

@@ -235,6 +235,27 @@ TEST_F(CommandsTest, ADeselectedFocusedRowIsNeverTheSelectedItem) {
   EXPECT_TRUE(errors_->logs.empty());
 }
 
+// The host's refresh rebuilds the list (whose first row is then weighed)
+// and selects the user's rows again: the commands follow the rows selected
+// in the end, never the first row the rebuild picked on the way.
+TEST_F(CommandsTest, AfterARefreshTheCommandsFollowTheRestoredSelection) {
+  Reset(R"(<Workgroup>
+  <Document Name="A submitted" ServerReference="D3" Status="2" Privileges="131"/>
+  <Document Name="B issued" ServerReference="D9" Status="4" Privileges="3"/>
+</Workgroup>)");
+  Run([&](Ui& ui) {
+    ui.Click("#D9#4");
+    ASSERT_FALSE(ui.menus.mnuDocDelete.Enabled());
+    HostRefresh();
+    ASSERT_EQ(ui.SelectedInListOrder(), Strings{"Document:D9"});
+    EXPECT_FALSE(ui.menus.mnuDocDelete.Enabled());
+    EXPECT_FALSE(ui.menus.mnuDocWithdraw.Enabled());
+    EXPECT_TRUE(ui.menus.mnuDocOpen.Enabled());
+    EXPECT_TRUE(ui.cmdOpen.Enabled());
+  });
+  EXPECT_TRUE(errors_->logs.empty());
+}
+
 // With an unnamed workgroup its Look-in entry has an empty key. Handing over
 // a new workgroup must never leave the old one's rows or level behind.
 constexpr const char* kFirst = R"(<Workgroup>
