@@ -65,8 +65,8 @@ class ClassFactory : public binary::ObjectBase {
       if (!iid || !out) return QN_E_POINTER;
       if (outer) return QN_E_NO_AGGREGATION;
       qn_dispatch* object = NewDocManager(WindowPlatform());
-      qn_result r = object->vtbl->query(object, iid, out);
-      object->vtbl->release(object);
+      qn_result r = object->vtbl->query(binary::AsUnknown(object), iid, out);
+      object->vtbl->release(binary::AsUnknown(object));
       return r;
     });
   }
@@ -77,8 +77,7 @@ class ClassFactory : public binary::ObjectBase {
     });
   }
   static constexpr qn_class_factory_vtbl kTable = {
-      binary::ThunkQuery<qn_class_factory>, binary::ThunkAddRef<qn_class_factory>,
-      binary::ThunkRelease<qn_class_factory>, Create, Lock};
+      binary::ThunkQuery, binary::ThunkAddRef, binary::ThunkRelease, Create, Lock};
   Face face_;
 };
 

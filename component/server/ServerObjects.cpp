@@ -155,7 +155,7 @@ class DocTypesObject : public DispatchObject {
         qn_enum_values* e = binary::NewEnumerator(std::move(values));
         // The enumerator travels as an object; its own query gives the
         // enumerator interface.
-        return Variant(std::make_shared<binary::DispatchRef>(reinterpret_cast<qn_dispatch*>(e), true));
+        return Variant(std::make_shared<binary::DispatchRef>(binary::AsUnknown(e)));
       }
       default: throw errors::InvalidArgument();
     }

@@ -69,7 +69,7 @@ extern "C" qn_result qn_activation_create(const char* registry_path, const char*
     }
     auto* factory = static_cast<qn_class_factory*>(factory_face);
     r = factory->vtbl->create_instance(factory, nullptr, iid, out);
-    factory->vtbl->release(factory);
+    factory->vtbl->release(binary::AsUnknown(factory));
     if (QN_FAILED(r)) {
       *out = nullptr;
       ::dlclose(handle);

@@ -130,6 +130,19 @@ uint32_t ObjectBase::Release() {
   return left;
 }
 
+qn_result ThunkQuery(qn_unknown* self, const qn_guid* iid, void** out) {
+  if (out) *out = nullptr;
+  return Enter(self, [&](ObjectBase* o) { return o->Query(iid, out); });
+}
+uint32_t ThunkAddRef(qn_unknown* self) {
+  if (!self || !OwnerOf(self)->OnOwnerThread()) return 0;
+  return OwnerOf(self)->AddRef();
+}
+uint32_t ThunkRelease(qn_unknown* self) {
+  if (!self || !OwnerOf(self)->OnOwnerThread()) return 0;
+  return OwnerOf(self)->Release();
+}
+
 qn_result ObjectBase::Query(const qn_guid* iid, void** out) {
   if (!iid || !out) return QN_E_POINTER;
   *out = nullptr;
@@ -143,7 +156,8 @@ qn_result ObjectBase::Query(const qn_guid* iid, void** out) {
 // ---- Values
 
 DispatchRef::~DispatchRef() {
-  if (d_) d_->vtbl->release(d_);
+  if (dispatch_) dispatch_->vtbl->release(AsUnknown(dispatch_));
+  if (unknown_) unknown_->vtbl->release(unknown_);
 }
 
 const qn_value& Deref(const qn_value& v, qn_value& scratch) {
@@ -175,6 +189,10 @@ ObjectBase* OwnObject(qn_dispatch* d) {
   if (!d || !IsOwnDispatchTable(d->vtbl)) return nullptr;
   return OwnerOf(d);
 }
+ObjectBase* OwnObject(qn_unknown* u) {
+  if (!u || !IsOwnDispatchTable(u->vtbl)) return nullptr;
+  return OwnerOf(u);
+}
 
 Variant ToVariant(const qn_value& value) {
   qn_value scratch;
@@ -190,21 +208,25 @@ Variant ToVariant(const qn_value& value) {
     case QN_KIND_ERROR:
       if (IsMissing(v)) return Variant();
       break;
-    case QN_KIND_OBJECT:
-    case QN_KIND_UNKNOWN: {
+    case QN_KIND_OBJECT: {
       qn_dispatch* d = v.u.object;
       if (!d) return Variant::Nothing();
       if (ObjectBase* own = OwnObject(d)) {
         if (ObjectPtr native = own->Native()) return Variant(native);
       }
-      if (v.kind == QN_KIND_UNKNOWN) {
-        // Only objects that can be called travel on.
-        void* face = nullptr;
-        if (QN_FAILED(d->vtbl->query(d, &kIidDispatch, &face)) || !face) throw errors::TypeMismatch();
-        return Variant(std::make_shared<DispatchRef>(static_cast<qn_dispatch*>(face)));
-      }
-      d->vtbl->add_ref(d);
+      d->vtbl->add_ref(AsUnknown(d));
       return Variant(std::make_shared<DispatchRef>(d));
+    }
+    case QN_KIND_UNKNOWN: {
+      qn_unknown* u = v.u.unknown;
+      if (!u) return Variant::Nothing();
+      if (ObjectBase* own = OwnObject(u)) {
+        if (ObjectPtr native = own->Native()) return Variant(native);
+      }
+      // Only objects that can be called travel on.
+      void* face = nullptr;
+      if (QN_FAILED(u->vtbl->query(u, &kIidDispatch, &face)) || !face) throw errors::TypeMismatch();
+      return Variant(std::make_shared<DispatchRef>(static_cast<qn_dispatch*>(face)));
     }
     default: break;
   }
@@ -228,9 +250,14 @@ void FromVariant(const Variant& v, qn_value& out) {
       const ObjectPtr& o = v.AsObject();
       if (!o) return;
       if (auto ref = std::dynamic_pointer_cast<DispatchRef>(o)) {
-        if (ref->Get()) ref->Get()->vtbl->add_ref(ref->Get());
-        out.u.object = ref->Get();
-        if (ref->UnknownOnly()) out.kind = QN_KIND_UNKNOWN;
+        if (qn_unknown* u = ref->GetUnknown()) {
+          u->vtbl->add_ref(u);
+          out.kind = QN_KIND_UNKNOWN;
+          out.u.unknown = u;
+        } else if (qn_dispatch* d = ref->Get()) {
+          d->vtbl->add_ref(AsUnknown(d));
+          out.u.object = d;
+        }
         return;
       }
       if (auto doc = std::dynamic_pointer_cast<xml::Document>(o)) {
@@ -288,8 +315,10 @@ void qn_value_clear(qn_value* value) {
   switch (value->kind) {
     case QN_KIND_TEXT: qn_text_free(value->u.text); break;
     case QN_KIND_OBJECT:
+      if (value->u.object) value->u.object->vtbl->release(qn::binary::AsUnknown(value->u.object));
+      break;
     case QN_KIND_UNKNOWN:
-      if (value->u.object) value->u.object->vtbl->release(value->u.object);
+      if (value->u.unknown) value->u.unknown->vtbl->release(value->u.unknown);
       break;
     default: break;
   }

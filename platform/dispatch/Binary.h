@@ -121,43 +121,45 @@ qn_result Enter(const void* self, Body&& body) {
   }
 }
 
-// The three common entries of every table.
-template <class Self>
-qn_result ThunkQuery(Self* self, const qn_guid* iid, void** out) {
-  if (out) *out = nullptr;
-  return Enter(self, [&](ObjectBase* o) { return o->Query(iid, out); });
-}
-template <class Self>
-uint32_t ThunkAddRef(Self* self) {
-  if (!self || !OwnerOf(self)->OnOwnerThread()) return 0;
-  return OwnerOf(self)->AddRef();
-}
-template <class Self>
-uint32_t ThunkRelease(Self* self) {
-  if (!self || !OwnerOf(self)->OnOwnerThread()) return 0;
-  return OwnerOf(self)->Release();
+// The three common entries of every table (each takes the base interface).
+qn_result ThunkQuery(qn_unknown* self, const qn_guid* iid, void** out);
+uint32_t ThunkAddRef(qn_unknown* self);
+uint32_t ThunkRelease(qn_unknown* self);
+
+// Any interface pointer as the base its first three entries take:
+// p->vtbl->release(AsUnknown(p)).
+template <class Interface>
+  requires requires(Interface* p) { p->vtbl->release; }
+qn_unknown* AsUnknown(Interface* p) {
+  return reinterpret_cast<qn_unknown*>(p);
 }
 
 // A foreign (or any) object reference carried inside a qn::Variant.
 class DispatchRef : public Object {
  public:
-  // Takes over one reference. An unknown-only object (such as an
+  // Both take over one reference. An unknown-only object (such as an
   // enumerator) offers just the three common entries and travels as
   // QN_KIND_UNKNOWN.
-  explicit DispatchRef(qn_dispatch* d, bool unknown_only = false) : d_(d), unknown_only_(unknown_only) {}
+  explicit DispatchRef(qn_dispatch* d) : dispatch_(d), unknown_(nullptr) {}
+  explicit DispatchRef(qn_unknown* unknown_only) : dispatch_(nullptr), unknown_(unknown_only) {}
   ~DispatchRef() override;
   DispatchRef(const DispatchRef&) = delete;
   DispatchRef& operator=(const DispatchRef&) = delete;
-  qn_dispatch* Get() const { return d_; }
-  bool UnknownOnly() const { return unknown_only_; }
+  // The dispatch object (nullptr when unknown-only).
+  qn_dispatch* Get() const { return dispatch_; }
+  // The unknown-only object (nullptr otherwise).
+  qn_unknown* GetUnknown() const { return unknown_; }
+  bool UnknownOnly() const { return unknown_ != nullptr; }
 
  private:
-  qn_dispatch* d_;
-  bool unknown_only_;
+  qn_dispatch* dispatch_;
+  qn_unknown* unknown_;
 };
 
-// The ObjectBase behind d when d is one of this module's dispatch objects.
+// The ObjectBase behind an object when it is one of this module's dispatch
+// objects.
 ObjectBase* OwnObject(qn_dispatch* d);
+ObjectBase* OwnObject(qn_unknown* u);
 
 // A binary value as a Variant (by-reference values are followed; a missing
 // argument reads as empty). Objects: see the file comment.

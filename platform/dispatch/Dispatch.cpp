@@ -115,7 +115,12 @@ void WriteBack(const qn_param_desc& p, const Variant& v, qn_value& arg) {
     case QN_KIND_OBJECT: {
       qn_value fresh;
       FromVariant(v.IsObject() ? v : Variant::Nothing(), fresh);
-      if (*arg.u.pobject) (*arg.u.pobject)->vtbl->release(*arg.u.pobject);
+      // An unknown-only object has no dispatch table to sit in the slot.
+      if (fresh.kind != QN_KIND_OBJECT) {
+        qn_value_clear(&fresh);
+        throw errors::TypeMismatch();
+      }
+      if (*arg.u.pobject) (*arg.u.pobject)->vtbl->release(AsUnknown(*arg.u.pobject));
       *arg.u.pobject = fresh.u.object;
       return;
     }
@@ -164,7 +169,7 @@ qn_result DispatchInvoke(qn_dispatch* self, int32_t id, uint32_t, uint16_t kind,
 }
 
 const qn_dispatch_vtbl kDispatchVtbl = {
-    ThunkQuery<qn_dispatch>, ThunkAddRef<qn_dispatch>, ThunkRelease<qn_dispatch>,
+    ThunkQuery, ThunkAddRef, ThunkRelease,
     DispatchTypeInfoCount,   DispatchGetTypeInfo,      DispatchIdOfName,
     DispatchInvoke,
 };
@@ -177,8 +182,8 @@ qn_result ContainerFind(qn_connection_point_container* self, const qn_guid* iid,
 }
 
 const qn_connection_point_container_vtbl kContainerVtbl = {
-    ThunkQuery<qn_connection_point_container>, ThunkAddRef<qn_connection_point_container>,
-    ThunkRelease<qn_connection_point_container>, ContainerFind};
+    ThunkQuery, ThunkAddRef,
+    ThunkRelease, ContainerFind};
 
 // ---- Connection point: holds its container alive.
 
@@ -212,8 +217,8 @@ class ConnectionPoint : public ObjectBase {
     return Enter(self, [&](ObjectBase* o) { return static_cast<ConnectionPoint*>(o)->source_.Unadvise(cookie); });
   }
   static constexpr qn_connection_point_vtbl kTable = {
-      ThunkQuery<qn_connection_point>, ThunkAddRef<qn_connection_point>,
-      ThunkRelease<qn_connection_point>, GetInterface, Advise, Unadvise};
+      ThunkQuery, ThunkAddRef,
+      ThunkRelease, GetInterface, Advise, Unadvise};
 
   DispatchObject& owner_;
   EventSource& source_;
@@ -254,8 +259,8 @@ class TypeLibraryObject : public ObjectBase {
       return QN_E_ELEMENT_NOT_FOUND;
     });
   }
-  static constexpr qn_type_library_vtbl kTable = {ThunkQuery<qn_type_library>, ThunkAddRef<qn_type_library>,
-                                                  ThunkRelease<qn_type_library>, GetLibrary, OfGuid};
+  static constexpr qn_type_library_vtbl kTable = {ThunkQuery, ThunkAddRef,
+                                                  ThunkRelease, GetLibrary, OfGuid};
   const qn_library_desc& library_;
   Face face_;
 };
@@ -288,8 +293,8 @@ class TypeInfoObject : public ObjectBase {
       return QN_OK;
     });
   }
-  static constexpr qn_type_info_vtbl kTable = {ThunkQuery<qn_type_info>, ThunkAddRef<qn_type_info>,
-                                               ThunkRelease<qn_type_info>, GetInterface, GetLibraryOf};
+  static constexpr qn_type_info_vtbl kTable = {ThunkQuery, ThunkAddRef,
+                                               ThunkRelease, GetInterface, GetLibraryOf};
   const qn_interface_desc& iface_;
   const qn_library_desc& library_;
   Face face_;
@@ -351,8 +356,8 @@ class Enumerator : public ObjectBase {
       return QN_OK;
     });
   }
-  static constexpr qn_enum_values_vtbl kTable = {ThunkQuery<qn_enum_values>, ThunkAddRef<qn_enum_values>,
-                                                 ThunkRelease<qn_enum_values>, Next, Skip, Reset, Clone};
+  static constexpr qn_enum_values_vtbl kTable = {ThunkQuery, ThunkAddRef,
+                                                 ThunkRelease, Next, Skip, Reset, Clone};
   std::shared_ptr<std::vector<Variant>> values_;
   size_t at_;
   Face face_;
@@ -500,14 +505,14 @@ qn_result EventSource::Unadvise(uint32_t cookie) {
   if (it == sinks_.end()) return QN_E_NO_CONNECTION;
   qn_dispatch* sink = it->sink;
   sinks_.erase(it);
-  sink->vtbl->release(sink);
+  sink->vtbl->release(AsUnknown(sink));
   return QN_OK;
 }
 
 void EventSource::Clear() {
   auto sinks = std::move(sinks_);
   sinks_.clear();
-  for (const Sink& s : sinks) s.sink->vtbl->release(s.sink);
+  for (const Sink& s : sinks) s.sink->vtbl->release(AsUnknown(s.sink));
 }
 
 void EventSource::Raise(int32_t id, Variant* argument) {
@@ -521,12 +526,12 @@ void EventSource::Raise(int32_t id, Variant* argument) {
     qn_value* inner;
     ~Held() {
       qn_value_clear(inner);
-      for (qn_dispatch* sink : sinks) sink->vtbl->release(sink);
+      for (qn_dispatch* sink : sinks) sink->vtbl->release(AsUnknown(sink));
     }
   } held{{}, &inner};
   held.sinks.reserve(sinks_.size());
   for (const Sink& s : sinks_) {
-    s.sink->vtbl->add_ref(s.sink);
+    s.sink->vtbl->add_ref(AsUnknown(s.sink));
     held.sinks.push_back(s.sink);
   }
   qn_value byref{};

@@ -25,7 +25,7 @@ class HostRef {
   }
   ~HostRef() {
     if (p_) {
-      p_->vtbl->release(p_);
+      p_->vtbl->release(AsUnknown(p_));
       --host_references;
     }
   }
@@ -42,7 +42,7 @@ qn_dispatch* DispatchFaceOf(qn_dispatch* object, std::string_view service) {
   if (!object || !object->vtbl || !object->vtbl->query)
     throw Error(errors::kObjectNotSet, errors::ObjectNotSet().Description(), std::string(service));
   void* face = nullptr;
-  qn_result r = object->vtbl->query(object, &kIidDispatch, &face);
+  qn_result r = object->vtbl->query(AsUnknown(object), &kIidDispatch, &face);
   if (QN_FAILED(r) || !face)
     throw Error(QN_FAILED(r) ? r : QN_E_NO_INTERFACE, "the " + std::string(service) + " offers no dispatch interface",
                 std::string(service));
@@ -233,7 +233,7 @@ std::shared_ptr<ErrorService> NewHostErrorService(qn_dispatch* service) {
 CaseCatalogFactory NewHostCaseCatalogFactory(qn_class_factory* factory) {
   if (!factory || !factory->vtbl) throw Error(errors::ObjectNotSet().Number(), errors::ObjectNotSet().Description(), "CaseCatalog");
   void* face = nullptr;
-  qn_result r = factory->vtbl->query(factory, &kIidClassFactory, &face);
+  qn_result r = factory->vtbl->query(AsUnknown(factory), &kIidClassFactory, &face);
   if (QN_FAILED(r) || !face)
     throw Error(QN_FAILED(r) ? r : QN_E_NO_INTERFACE, "the CaseCatalog factory is not a class factory", "CaseCatalog");
   auto held = std::make_shared<HostRef<qn_class_factory>>(static_cast<qn_class_factory*>(face));

@@ -2,10 +2,18 @@
  *
  * Objects are reached through interface pointers: a pointer to a structure
  * whose first member points at a table of functions; the first three entries
- * of every table are query / add_ref / release. Interfaces are asked for by
- * GUID. Every object belongs to the thread that created it: a call from any
- * other thread (add_ref and release included) is refused with
- * QN_E_WRONG_THREAD, or answers 0 for add_ref / release, and never runs.
+ * of every table are query / add_ref / release. Those three take the base
+ * interface (qn_unknown) in every table, so that a holder of any interface,
+ * or of the base alone, calls them with their one true type:
+ * p->vtbl->release(QN_UNKNOWN(p)). The other entries take their own
+ * interface. Each function in a table is defined with exactly the type of its
+ * entry (an implementation turns self into its own object inside), and each
+ * call goes through the table of the pointer's own interface: a call through
+ * a function pointer of another type is undefined behaviour, however alike
+ * the arguments pass. Interfaces are asked for by GUID. Every object belongs
+ * to the thread that created it: a call from any other thread (add_ref and
+ * release included) is refused with QN_E_WRONG_THREAD, or answers 0 for
+ * add_ref / release, and never runs.
  *
  * Text is UTF-16 with a length: a qn_text points at the first code unit; the
  * 32-bit count of units is stored just before it and a 0 unit after it. Texts
@@ -92,7 +100,7 @@ enum {
   QN_KIND_ERROR = 10, /* a result code; QN_E_PARAM_NOT_FOUND marks a missing argument */
   QN_KIND_BOOL = 11,
   QN_KIND_VALUE = 12, /* only with QN_KIND_BYREF: a pointer to a qn_value */
-  QN_KIND_UNKNOWN = 13,
+  QN_KIND_UNKNOWN = 13, /* u.unknown: an object known only by its base interface */
   QN_KIND_BYREF = 0x4000
 };
 
@@ -240,10 +248,14 @@ typedef struct qn_unknown {
   const qn_unknown_vtbl* vtbl;
 } qn_unknown;
 
+/* Any interface pointer as the base that the first three entries of its table
+ * take. */
+#define QN_UNKNOWN(p) ((struct qn_unknown*)(void*)(p))
+
 typedef struct qn_dispatch_vtbl {
-  qn_result (*query)(struct qn_dispatch* self, const qn_guid* iid, void** out);
-  uint32_t (*add_ref)(struct qn_dispatch* self);
-  uint32_t (*release)(struct qn_dispatch* self);
+  qn_result (*query)(struct qn_unknown* self, const qn_guid* iid, void** out);
+  uint32_t (*add_ref)(struct qn_unknown* self);
+  uint32_t (*release)(struct qn_unknown* self);
   qn_result (*type_info_count)(struct qn_dispatch* self, uint32_t* count);
   qn_result (*get_type_info)(struct qn_dispatch* self, uint32_t index, uint32_t lcid,
                              struct qn_type_info** out);
@@ -259,9 +271,9 @@ typedef struct qn_dispatch {
 } qn_dispatch;
 
 typedef struct qn_type_info_vtbl {
-  qn_result (*query)(struct qn_type_info* self, const qn_guid* iid, void** out);
-  uint32_t (*add_ref)(struct qn_type_info* self);
-  uint32_t (*release)(struct qn_type_info* self);
+  qn_result (*query)(struct qn_unknown* self, const qn_guid* iid, void** out);
+  uint32_t (*add_ref)(struct qn_unknown* self);
+  uint32_t (*release)(struct qn_unknown* self);
   qn_result (*get_interface)(struct qn_type_info* self, const qn_interface_desc** out);
   qn_result (*get_library)(struct qn_type_info* self, struct qn_type_library** out);
 } qn_type_info_vtbl;
@@ -270,9 +282,9 @@ typedef struct qn_type_info {
 } qn_type_info;
 
 typedef struct qn_type_library_vtbl {
-  qn_result (*query)(struct qn_type_library* self, const qn_guid* iid, void** out);
-  uint32_t (*add_ref)(struct qn_type_library* self);
-  uint32_t (*release)(struct qn_type_library* self);
+  qn_result (*query)(struct qn_unknown* self, const qn_guid* iid, void** out);
+  uint32_t (*add_ref)(struct qn_unknown* self);
+  uint32_t (*release)(struct qn_unknown* self);
   qn_result (*get_library)(struct qn_type_library* self, const qn_library_desc** out);
   qn_result (*get_type_info_of_guid)(struct qn_type_library* self, const qn_guid* guid,
                                      struct qn_type_info** out);
@@ -282,9 +294,9 @@ typedef struct qn_type_library {
 } qn_type_library;
 
 typedef struct qn_class_factory_vtbl {
-  qn_result (*query)(struct qn_class_factory* self, const qn_guid* iid, void** out);
-  uint32_t (*add_ref)(struct qn_class_factory* self);
-  uint32_t (*release)(struct qn_class_factory* self);
+  qn_result (*query)(struct qn_unknown* self, const qn_guid* iid, void** out);
+  uint32_t (*add_ref)(struct qn_unknown* self);
+  uint32_t (*release)(struct qn_unknown* self);
   qn_result (*create_instance)(struct qn_class_factory* self, qn_unknown* outer,
                                const qn_guid* iid, void** out);
   /* lock != 0 keeps the module loaded until a matching unlock. */
@@ -295,9 +307,9 @@ typedef struct qn_class_factory {
 } qn_class_factory;
 
 typedef struct qn_connection_point_container_vtbl {
-  qn_result (*query)(struct qn_connection_point_container* self, const qn_guid* iid, void** out);
-  uint32_t (*add_ref)(struct qn_connection_point_container* self);
-  uint32_t (*release)(struct qn_connection_point_container* self);
+  qn_result (*query)(struct qn_unknown* self, const qn_guid* iid, void** out);
+  uint32_t (*add_ref)(struct qn_unknown* self);
+  uint32_t (*release)(struct qn_unknown* self);
   qn_result (*find_connection_point)(struct qn_connection_point_container* self,
                                      const qn_guid* iid, struct qn_connection_point** out);
 } qn_connection_point_container_vtbl;
@@ -306,9 +318,9 @@ typedef struct qn_connection_point_container {
 } qn_connection_point_container;
 
 typedef struct qn_connection_point_vtbl {
-  qn_result (*query)(struct qn_connection_point* self, const qn_guid* iid, void** out);
-  uint32_t (*add_ref)(struct qn_connection_point* self);
-  uint32_t (*release)(struct qn_connection_point* self);
+  qn_result (*query)(struct qn_unknown* self, const qn_guid* iid, void** out);
+  uint32_t (*add_ref)(struct qn_unknown* self);
+  uint32_t (*release)(struct qn_unknown* self);
   qn_result (*get_interface)(struct qn_connection_point* self, qn_guid* out);
   /* The sink must answer query for the event interface or QN_IID_DISPATCH;
    * events reach its invoke with QN_INVOKE_METHOD. */
@@ -320,9 +332,9 @@ typedef struct qn_connection_point {
 } qn_connection_point;
 
 typedef struct qn_enum_values_vtbl {
-  qn_result (*query)(struct qn_enum_values* self, const qn_guid* iid, void** out);
-  uint32_t (*add_ref)(struct qn_enum_values* self);
-  uint32_t (*release)(struct qn_enum_values* self);
+  qn_result (*query)(struct qn_unknown* self, const qn_guid* iid, void** out);
+  uint32_t (*add_ref)(struct qn_unknown* self);
+  uint32_t (*release)(struct qn_unknown* self);
   /* QN_OK when count values were fetched, QN_FALSE when fewer. */
   qn_result (*next)(struct qn_enum_values* self, uint32_t count, qn_value* out, uint32_t* fetched);
   qn_result (*skip)(struct qn_enum_values* self, uint32_t count);

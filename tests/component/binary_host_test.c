@@ -126,7 +126,7 @@ static qn_dispatch* create_by_guid(void) {
   qn_class_factory* factory = (qn_class_factory*)f;
   void* object = NULL;
   CHECK(factory->vtbl->create_instance(factory, NULL, &iid_manager, &object) == QN_OK);
-  factory->vtbl->release(factory);
+  factory->vtbl->release(QN_UNKNOWN(factory));
   return (qn_dispatch*)object;
 }
 
@@ -206,8 +206,8 @@ static void every_member(qn_dispatch* m, int by_name) {
   CHECK(c.code == QN_OK);
   done(&c);
   /* What was written back by reference is an object the host now holds. */
-  if (templates_slot != templates && templates_slot) templates_slot->vtbl->release(templates_slot);
-  if (workspace_slot != workspace && workspace_slot) workspace_slot->vtbl->release(workspace_slot);
+  if (templates_slot != templates && templates_slot) templates_slot->vtbl->release(QN_UNKNOWN(templates_slot));
+  if (workspace_slot != workspace && workspace_slot) workspace_slot->vtbl->release(QN_UNKNOWN(workspace_slot));
 
   /* LoadWorkgroup: text, then a document, each through a Variant by reference. */
   qn_value message = text_value(workgroup);
@@ -339,10 +339,10 @@ static void every_member(qn_dispatch* m, int by_name) {
     done(&c);
   }
 
-  if (fresh_slot != fresh && fresh_slot) fresh_slot->vtbl->release(fresh_slot);
-  fresh->vtbl->release(fresh);
-  templates->vtbl->release(templates);
-  workspace->vtbl->release(workspace);
+  if (fresh_slot != fresh && fresh_slot) fresh_slot->vtbl->release(QN_UNKNOWN(fresh_slot));
+  fresh->vtbl->release(QN_UNKNOWN(fresh));
+  templates->vtbl->release(QN_UNKNOWN(templates));
+  workspace->vtbl->release(QN_UNKNOWN(workspace));
   text_free(name);
 }
 
@@ -413,7 +413,7 @@ static void host_error_service_checks(void) {
   c = invoke(shown, QN_DISPID_DISPLAY, QN_INVOKE_METHOD, NULL, 0);
   CHECK(c.code == QN_OK);
   done(&c);
-  CHECK(shown->vtbl->release(shown) == 0);
+  CHECK(shown->vtbl->release(QN_UNKNOWN(shown)) == 0);
   CHECK(service.logs == logs_before_display + 1);
   if (service.logs == logs_before_display + 1) {
     const host_log* l = &service.log[logs_before_display];
@@ -440,10 +440,10 @@ static void host_error_service_checks(void) {
     c = invoke(fresh, QN_DISPID_DISPLAY, QN_INVOKE_METHOD, NULL, 0); /* the report inside the window fails */
     CHECK(c.code == QN_E_EXCEPTION && c.exception.number == HOST_ERROR_NUMBER);
     done(&c);
-    CHECK(fresh->vtbl->release(fresh) == 0);
+    CHECK(fresh->vtbl->release(QN_UNKNOWN(fresh)) == 0);
   }
   service.fail = 0;
-  CHECK(m->vtbl->release(m) == 0);
+  CHECK(m->vtbl->release(QN_UNKNOWN(m)) == 0);
 
   /* Letting go puts the default back and releases the host's object. */
   CHECK(set_error_service(NULL) == QN_OK);
@@ -532,12 +532,12 @@ int main(int argc, char** argv) {
     CHECK(factory->vtbl->create_instance(factory, (qn_unknown*)factory, &iid_dispatch, &object) ==
           QN_E_NO_AGGREGATION);
     CHECK(factory->vtbl->lock_server(factory, 1) == QN_OK);
-    factory->vtbl->release(factory);
+    factory->vtbl->release(QN_UNKNOWN(factory));
     CHECK(can_unload_now() == QN_FALSE); /* locked */
     CHECK(get_class_object(&clsid, &iid_factory, &f) == QN_OK);
     factory = (qn_class_factory*)f;
     CHECK(factory->vtbl->lock_server(factory, 0) == QN_OK);
-    factory->vtbl->release(factory);
+    factory->vtbl->release(QN_UNKNOWN(factory));
     CHECK(can_unload_now() == QN_OK);
   }
   qn_dispatch* m = create_by_guid();
@@ -547,21 +547,21 @@ int main(int argc, char** argv) {
   CHECK(can_unload_now() == QN_FALSE);
   {
     void* face = NULL;
-    CHECK(m->vtbl->query(m, &iid_dispatch, &face) == QN_OK && face == m);
-    m->vtbl->release(m);
-    CHECK(m->vtbl->query(m, &iid_events, &face) == QN_E_NO_INTERFACE && face == NULL);
-    CHECK(m->vtbl->query(m, &iid_container, &face) == QN_OK);
+    CHECK(m->vtbl->query(QN_UNKNOWN(m), &iid_dispatch, &face) == QN_OK && face == m);
+    m->vtbl->release(QN_UNKNOWN(m));
+    CHECK(m->vtbl->query(QN_UNKNOWN(m), &iid_events, &face) == QN_E_NO_INTERFACE && face == NULL);
+    CHECK(m->vtbl->query(QN_UNKNOWN(m), &iid_container, &face) == QN_OK);
     qn_connection_point_container* container = (qn_connection_point_container*)face;
     qn_connection_point* point = NULL;
     CHECK(container->vtbl->find_connection_point(container, &iid_events, &point) == QN_OK);
     qn_guid got;
     CHECK(point->vtbl->get_interface(point, &got) == QN_OK && memcmp(&got, &iid_events, sizeof got) == 0);
-    point->vtbl->release(point);
+    point->vtbl->release(QN_UNKNOWN(point));
     CHECK(container->vtbl->find_connection_point(container, &iid_manager, &point) == QN_E_NO_CONNECTION &&
           point == NULL);
-    container->vtbl->release(container);
+    container->vtbl->release(QN_UNKNOWN(container));
   }
-  CHECK(m->vtbl->release(m) == 0);
+  CHECK(m->vtbl->release(QN_UNKNOWN(m)) == 0);
   CHECK(can_unload_now() == QN_OK);
   host_error_service_checks();
 
@@ -602,7 +602,7 @@ int main(int argc, char** argv) {
     done(&c);
     if (i == 0) every_member(d, 1); /* the one made by ProgID, called by name */
     CHECK(qn_activation_unload(loaded) == QN_FALSE); /* the object is alive */
-    d->vtbl->release(d);
+    d->vtbl->release(QN_UNKNOWN(d));
     CHECK(qn_activation_unload(loaded) == QN_OK);
   }
   {

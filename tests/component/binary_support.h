@@ -35,7 +35,7 @@ inline qn_value IntValue(int32_t i) {
 inline qn_value ObjectValue(qn_dispatch* d) {
   qn_value v{};
   v.kind = QN_KIND_OBJECT;
-  if (d) d->vtbl->add_ref(d);
+  if (d) d->vtbl->add_ref(binary::AsUnknown(d));
   v.u.object = d;
   return v;
 }
@@ -97,7 +97,7 @@ struct HostSink {
   qn_unknown* AsUnknown() { return reinterpret_cast<qn_unknown*>(this); }
 
   static HostSink* Of(void* self) { return static_cast<HostSink*>(self); }
-  static qn_result Query(qn_dispatch* self, const qn_guid* iid, void** out) {
+  static qn_result Query(qn_unknown* self, const qn_guid* iid, void** out) {
     static const qn_guid events = QN_IID___QNDOCMANAGER;
     if (binary::SameGuid(*iid, events) || binary::SameGuid(*iid, binary::kIidDispatch) ||
         binary::SameGuid(*iid, binary::kIidUnknown)) {
@@ -108,8 +108,8 @@ struct HostSink {
     *out = nullptr;
     return QN_E_NO_INTERFACE;
   }
-  static uint32_t AddRef(qn_dispatch* self) { return static_cast<uint32_t>(++Of(self)->refs); }
-  static uint32_t Release(qn_dispatch* self) { return static_cast<uint32_t>(--Of(self)->refs); }
+  static uint32_t AddRef(qn_unknown* self) { return static_cast<uint32_t>(++Of(self)->refs); }
+  static uint32_t Release(qn_unknown* self) { return static_cast<uint32_t>(--Of(self)->refs); }
   static qn_result Count(qn_dispatch*, uint32_t* n) {
     *n = 0;
     return QN_OK;

@@ -86,7 +86,7 @@ static qn_result no_type_info(qn_dispatch* self, uint32_t i, uint32_t lcid, qn_t
 
 static host_error_service* service_of(void* self) { return (host_error_service*)self; }
 
-static qn_result service_query(qn_dispatch* self, const qn_guid* iid, void** out) {
+static qn_result service_query(qn_unknown* self, const qn_guid* iid, void** out) {
   if (same_guid(iid, &iid_unknown) || same_guid(iid, &iid_dispatch)) {
     ++service_of(self)->refs;
     *out = self;
@@ -95,8 +95,8 @@ static qn_result service_query(qn_dispatch* self, const qn_guid* iid, void** out
   *out = NULL;
   return QN_E_NO_INTERFACE;
 }
-static uint32_t service_add_ref(qn_dispatch* self) { return (uint32_t)++service_of(self)->refs; }
-static uint32_t service_release(qn_dispatch* self) { return (uint32_t)--service_of(self)->refs; }
+static uint32_t service_add_ref(qn_unknown* self) { return (uint32_t)++service_of(self)->refs; }
+static uint32_t service_release(qn_unknown* self) { return (uint32_t)--service_of(self)->refs; }
 
 static qn_result service_id(qn_dispatch* self, const uint16_t* name, uint32_t length, uint32_t lcid, int32_t* id) {
   (void)self, (void)lcid;
@@ -165,7 +165,7 @@ typedef struct catalog {
 
 static catalog* catalog_of(void* self) { return (catalog*)self; }
 
-static qn_result catalog_query(qn_dispatch* self, const qn_guid* iid, void** out) {
+static qn_result catalog_query(qn_unknown* self, const qn_guid* iid, void** out) {
   if (same_guid(iid, &iid_unknown) || same_guid(iid, &iid_dispatch)) {
     ++catalog_of(self)->refs;
     *out = self;
@@ -174,8 +174,8 @@ static qn_result catalog_query(qn_dispatch* self, const qn_guid* iid, void** out
   *out = NULL;
   return QN_E_NO_INTERFACE;
 }
-static uint32_t catalog_add_ref(qn_dispatch* self) { return (uint32_t)++catalog_of(self)->refs; }
-static uint32_t catalog_release(qn_dispatch* self) {
+static uint32_t catalog_add_ref(qn_unknown* self) { return (uint32_t)++catalog_of(self)->refs; }
+static uint32_t catalog_release(qn_unknown* self) {
   catalog* c = catalog_of(self);
   int left = --c->refs;
   if (left == 0) {
@@ -245,7 +245,7 @@ static const qn_dispatch_vtbl catalog_table = {catalog_query,      catalog_add_r
 
 static host_catalog_factory* factory_of(void* self) { return (host_catalog_factory*)self; }
 
-static qn_result factory_query(qn_class_factory* self, const qn_guid* iid, void** out) {
+static qn_result factory_query(qn_unknown* self, const qn_guid* iid, void** out) {
   if (same_guid(iid, &iid_unknown) || same_guid(iid, &iid_factory)) {
     ++factory_of(self)->refs;
     *out = self;
@@ -254,8 +254,8 @@ static qn_result factory_query(qn_class_factory* self, const qn_guid* iid, void*
   *out = NULL;
   return QN_E_NO_INTERFACE;
 }
-static uint32_t factory_add_ref(qn_class_factory* self) { return (uint32_t)++factory_of(self)->refs; }
-static uint32_t factory_release(qn_class_factory* self) { return (uint32_t)--factory_of(self)->refs; }
+static uint32_t factory_add_ref(qn_unknown* self) { return (uint32_t)++factory_of(self)->refs; }
+static uint32_t factory_release(qn_unknown* self) { return (uint32_t)--factory_of(self)->refs; }
 
 static qn_result factory_create(qn_class_factory* self, qn_unknown* outer, const qn_guid* iid, void** out) {
   host_catalog_factory* f = factory_of(self);
@@ -293,7 +293,7 @@ void host_catalog_factory_init(host_catalog_factory* f, const host_case* cases, 
 /* ---- The workspace: an object with no members of interest */
 
 static host_workspace* workspace_of(void* self) { return (host_workspace*)self; }
-static qn_result workspace_query(qn_dispatch* self, const qn_guid* iid, void** out) {
+static qn_result workspace_query(qn_unknown* self, const qn_guid* iid, void** out) {
   if (same_guid(iid, &iid_unknown) || same_guid(iid, &iid_dispatch)) {
     ++workspace_of(self)->refs;
     *out = self;
@@ -302,8 +302,8 @@ static qn_result workspace_query(qn_dispatch* self, const qn_guid* iid, void** o
   *out = NULL;
   return QN_E_NO_INTERFACE;
 }
-static uint32_t workspace_add_ref(qn_dispatch* self) { return (uint32_t)++workspace_of(self)->refs; }
-static uint32_t workspace_release(qn_dispatch* self) { return (uint32_t)--workspace_of(self)->refs; }
+static uint32_t workspace_add_ref(qn_unknown* self) { return (uint32_t)++workspace_of(self)->refs; }
+static uint32_t workspace_release(qn_unknown* self) { return (uint32_t)--workspace_of(self)->refs; }
 static qn_result workspace_id(qn_dispatch* self, const uint16_t* name, uint32_t length, uint32_t lcid, int32_t* id) {
   (void)self, (void)name, (void)length, (void)lcid, (void)id;
   return QN_E_UNKNOWN_NAME;

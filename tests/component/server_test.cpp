@@ -70,7 +70,7 @@ class ServerTest : public ::testing::Test {
     ASSERT_TRUE(manager);
   }
   void TearDown() override {
-    if (manager) manager->vtbl->release(manager);
+    if (manager) manager->vtbl->release(binary::AsUnknown(manager));
     manager = nullptr;
     module.Get<qn_QNSetWindowPlatform>("QNSetWindowPlatform")(previous_choice);
     EXPECT_EQ(module.Get<qn_DllCanUnloadNow>("DllCanUnloadNow")(), QN_OK);
@@ -85,7 +85,7 @@ class ServerTest : public ::testing::Test {
     auto* f = static_cast<qn_class_factory*>(factory);
     void* object = nullptr;
     f->vtbl->create_instance(f, nullptr, &iid, &object);
-    f->vtbl->release(f);
+    f->vtbl->release(binary::AsUnknown(f));
     return static_cast<qn_dispatch*>(object);
   }
 
@@ -102,11 +102,11 @@ class ServerTest : public ::testing::Test {
   // Connects sink to the manager's events; returns the cookie.
   uint32_t Connect(HostSink& sink, qn_connection_point** point) {
     void* face = nullptr;
-    EXPECT_EQ(manager->vtbl->query(manager, &binary::kIidConnectionPointContainer, &face), QN_OK);
+    EXPECT_EQ(manager->vtbl->query(binary::AsUnknown(manager), &binary::kIidConnectionPointContainer, &face), QN_OK);
     auto* container = static_cast<qn_connection_point_container*>(face);
     static const qn_guid events = QN_IID___QNDOCMANAGER;
     EXPECT_EQ(container->vtbl->find_connection_point(container, &events, point), QN_OK);
-    container->vtbl->release(container);
+    container->vtbl->release(binary::AsUnknown(container));
     uint32_t cookie = 0;
     EXPECT_EQ((*point)->vtbl->advise(*point, sink.AsUnknown(), &cookie), QN_OK);
     return cookie;
@@ -131,7 +131,7 @@ TEST_F(ServerTest, EveryEventReachesTheSinkWithItsIdAndPayloadAndTheSinkMayCallB
   templates_ref.kind = QN_KIND_OBJECT | QN_KIND_BYREF;
   templates_ref.u.pobject = &templates;
   EXPECT_EQ(Invoke(manager, QN_DISPID_DRAWINGTEMPLATES, QN_INVOKE_METHOD, {templates_ref}).code, QN_OK);
-  templates->vtbl->release(templates);
+  templates->vtbl->release(binary::AsUnknown(templates));
   HostSink sink;
   qn_connection_point* point = nullptr;
   uint32_t cookie = Connect(sink, &point);
@@ -215,7 +215,7 @@ TEST_F(ServerTest, EveryEventReachesTheSinkWithItsIdAndPayloadAndTheSinkMayCallB
 
   EXPECT_EQ(point->vtbl->unadvise(point, cookie), QN_OK);
   EXPECT_EQ(point->vtbl->unadvise(point, cookie), QN_E_NO_CONNECTION);
-  point->vtbl->release(point);
+  point->vtbl->release(binary::AsUnknown(point));
   EXPECT_EQ(sink.refs, 1);
 }
 
@@ -252,7 +252,7 @@ class HostCatalogTest : public ServerTest {
     ASSERT_EQ(qn_xml_document_create(&templates), QN_OK);
     Invoke(templates, 2, QN_INVOKE_METHOD, {TextValue("<Templates><Template Name=\"PFD\"/></Templates>")});
     EXPECT_EQ(Invoke(manager, QN_DISPID_DRAWINGTEMPLATES, QN_INVOKE_METHOD, {ObjectValue(templates)}).code, QN_OK);
-    templates->vtbl->release(templates);
+    templates->vtbl->release(binary::AsUnknown(templates));
   }
 
   // The user asks for a new document, sees the case box, picks the entry at
@@ -278,7 +278,7 @@ class HostCatalogTest : public ServerTest {
     });
     EXPECT_EQ(Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD).code, QN_OK);
     point->vtbl->unadvise(point, cookie);
-    point->vtbl->release(point);
+    point->vtbl->release(binary::AsUnknown(point));
     EXPECT_EQ(sink.refs, 1);
     for (const auto& [id, payload] : sink.seen)
       if (id == 4) return payload;
@@ -355,7 +355,7 @@ TEST_F(HostCatalogTest, AFailingCatalogIsReportedAndTheBoxKeepsWhatItGot) {
     EXPECT_EQ(set_factory(nullptr), QN_OK);
     EXPECT_EQ(factory.refs, 1);
     // A fresh component for the next case.
-    manager->vtbl->release(manager);
+    manager->vtbl->release(binary::AsUnknown(manager));
     manager = Create();
     ASSERT_TRUE(manager);
   }
@@ -470,8 +470,8 @@ TEST_F(ServerTest, ASinkReplacingTheByReferenceValueIsSeenByTheNextSink) {
   ASSERT_EQ(second.seen.size(), 1u);
   EXPECT_EQ(second.seen[0].second, "<Swapped/>");
   p1->vtbl->unadvise(p1, c1);
-  p1->vtbl->release(p1);
-  p2->vtbl->release(p2);
+  p1->vtbl->release(binary::AsUnknown(p1));
+  p2->vtbl->release(binary::AsUnknown(p2));
   EXPECT_EQ(first.refs, 1);
   EXPECT_EQ(second.refs, 1);
 }
@@ -494,9 +494,9 @@ TEST_F(ServerTest, CallsFromAnotherThreadAreRefusedAndNeverRun) {
     number = o.exception.number;
     description = o.Description();
     void* face = nullptr;
-    queried = manager->vtbl->query(manager, &binary::kIidDispatch, &face);
-    added = manager->vtbl->add_ref(manager);
-    released = manager->vtbl->release(manager);
+    queried = manager->vtbl->query(binary::AsUnknown(manager), &binary::kIidDispatch, &face);
+    added = manager->vtbl->add_ref(binary::AsUnknown(manager));
+    released = manager->vtbl->release(binary::AsUnknown(manager));
   });
   other.join();
   EXPECT_EQ(invoked, QN_E_WRONG_THREAD);
@@ -531,13 +531,80 @@ TEST_F(ServerTest, TypeInformationComesFromTheObjectAndTheLibrary) {
   const qn_interface_desc* event_iface = nullptr;
   event_info->vtbl->get_interface(event_info, &event_iface);
   EXPECT_EQ(event_iface->member_count, 14u);
-  event_info->vtbl->release(event_info);
+  event_info->vtbl->release(binary::AsUnknown(event_info));
   qn_type_info* none = nullptr;
   EXPECT_EQ(lib->vtbl->get_type_info_of_guid(lib, &binary::kIidDispatch, &none), QN_E_ELEMENT_NOT_FOUND);
   EXPECT_EQ(manager->vtbl->get_type_info(manager, 1, 1033, &none), QN_E_BAD_INDEX);
   EXPECT_EQ(none, nullptr);
-  lib->vtbl->release(lib);
-  info->vtbl->release(info);
+  lib->vtbl->release(binary::AsUnknown(lib));
+  info->vtbl->release(binary::AsUnknown(info));
+}
+
+// A holder that knows only the base interface (a generic smart pointer, a
+// collection of objects) calls the first three entries of any table through
+// qn_unknown; each object must answer them as itself, and its identity (what
+// it gives for the base interface) is the same from every face.
+TEST_F(ServerTest, EveryInterfaceAnswersTheCommonEntriesThroughTheBase) {
+  static const qn_guid clsid = QN_CLSID_QNDOCMANAGER;
+  static const qn_guid events = QN_IID___QNDOCMANAGER;
+  void* factory = nullptr;
+  ASSERT_EQ(module.Get<qn_DllGetClassObject>("DllGetClassObject")(&clsid, &binary::kIidClassFactory, &factory),
+            QN_OK);
+  void* container = nullptr;
+  ASSERT_EQ(manager->vtbl->query(binary::AsUnknown(manager), &binary::kIidConnectionPointContainer, &container),
+            QN_OK);
+  qn_connection_point* point = nullptr;
+  auto* c = static_cast<qn_connection_point_container*>(container);
+  ASSERT_EQ(c->vtbl->find_connection_point(c, &events, &point), QN_OK);
+  qn_type_info* info = nullptr;
+  ASSERT_EQ(manager->vtbl->get_type_info(manager, 0, 1033, &info), QN_OK);
+  qn_type_library* lib = nullptr;
+  ASSERT_EQ(info->vtbl->get_library(info, &lib), QN_OK);
+  qn_dispatch* types = server::NewDocTypes(std::make_shared<QNDocTypes>());
+  Outcome listed = Invoke(types, QN_DISPID_NEW_ENUM, QN_INVOKE_GET);
+  ASSERT_EQ(listed.result.kind, QN_KIND_UNKNOWN);
+  qn_dispatch* document = nullptr;
+  ASSERT_EQ(qn_xml_document_create(&document), QN_OK);
+
+  struct Face {
+    const char* name;
+    qn_unknown* face;
+    qn_guid iid;
+    qn_unknown* identity;  // what the base interface must give
+  } faces[] = {
+      {"class factory", static_cast<qn_unknown*>(factory), binary::kIidClassFactory, nullptr},
+      {"dispatch", binary::AsUnknown(manager), QN_IID__QNDOCMANAGER, binary::AsUnknown(manager)},
+      {"container", static_cast<qn_unknown*>(container), binary::kIidConnectionPointContainer,
+       binary::AsUnknown(manager)},
+      {"connection point", binary::AsUnknown(point), binary::kIidConnectionPoint, nullptr},
+      {"type info", binary::AsUnknown(info), binary::kIidTypeInfo, nullptr},
+      {"type library", binary::AsUnknown(lib), binary::kIidTypeLibrary, nullptr},
+      {"enumerator", listed.result.u.unknown, binary::kIidEnumValues, nullptr},
+      {"XML document", binary::AsUnknown(document), binary::kIidDispatch, binary::AsUnknown(document)},
+  };
+  for (Face& f : faces) {
+    SCOPED_TRACE(f.name);
+    qn_unknown* u = f.face;
+    const uint32_t raised = u->vtbl->add_ref(u);
+    EXPECT_GE(raised, 2u);
+    EXPECT_EQ(u->vtbl->release(u), raised - 1);
+    void* same = nullptr;
+    ASSERT_EQ(u->vtbl->query(u, &f.iid, &same), QN_OK);
+    EXPECT_EQ(same, u);
+    static_cast<qn_unknown*>(same)->vtbl->release(static_cast<qn_unknown*>(same));
+    void* base = nullptr;
+    ASSERT_EQ(u->vtbl->query(u, &binary::kIidUnknown, &base), QN_OK);
+    EXPECT_EQ(base, f.identity ? f.identity : u);
+    static_cast<qn_unknown*>(base)->vtbl->release(static_cast<qn_unknown*>(base));
+    void* none = &none;
+    EXPECT_EQ(u->vtbl->query(u, &events, &none), QN_E_NO_INTERFACE);
+    EXPECT_EQ(none, nullptr);
+  }
+  for (Face& f : faces) {
+    if (f.face == listed.result.u.unknown || f.face == binary::AsUnknown(manager)) continue;
+    f.face->vtbl->release(f.face);
+  }
+  types->vtbl->release(binary::AsUnknown(types));
 }
 
 TEST_F(ServerTest, DocTypesAnswerTheirDispatchIds) {
@@ -589,12 +656,12 @@ TEST_F(ServerTest, DocTypesAnswerTheirDispatchIds) {
     }
     EXPECT_EQ(values->vtbl->reset(values), QN_OK);
     EXPECT_EQ(values->vtbl->skip(values, 5), QN_FALSE);
-    values->vtbl->release(values);
+    values->vtbl->release(binary::AsUnknown(values));
   }
   EXPECT_EQ(Invoke(types, QN_DISPID_DOCTYPES_REMOVE, QN_INVOKE_METHOD, {IntValue(1)}).code, QN_OK);
   Outcome after = Invoke(types, QN_DISPID_DOCTYPES_COUNT, QN_INVOKE_GET);
   EXPECT_EQ(after.result.u.i4, 2);
-  types->vtbl->release(types);
+  types->vtbl->release(binary::AsUnknown(types));
 }
 
 TEST(Registry, MalformedContentIsRefusedAsAWhole) {

@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
                   "// made by the export qn_xml_document_create.");
       Interface(*iface, false);
     }
-    if (info) info->vtbl->release(info);
-    document->vtbl->release(document);
+    if (info) info->vtbl->release(qn::binary::AsUnknown(info));
+    document->vtbl->release(qn::binary::AsUnknown(document));
   }
   std::printf("\nexports\n");
   int missing = 0;
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     missing += !found;
     std::printf("  %s%s\n", name, found ? "" : "  MISSING");
   }
-  tlb->vtbl->release(tlb);
+  tlb->vtbl->release(qn::binary::AsUnknown(tlb));
   auto can_unload = reinterpret_cast<qn_DllCanUnloadNow>(::dlsym(handle, "DllCanUnloadNow"));
   if (can_unload && can_unload() == QN_OK) ::dlclose(handle);
   return missing ? 1 : 0;
