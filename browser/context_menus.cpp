@@ -50,6 +50,7 @@ controls::Menu* frmDocManager::MenuForSelection(int32_t flags) const {
 void frmDocManager::lstElements_MouseUp(int button, int /*shift*/, double /*x*/, double /*y*/) {
   Trap(kModule, "lstElements_MouseUp", [&] {
     auto keep = weak_from_this().lock();
+    // The same re-weighing as after a key in the list (lstElements_KeyUp).
     const int32_t flags = UpdateCommands(/*with_tools=*/true);
     // ClickedItem is none when the button went up over empty space.
     if (button != controls::kRightButton || !ClickedItem_) return;

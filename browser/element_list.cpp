@@ -174,6 +174,13 @@ void frmDocManager::lstElements_MouseDown(int /*button*/, int /*shift*/, double 
   ClickedItem_.reset();
 }
 
+void frmDocManager::lstElements_KeyUp(int /*key_code*/, int /*shift*/) {
+  Trap(kModule, "lstElements_KeyUp", [&] {
+    auto keep = weak_from_this().lock();
+    UpdateCommands(/*with_tools=*/true);
+  });
+}
+
 void frmDocManager::lstElements_GotFocus() { GotFocus(lstElements); }
 
 void frmDocManager::lstElements_LostFocus() { LabelEditActive_ = false; }

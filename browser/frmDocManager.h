@@ -144,6 +144,9 @@ class frmDocManager : public controls::Form {
   void lstElements_ItemClick(controls::ListItem& item);
   void lstElements_DblClick();
   void lstElements_MouseDown(int button, int shift, double x, double y);
+  // A key the list handled (a move or type-ahead) was released: the commands
+  // follow the rows now selected, as after a mouse button.
+  void lstElements_KeyUp(int key_code, int shift);
   void lstElements_GotFocus();
   void lstElements_LostFocus();
 

@@ -43,6 +43,17 @@ inline constexpr int kShiftMask = 1;
 inline constexpr int kCtrlMask = 2;
 inline constexpr int kAltMask = 4;
 
+// Key codes of the keyboard events (KeyDown, KeyUp), those of desktop
+// keyboards. A typed letter or digit is its upper-case ASCII code; any other
+// typed character is kKeyOther.
+inline constexpr int kKeyOther = 0;
+inline constexpr int kKeyPageUp = 33;
+inline constexpr int kKeyPageDown = 34;
+inline constexpr int kKeyEnd = 35;
+inline constexpr int kKeyHome = 36;
+inline constexpr int kKeyUp = 38;
+inline constexpr int kKeyDown = 40;
+
 class Control {
  public:
   // form may be null for a control used on its own (then no guard, no focus).

@@ -45,6 +45,11 @@
 //     MouseUp.
 //   double click on a row: the first click as above, then DblClick, MouseUp.
 //   click on header c (1-based, report view, visible column): ColumnClick.
+//   a key the list handles, while it has the focus (UserNavigate, UserTypeAhead):
+//     KeyDown(code, shift), then the move if the key makes one (the selection
+//     changes, ItemClick on the row reached), KeyUp(code, shift). Codes are
+//     those of Control.h; typed text raises one pair, for its first character.
+//     A key the list refuses (no focus, disabled) raises nothing.
 // Mouse points are twips in the list's own coordinates (a nominal row
 // height of 240 below a 285 header in report view).
 //
@@ -240,6 +245,8 @@ class ListView : public Control {
   std::function<void()> OnDblClick;
   std::function<void(int button, int shift, double x, double y)> OnMouseDown;
   std::function<void(int button, int shift, double x, double y)> OnMouseUp;
+  std::function<void(int key_code, int shift)> OnKeyDown;
+  std::function<void(int key_code, int shift)> OnKeyUp;
   std::function<void(bool& cancel)> OnBeforeLabelEdit;
   std::function<void(bool& cancel, std::string& new_string)> OnAfterLabelEdit;
 
@@ -251,7 +258,7 @@ class ListView : public Control {
   // focused row becomes the only selected one, with Shift (MultiSelect) the
   // rows from the anchor (the last row reached without Shift) to it are
   // selected. A keyboard move raises ItemClick on the row it reaches, as a
-  // click does.
+  // click does, between the key's KeyDown and KeyUp.
   static constexpr std::chrono::milliseconds kTypeAheadPause{1000};
   enum class NavKey { Up, Down, PageUp, PageDown, Home, End };
   UserResult UserTypeAhead(std::string_view text, std::chrono::milliseconds at);
@@ -320,6 +327,9 @@ class ListView : public Control {
   std::string editor_text_;
   std::string ensured_visible_;
   // Keyboard state (ListView_type_ahead.cpp).
+  // KeyDown, then act() unless a handler closed the way, then KeyUp.
+  UserResult KeyPath(int key_code, int shift, const std::function<void()>& act);
+  void TypeAheadMove(std::string_view text, std::chrono::milliseconds at);
   void MoveKeyboardFocus(ListItem& to, bool extend);
   // Selects the rows from the anchor to `to` alone (the anchor stays).
   void SelectSpan(ListItem& to);

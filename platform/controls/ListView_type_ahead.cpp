@@ -65,10 +65,35 @@ void ListView::MoveKeyboardFocus(ListItem& to, bool extend) {
   Raise(OnItemClick, to);
 }
 
+UserResult ListView::KeyPath(int key_code, int shift, const std::function<void()>& act) {
+  auto keep = Guard();
+  Raise(OnKeyDown, key_code, shift);
+  if (!StillLive()) return UserResult::Done();
+  act();
+  if (!StillLive()) return UserResult::Done();
+  Raise(OnKeyUp, key_code, shift);
+  return UserResult::Done();
+}
+
+namespace {
+
+int KeyCodeOfText(std::string_view text) {
+  const unsigned char c = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+  if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+  return kKeyOther;
+}
+
+}  // namespace
+
 UserResult ListView::UserTypeAhead(std::string_view text, std::chrono::milliseconds at) {
   if (auto r = CheckUser(); !r) return r;
   if (text.empty()) return UserResult::Refused("nothing typed");
   if (GetForm() && !HasFocus()) return UserResult::Refused(Name() + " does not have the focus");
+  return KeyPath(KeyCodeOfText(text), 0, [&] { TypeAheadMove(text, at); });
+}
+
+void ListView::TypeAheadMove(std::string_view text, std::chrono::milliseconds at) {
   if (type_ahead_.empty() || at - type_ahead_at_ > kTypeAheadPause || at < type_ahead_at_)
     type_ahead_.clear();
   type_ahead_at_ = at;
@@ -81,11 +106,11 @@ UserResult ListView::UserTypeAhead(std::string_view text, std::chrono::milliseco
       while (take > 0 && (static_cast<unsigned char>(text[take]) & 0xC0) == 0x80) --take;
     type_ahead_.append(text.substr(0, take));
   }
-  if (type_ahead_.empty()) return UserResult::Done();
+  if (type_ahead_.empty()) return;
 
   const auto& rows = Items();
   const size_t n = rows.size();
-  if (n == 0) return UserResult::Done();
+  if (n == 0) return;
   // A new search, or one letter typed again, starts after the focused row;
   // a longer prefix keeps the focused row while it still matches.
   const bool cycle = OneCharRepeated(type_ahead_);
@@ -101,32 +126,42 @@ UserResult ListView::UserTypeAhead(std::string_view text, std::chrono::milliseco
     ListItem& r = *rows[(start + step) % n];
     if (StartsWithFolded(r.text_, wanted)) {
       if (&r != focused_ || !r.selected_ || selected_count_ != 1) MoveKeyboardFocus(r, false);
-      return UserResult::Done();
+      return;
     }
   }
-  return UserResult::Done();
 }
 
 UserResult ListView::UserNavigate(NavKey key, int shift, int page_rows) {
   if (auto r = CheckUser(); !r) return r;
   if (GetForm() && !HasFocus()) return UserResult::Refused(Name() + " does not have the focus");
-  const auto& rows = Items();
-  const int n = static_cast<int>(rows.size());
-  if (n == 0) return UserResult::Done();
-  const int page = std::max(1, page_rows);
-  const int at = focused_ && focused_->owner_ == this ? focused_->Index() : 0;
-  int to = at;
+  int code = kKeyOther;
   switch (key) {
-    case NavKey::Up: to = at == 0 ? 1 : at - 1; break;
-    case NavKey::Down: to = at + 1; break;
-    case NavKey::PageUp: to = at - page; break;
-    case NavKey::PageDown: to = at == 0 ? page : at + page; break;
-    case NavKey::Home: to = 1; break;
-    case NavKey::End: to = n; break;
+    case NavKey::Up: code = kKeyUp; break;
+    case NavKey::Down: code = kKeyDown; break;
+    case NavKey::PageUp: code = kKeyPageUp; break;
+    case NavKey::PageDown: code = kKeyPageDown; break;
+    case NavKey::Home: code = kKeyHome; break;
+    case NavKey::End: code = kKeyEnd; break;
   }
-  to = std::clamp(to, 1, n);
-  MoveKeyboardFocus(*rows[static_cast<size_t>(to - 1)], (shift & kShiftMask) != 0);
-  return UserResult::Done();
+  return KeyPath(code, shift, [&] {
+    // The rows as they are after KeyDown: its handler may have changed them.
+    const auto& rows = Items();
+    const int n = static_cast<int>(rows.size());
+    if (n == 0) return;
+    const int page = std::max(1, page_rows);
+    const int at = focused_ && focused_->owner_ == this ? focused_->Index() : 0;
+    int to = at;
+    switch (key) {
+      case NavKey::Up: to = at == 0 ? 1 : at - 1; break;
+      case NavKey::Down: to = at + 1; break;
+      case NavKey::PageUp: to = at - page; break;
+      case NavKey::PageDown: to = at == 0 ? page : at + page; break;
+      case NavKey::Home: to = 1; break;
+      case NavKey::End: to = n; break;
+    }
+    to = std::clamp(to, 1, n);
+    MoveKeyboardFocus(*rows[static_cast<size_t>(to - 1)], (shift & kShiftMask) != 0);
+  });
 }
 
 }  // namespace qn::controls

@@ -456,6 +456,19 @@ bool ListWidget::KeyPress(QAbstractItemView& view, QKeyEvent& event) {
     run_input_([&] { (void)list_.UserNavigate(*nav, shift, page); });
     return true;
   }
+  // The context-menu key and Shift+F10 are the right click on the selected
+  // row (its menu, for the whole selection), or on empty space when no row
+  // is selected.
+  if (event.key() == Qt::Key_Menu ||
+      (event.key() == Qt::Key_F10 && shift == controls::kShiftMask)) {
+    run_input_([&] {
+      if (controls::ListItem* row = list_.SelectedItem())
+        (void)list_.UserClickItem(std::string(row->Key()), controls::kRightButton, 0);
+      else
+        (void)list_.UserClickEmpty(controls::kRightButton, 0);
+    });
+    return true;
+  }
   const QString text = event.text();
   if (!text.isEmpty() && text[0].isPrint() && !(shift & (controls::kCtrlMask | controls::kAltMask))) {
     const auto at = std::chrono::milliseconds(event.timestamp());

@@ -1,5 +1,8 @@
 // Which buttons, menu entries and tools the selection allows: the rules on
 // their value, then the window applying them.
+#include <chrono>
+#include <functional>
+
 #include "browser/CommandState.h"
 #include "tests/support/BrowserFixtures.h"
 
@@ -217,12 +220,79 @@ TEST_F(AvailabilityTest, ToolsFollowTheListAllowCreateAndTheLevel) {
   EXPECT_FALSE(toolbar().UserClickButton("NewDocumentSet"));
 }
 
-TEST_F(AvailabilityTest, AKeyboardSelectionChangeLeavesTheCommandsAsTheyWere) {
+TEST_F(AvailabilityTest, ASelectionFromCodeLeavesTheCommandsAsTheyWere) {
   Open();
   ASSERT_TRUE(list().UserClickItem("#S1"));
   const Strings before = Enabled();
-  w->SetSelectedDoc("D1", "1");  // changes the selection from code
+  w->SetSelectedDoc("D1", "1");
   EXPECT_EQ(Enabled(), before);
+}
+
+// Rows in display order: Pumps (set), Valves (set), Main pump (Submitted),
+// Pump 01 (Current), Valve (Checked).
+TEST_F(AvailabilityTest, AfterKeysTheCommandsAreThoseOfAClickOnTheSameRows) {
+  Open();
+  using K = controls::ListView::NavKey;
+  using std::chrono::milliseconds;
+  auto nav = [&](K key, int shift = 0) {
+    return [this, key, shift] { EXPECT_TRUE(list().UserNavigate(key, shift, 2)); };
+  };
+  int clock_ms = 0;  // each typing after a pause: a new search
+  auto type = [&](const char* text) {
+    return [this, text, &clock_ms] {
+      clock_ms += 5000;
+      EXPECT_TRUE(list().UserTypeAhead(text, milliseconds(clock_ms)));
+    };
+  };
+  const struct {
+    const char* what;
+    const char* start;  // clicked first
+    std::function<void()> keys;
+    Strings selected;
+  } cases[] = {
+      {"Down from a set to a document", "#S2", nav(K::Down), {"#D2#2"}},
+      {"Up from a document to a set", "#D2#2", nav(K::Up), {"#S2"}},
+      {"End", "#S1", nav(K::End), {"#D3#3"}},
+      {"Home", "#D3#3", nav(K::Home), {"#S1"}},
+      {"Page Down", "#S1", nav(K::PageDown), {"#D2#2"}},
+      {"Shift+Down over two documents", "#D2#2", nav(K::Down, controls::kShiftMask),
+       {"#D2#2", "#D1#1"}},
+      {"Shift+Up into a set", "#D2#2", nav(K::Up, controls::kShiftMask), {"#S2", "#D2#2"}},
+      {"type-ahead to a document", "#S1", type("m"), {"#D2#2"}},
+      {"type-ahead to a set", "#D3#3", type("pum"), {"#S1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(list().UserClickItem(c.start));
+    c.keys();
+    ASSERT_EQ(SelectedKeys(), c.selected);
+    const Strings by_keys = Enabled();
+    const std::string focused = list().FocusedItem()->Key();
+    // The same rows and focus by mouse, from the same start: the focused row
+    // is clicked last.
+    ASSERT_TRUE(list().UserClickItem(c.start));
+    Strings order;
+    for (const std::string& key : c.selected)
+      if (key != focused) order.push_back(key);
+    order.push_back(focused);
+    for (size_t i = 0; i < order.size(); ++i)
+      ASSERT_TRUE(list().UserClickItem(order[i], controls::kLeftButton, i ? controls::kCtrlMask : 0));
+    ASSERT_EQ(SelectedKeys(), c.selected);
+    EXPECT_EQ(by_keys, Enabled());
+  }
+  EXPECT_EQ(TakeReports(), Strings{});
+}
+
+TEST_F(AvailabilityTest, AFailureAfterAKeyIsReportedUnderTheKeyUpHandler) {
+  Open(R"(<Workgroup><Document Name="D" ServerReference="D" Status="" Privileges="3"/>
+    <Document Name="E" ServerReference="E" Status="1" Privileges="3"/></Workgroup>)");
+  ASSERT_TRUE(list().UserClickItem("#E#1"));
+  TakeReports();
+  ASSERT_TRUE(list().UserNavigate(controls::ListView::NavKey::Up));
+  EXPECT_EQ(SelectedKeys(), Strings{"#D#"});
+  EXPECT_EQ(Enabled(), (Strings{"cmdOpen", "cmdPrint", "mnuDocOpen", "mnuDocPublish", "mnuDocPrint"}));
+  EXPECT_EQ(TakeReports(),
+            Strings{"projDocManager.frmDocManager|lstElements_KeyUp|13|Type mismatch"});
 }
 
 }  // namespace

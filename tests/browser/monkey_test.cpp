@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -274,7 +275,7 @@ class MonkeyTest : public BrowserHostTest {
                                                        "cmdFilter", "cmdCancel"};
     static const std::vector<double> sizes = {0, 1, 15, 200, 800, 2500, 6000, 9000, 30000};
     QueueAnswers();
-    const int action = rng.Int(0, 25);
+    const int action = rng.Int(0, 27);
     last_action_ = "action " + std::to_string(action);
     if (getenv("MONKEY_TRACE")) {
       fprintf(stderr, "seed %u step %d action %d level %s rows:", seed_, step_, action,
@@ -326,6 +327,14 @@ class MonkeyTest : public BrowserHostTest {
       case 23: (void)w.UserResize(rng.Int(0, 12000), rng.Int(0, 9000)); break;
       // Filters narrow the list quickly; a user clears them now and then.
       case 24: case 25: (void)w.Get<controls::CommandButton>("cmdClearFilter").UserClick(); break;
+      // Keys in the list: moves, Shift spans and type-ahead (a handler may
+      // rebuild the list or close the window on the way).
+      case 26: (void)list.UserNavigate(static_cast<controls::ListView::NavKey>(rng.Int(0, 5)),
+                                       rng.Int(0, 3), rng.Int(0, 4)); break;
+      case 27:
+        type_clock_ += std::chrono::milliseconds(rng.Int(0, 1500));
+        (void)list.UserTypeAhead(rng.Pick(kNames).substr(0, static_cast<size_t>(rng.Int(1, 3))), type_clock_);
+        break;
     }
   }
 
@@ -546,6 +555,7 @@ class MonkeyTest : public BrowserHostTest {
   int total_steps_ = 0;
   int total_events_ = 0;
   std::string last_action_;
+  std::chrono::milliseconds type_clock_{};  // the user's typing, for the type-ahead pause
 };
 
 TEST_F(MonkeyTest, RandomUserAndHostKeepTheWindowConsistent) {

@@ -101,6 +101,12 @@ class SampleForm : public Form {
     lstRows.OnMouseUp = [this](int b, int, double, double) { Log("MouseUp " + std::to_string(b)); };
     lstRows.OnItemClick = [this](ListItem& item) { Log("ItemClick " + item.Key()); };
     lstRows.OnDblClick = [this] { Log("DblClick"); };
+    lstRows.OnKeyDown = [this](int key, int s) {
+      Log("KeyDown " + std::to_string(key) + " " + std::to_string(s));
+    };
+    lstRows.OnKeyUp = [this](int key, int s) {
+      Log("KeyUp " + std::to_string(key) + " " + std::to_string(s));
+    };
     lstRows.OnColumnClick = [this](ColumnHeader& h) { Log("ColumnClick " + h.Text()); };
   }
 

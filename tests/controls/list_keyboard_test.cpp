@@ -1,6 +1,10 @@
 // The list's keyboard: type-ahead, navigation keys, and Shift spans.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "fixture.h"
 
 namespace qn::controls::testing {
@@ -50,10 +54,13 @@ TEST_F(ListKeyboard, TypeAheadFindsPrefixesCyclesAndResetsAfterAPause) {
     EXPECT_EQ(Selection(), s.selection) << s.text << " at " << s.at_ms;
   }
   EXPECT_EQ(f->lstRows.LastEnsuredVisible(), "Charlie");
-  // A move raises ItemClick, as a click does; a repeated match raises nothing.
-  EXPECT_EQ(f->TakeLog().back(), "ItemClick Charlie");
+  // A move raises ItemClick, as a click does; a repeated match only the key.
+  const std::vector<std::string> log = f->TakeLog();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+            (std::vector<std::string>{"KeyDown 67 0", "ItemClick Charlie", "KeyUp 67 0"}));
   f->lstRows.UserTypeAhead("h", milliseconds(9100));
-  EXPECT_TRUE(f->TakeLog().empty());
+  EXPECT_EQ(f->TakeLog(), (std::vector<std::string>{"KeyDown 72 0", "KeyUp 72 0"}));
 }
 
 TEST_F(ListKeyboard, TypeAheadIsRefusedWhereAUserCouldNotType) {
@@ -103,6 +110,61 @@ TEST_F(ListKeyboard, NavigationKeysAndShiftSpans) {
     EXPECT_TRUE(f->lstRows.UserNavigate(s.key, s.shift, 4));
     EXPECT_EQ(Selection(), s.selection);
   }
+}
+
+TEST_F(ListKeyboard, KeysRaiseKeyDownAndKeyUpAroundTheMove) {
+  using K = ListView::NavKey;
+  using Log = std::vector<std::string>;
+  const struct {
+    std::function<UserResult()> press;
+    Log log;
+  } cases[] = {
+      {[&] { return f->lstRows.UserNavigate(K::Down); }, {"KeyDown 40 0", "ItemClick Alpha", "KeyUp 40 0"}},
+      {[&] { return f->lstRows.UserNavigate(K::End, kShiftMask); },
+       {"KeyDown 35 1", "ItemClick \xC3\x84rger", "KeyUp 35 1"}},
+      {[&] { return f->lstRows.UserNavigate(K::PageUp, 0, 2); },
+       {"KeyDown 33 0", "ItemClick Charlie", "KeyUp 33 0"}},
+      {[&] { return f->lstRows.UserNavigate(K::Home); }, {"KeyDown 36 0", "ItemClick Alpha", "KeyUp 36 0"}},
+      {[&] { return f->lstRows.UserNavigate(K::Up); }, {"KeyDown 38 0", "ItemClick Alpha", "KeyUp 38 0"}},
+      {[&] { return f->lstRows.UserNavigate(K::PageDown, 0, 2); },
+       {"KeyDown 34 0", "ItemClick Bravo", "KeyUp 34 0"}},
+      {[&] { return f->lstRows.UserTypeAhead("b", milliseconds(0)); },
+       {"KeyDown 66 0", "ItemClick beta", "KeyUp 66 0"}},
+      {[&] { return f->lstRows.UserTypeAhead("\xC3\xA4", milliseconds(5000)); },
+       {"KeyDown 0 0", "ItemClick \xC3\x84rger", "KeyUp 0 0"}},
+      {[&] { return f->lstRows.UserTypeAhead("7", milliseconds(9000)); }, {"KeyDown 55 0", "KeyUp 55 0"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(c.press());
+    EXPECT_EQ(f->TakeLog(), c.log);
+  }
+  // A key the list refuses raises nothing.
+  f->cmdOpen.UserClick();
+  f->TakeLog();
+  EXPECT_FALSE(f->lstRows.UserNavigate(K::Down));
+  EXPECT_FALSE(f->lstRows.UserTypeAhead("a", milliseconds(20000)));
+  EXPECT_EQ(f->TakeLog(), Log{});
+  // An empty list still takes the key, and nothing moves.
+  ASSERT_TRUE(f->lstRows.UserFocus());
+  f->lstRows.ClearItems();
+  f->TakeLog();
+  EXPECT_TRUE(f->lstRows.UserNavigate(K::Down));
+  EXPECT_EQ(f->TakeLog(), (Log{"KeyDown 40 0", "KeyUp 40 0"}));
+}
+
+TEST_F(ListKeyboard, AKeyDownHandlerMayChangeTheRowsOrCloseTheWindow) {
+  // The move is made on the rows as the handler left them.
+  f->lstRows.OnKeyDown = [&](int, int) {
+    f->lstRows.ClearItems();
+    f->lstRows.AddItem("x", "X-ray");
+  };
+  EXPECT_TRUE(f->lstRows.UserNavigate(ListView::NavKey::End));
+  EXPECT_EQ(Selection(), "x/x");
+  EXPECT_EQ(f->TakeLog(), (std::vector<std::string>{"ItemClick x", "KeyUp 35 0"}));
+  // Closed in KeyDown: no move and no KeyUp on a closed window.
+  f->lstRows.OnKeyDown = [&](int, int) { f->Unload(); };
+  EXPECT_TRUE(f->lstRows.UserTypeAhead("x", milliseconds(0)));
+  EXPECT_EQ(f->TakeLog().back(), "Unload");
 }
 
 TEST_F(ListKeyboard, ShiftClickSelectsFromTheAnchor) {

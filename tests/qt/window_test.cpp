@@ -234,6 +234,72 @@ TEST_F(QtWindowTest, TypeAheadAndArrowsMoveTheFocusedRow) {
   });
 }
 
+// Rows: Crude unit and Tank farm (sets), Site layout and Utility overview
+// (documents).
+TEST_F(QtWindowTest, KeysInTheListMoveTheCommandsWithTheSelection) {
+  Display([&](Form&, FormWindow& w) {
+    QPushButton& print = Button(w, "cmdPrint");
+    QPushButton& open = Button(w, "cmdOpen");
+    Click(w, "Tank farm");
+    EXPECT_FALSE(print.isEnabled());
+    QTest::keyClick(&View(w), Qt::Key_Down);
+    w.Flush();
+    EXPECT_EQ(ControlSelection(w), "Site layout/Site layout");
+    EXPECT_TRUE(print.isEnabled());
+    EXPECT_TRUE(open.isEnabled());
+    QTest::keyClick(&View(w), Qt::Key_Up);
+    w.Flush();
+    EXPECT_FALSE(print.isEnabled());
+    QTest::keyClicks(&View(w), "si");  // type-ahead to Site layout
+    w.Flush();
+    EXPECT_EQ(ControlSelection(w), "Site layout/Site layout");
+    EXPECT_TRUE(print.isEnabled());
+  });
+}
+
+TEST_F(QtWindowTest, TheMenuKeyAndShiftF10PopTheMenuOfTheSelection) {
+  std::vector<std::string> shown;  // menu name: its enabled entries
+  auto record = [&] {
+    WhenModal([&](QWidget& up) {
+      std::string entries = up.objectName().toStdString() + ":";
+      for (QAction* a : up.actions())
+        if (!a->isSeparator() && a->isEnabled()) entries += " " + a->objectName().toStdString();
+      shown.push_back(entries);
+      QTest::keyClick(&up, Qt::Key_Escape);
+    });
+  };
+  Display([&](Form&, FormWindow& w) {
+    Click(w, "Site layout");
+    record();
+    QTest::keyClick(&View(w), Qt::Key_Menu);
+    Click(w, "Crude unit");
+    record();
+    QTest::keyClick(&View(w), Qt::Key_F10, Qt::ShiftModifier);
+    // A mixed selection stays whole: the document menu, its entries disabled.
+    Click(w, "Site layout", Qt::LeftButton, Qt::ControlModifier);
+    record();
+    QTest::keyClick(&View(w), Qt::Key_Menu);
+    EXPECT_EQ(ControlSelection(w), "Crude unit,Site layout/Site layout");
+    // Nothing selected: no menu.
+    QTest::mouseClick(View(w).viewport(), Qt::LeftButton, {}, QPoint(20, View(w).viewport()->height() - 5));
+    bool popped = false;
+    QTimer::singleShot(50, [&popped] {
+      if (QWidget* up = QApplication::activePopupWidget()) {
+        popped = true;
+        up->close();
+      }
+    });
+    QTest::keyClick(&View(w), Qt::Key_Menu);
+    QTest::qWait(100);
+    EXPECT_FALSE(popped);
+  });
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "mnuDocCommandsPopUp: mnuDocOpen mnuDocPublish mnuDocPrint mnuDocDelete "
+                       "mnuDocRename mnuDocStatus",
+                       "mnuDocSetCommandsPopUp: mnuDocSetOpen mnuDocSetDelete mnuDocSetRename",
+                       "mnuDocCommandsPopUp: mnuDocStatus"}));
+}
+
 TEST_F(QtWindowTest, ResizeMovesTheControlsAndTheMinimumHolds) {
   Display([&](Form& form, FormWindow& w) {
     QPushButton& open = Button(w, "cmdOpen");

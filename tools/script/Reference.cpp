@@ -60,11 +60,18 @@ USER COMMANDS (between display and end)
   nothing.
   click NAME              press the button NAME
   key enter|escape|tab|shift+tab|alt+f4
+  key LIST up|down|page-up|page-down|home|end
+                          press the key in the list LIST (lstElements), which
+                          must have the focus; shift+ before the key holds
+                          Shift (shift+down); a page is 10 rows
   tool KEY                click the toolbar tool KEY
   look-in KEY             choose the Look-in entry with the key KEY ("" is
                           the entry of an unnamed workgroup)
   choose NAME TEXT        choose the entry TEXT in the drop-down list NAME
-  type NAME TEXT          give NAME the focus and replace its text
+  type NAME TEXT          give NAME the focus and replace its text; in a
+                          list, type TEXT there (type-ahead: the next row
+                          whose name starts with TEXT), after a pause, so
+                          each type is a new search
   focus NAME              give NAME the focus
   row KEY                 click the list row KEY
   row+ KEY                ... with Ctrl held

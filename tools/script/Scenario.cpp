@@ -98,6 +98,8 @@ constexpr StepWord kSteps[] = {
 };
 
 constexpr std::string_view kKeys[] = {"enter", "escape", "tab", "shift+tab", "alt+f4"};
+// The keys of a list, each also with shift+ before it.
+constexpr std::string_view kListKeys[] = {"up", "down", "page-up", "page-down", "home", "end"};
 constexpr std::string_view kDumps[] = {"list", "commands", "look-in", "filter", "focus", "layout"};
 
 struct Answer {
@@ -287,11 +289,21 @@ class Parser {
       case Args::XmlElement:
         if (!count(1)) return false;
         return CheckXml(cmd.args[0], true);
-      case Args::KeyName:
+      case Args::KeyName: {
+        if (cmd.args.size() == 2) {
+          std::string_view key = cmd.args[1];
+          if (key.substr(0, 6) == "shift+") key.remove_prefix(6);
+          for (auto k : kListKeys)
+            if (key == k) return true;
+          return Error("a list key is up, down, page-up, page-down, home or end (each also with shift+), not " +
+                       cmd.args[1]);
+        }
         if (!count(1)) return false;
         for (auto k : kKeys)
           if (cmd.args[0] == k) return true;
-        return Error("key takes enter, escape, tab, shift+tab or alt+f4, not " + cmd.args[0]);
+        return Error("key takes enter, escape, tab, shift+tab or alt+f4 (or a list and its key), not " +
+                     cmd.args[0]);
+      }
       case Args::AnswerName: {
         if (!count(1)) return false;
         std::optional<int32_t> code = AnswerCode(cmd.args[0]);

@@ -8,6 +8,7 @@
 // one kind of command each.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -79,6 +80,8 @@ class Session {
   std::deque<std::string> answer_texts_;
   std::deque<std::string> menu_texts_;
   std::deque<std::vector<NewDocStep>> newdocs_;  // by value: a reaction's copy may be gone
+  // The time of the user's last typing in a list, for its type-ahead pause.
+  std::chrono::milliseconds typed_at_{};
 };
 
 }  // namespace qn::script

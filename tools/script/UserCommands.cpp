@@ -19,6 +19,27 @@ Key KeyOf(const std::string& word) {
   return Key::AltF4;
 }
 
+// A list key as the scenario writes it ("shift+page-down"), already checked
+// by the parser.
+struct ListKey {
+  ListView::NavKey key = ListView::NavKey::Down;
+  int shift = 0;
+};
+ListKey ListKeyOf(std::string_view word) {
+  ListKey k;
+  if (word.substr(0, 6) == "shift+") {
+    k.shift = kShiftMask;
+    word.remove_prefix(6);
+  }
+  using N = ListView::NavKey;
+  if (word == "up") k.key = N::Up;
+  else if (word == "page-up") k.key = N::PageUp;
+  else if (word == "page-down") k.key = N::PageDown;
+  else if (word == "home") k.key = N::Home;
+  else if (word == "end") k.key = N::End;
+  return k;
+}
+
 // The control NAME as a T, or the reason a user would not find it.
 template <class T>
 T* Need(Form& form, const std::string& name, std::string_view kind, std::string& why) {
@@ -49,7 +70,14 @@ void Session::RunUser(const Command& cmd, frmDocManager* window) {
         if (auto* b = Need<CommandButton>(*window, cmd.args[0], "a button", why)) result = b->UserClick();
         break;
       case Op::Key:
-        result = window->UserKey(KeyOf(cmd.args[0]));
+        if (cmd.args.size() == 2) {
+          if (auto* l = Need<ListView>(*window, cmd.args[0], "a list", why)) {
+            const ListKey k = ListKeyOf(cmd.args[1]);
+            result = l->UserNavigate(k.key, k.shift);
+          }
+        } else {
+          result = window->UserKey(KeyOf(cmd.args[0]));
+        }
         break;
       case Op::Tool:
         if (auto* t = Need<Toolbar>(*window, "Toolbar1", "a toolbar", why))
@@ -76,8 +104,14 @@ void Session::RunUser(const Command& cmd, frmDocManager* window) {
         break;
       }
       case Op::Type:
-        if (auto* t = Need<TextBox>(*window, cmd.args[0], "a text box", why))
+        if (auto* l = dynamic_cast<ListView*>(FindControl(*window, cmd.args[0]))) {
+          // Each typing comes after a pause: a new type-ahead search.
+          typed_at_ += ListView::kTypeAheadPause + std::chrono::milliseconds(1);
+          result = l->UserFocus();
+          if (result) result = l->UserTypeAhead(cmd.args[1], typed_at_);
+        } else if (auto* t = Need<TextBox>(*window, cmd.args[0], "a text box or a list", why)) {
           result = t->UserSetText(cmd.args[1]);
+        }
         break;
       case Op::Focus:
         if (auto* c = Need<Control>(*window, cmd.args[0], "a control", why)) result = c->UserFocus();

@@ -64,6 +64,7 @@ display new
   menu mnuDocDelete
   newdoc name "@text.txt"; set #S1; tab; cancel
   key shift+tab
+  key lstElements shift+page-down
   resize 9000 4000.5
   header 3
   dump commands
@@ -100,16 +101,18 @@ load-number 2.5
   EXPECT_EQ(c[6].op, Op::Display);
   EXPECT_TRUE(c[6].new_doc);
   const auto& b = c[6].block;
-  ASSERT_EQ(b.size(), 7u);
+  ASSERT_EQ(b.size(), 8u);
   EXPECT_EQ(b[0].op, Op::Row);
   EXPECT_EQ(b[0].args[0], "#D1#1");  // a '#' inside a line is no comment
   ASSERT_EQ(b[2].steps.size(), 4u);
   EXPECT_EQ(b[2].steps[0].arg, "@text.txt");  // quoted: not a file
   EXPECT_EQ(b[2].steps[1].kind, NewDocStepKind::Set);
   EXPECT_EQ(b[2].steps[3].kind, NewDocStepKind::Cancel);
-  EXPECT_EQ(b[4].number, 9000);
-  EXPECT_EQ(b[4].number2, 4000.5);
-  EXPECT_EQ(b[5].code, 3);
+  EXPECT_EQ(b[4].op, Op::Key);
+  EXPECT_EQ(b[4].args, (std::vector<std::string>{"lstElements", "shift+page-down"}));
+  EXPECT_EQ(b[5].number, 9000);
+  EXPECT_EQ(b[5].number2, 4000.5);
+  EXPECT_EQ(b[6].code, 3);
   EXPECT_FALSE(c[7].integral);
   EXPECT_EQ(c[7].number, 2.5);
 }
@@ -134,6 +137,9 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheReason) {
       {"display\nheader 1.5\nend", 2, "whole number"},
       {"display\nresize 10\nend", 2, "2 words"},
       {"display\nkey space\nend", 2, "enter, escape"},
+      {"display\nkey lstElements left\nend", 2, "a list key is up, down"},
+      {"display\nkey lstElements shift+\nend", 2, "not shift+"},
+      {"display\nkey lstElements down up\nend", 2, "one word, not 3"},
       {"answer maybe", 1, "yes, no"},
       {"dump everything", 1, "list, commands"},
       {"display extra", 1, "nothing or new"},
