@@ -125,6 +125,8 @@ void frmDocManager::SetSelectedDoc(const std::string& strDocId, const std::strin
     for (controls::ListItem* selected : lstElements.SelectedItems()) selected->SetSelected(false);
     item->EnsureVisible();
     lstElements.SetSelectedItem(item);
+    // What the row allows, as a click on it would show.
+    UpdateCommands(/*with_tools=*/true);
   });
 }
 

@@ -220,12 +220,15 @@ TEST_F(AvailabilityTest, ToolsFollowTheListAllowCreateAndTheLevel) {
   EXPECT_FALSE(toolbar().UserClickButton("NewDocumentSet"));
 }
 
-TEST_F(AvailabilityTest, ASelectionFromCodeLeavesTheCommandsAsTheyWere) {
+// The host selecting a document: the commands are those of a click on it.
+TEST_F(AvailabilityTest, AHostSelectionMovesTheCommandsAsAClickWould) {
   Open();
+  ASSERT_TRUE(list().UserClickItem("#D1#1"));
+  const Strings clicked = Enabled();
   ASSERT_TRUE(list().UserClickItem("#S1"));
-  const Strings before = Enabled();
+  ASSERT_NE(Enabled(), clicked);
   w->SetSelectedDoc("D1", "1");
-  EXPECT_EQ(Enabled(), before);
+  EXPECT_EQ(Enabled(), clicked);
 }
 
 // Rows in display order: Pumps (set), Valves (set), Main pump (Submitted),
