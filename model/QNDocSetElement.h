@@ -41,7 +41,8 @@ class QNDocSetElement : public Object {
   const std::string& Parent() const { return parent_; }
   void SetParent(std::string sParent) { parent_ = std::move(sParent); }
   // ReadState; with consume, each child of the element is removed from the
-  // document once it has been read (see ModelAccess::ReadConsuming).
+  // document once it has been read (for an element whose document only
+  // this read holds: a part of xml::ChildReader).
   bool Read(Variant& vPersistState, bool bRecurse, bool consume);
 
   QNDocElementsPtr documents_;

@@ -213,11 +213,11 @@ class Document : public Object, public std::enable_shared_from_this<Document> {
 // A document read a child of the root element at a time, for a reader that
 // goes once through those children in order and keeps none of them: the
 // whole tree of a long message is never built. Load accepts or refuses the
-// text exactly as Document::LoadXml does. Root() is the document element of
-// a document holding everything but the content of the root (the
-// declaration, what comes before and after the root, the root with its
-// attributes); ParseError() and the rest of the account of a refusal are
-// that document's. NextChild parses the next element child of the root on
+// text exactly as Document::LoadXml does. Outline() is a document of
+// everything but the content of the root (the declaration, what comes
+// before and after the root, the root with its attributes), Root() its
+// document element; ParseError() and the rest of the account of a refusal
+// are that document's. NextChild parses the next element child of the root on
 // its own, as the document element of a document of its own that lives
 // while a handle to it does, and gives a null node after the last (the text,
 // comments and processing instructions between the children are not
