@@ -99,19 +99,21 @@ class QNDocElement : public Object {
   // Written as "Case" when ProcessCase is negative.
   static constexpr const char* kNoCaseText = "NIL";
 
+  // The numbers go together: no padding between the texts, so a message's
+  // many documents take no more than they hold.
   std::string key_;
   std::string name_;
   std::string revision_;
   std::string status_;
   std::string server_reference_;
   std::string client_id_;
-  int32_t sheet_size_option_ = 31;
-  double sheet_height_ = 0;
-  double sheet_width_ = 0;
   std::string parent_;
-  int32_t process_case_ = -1;
   std::string case_name_;
   std::string diagram_class_ = "PFD";
+  double sheet_height_ = 0;
+  double sheet_width_ = 0;
+  int32_t sheet_size_option_ = 31;
+  int32_t process_case_ = -1;
   int32_t privileges_ = 0;
   bool read_only_ = false;
 };

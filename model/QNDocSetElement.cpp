@@ -20,6 +20,10 @@ constexpr std::string_view kModule = "QNDocSetElement";
 QNDocSetElement::QNDocSetElement() : documents_(std::make_shared<QNDocElements>()) {}
 
 bool QNDocSetElement::ReadState(Variant& vPersistState, bool bRecurse) {
+  return Read(vPersistState, bRecurse, /*consume=*/false);
+}
+
+bool QNDocSetElement::Read(Variant& vPersistState, bool bRecurse, bool consume) {
   server_reference_.clear();
   name_.clear();
   diagram_class_.clear();
@@ -41,29 +45,42 @@ bool QNDocSetElement::ReadState(Variant& vPersistState, bool bRecurse) {
       return;
     }
     std::string status;  // carried over from the previous Document child
-    for (xml::Node child = element.FirstChild(); !child.IsNull(); child.ToNextSibling()) {
+    auto read_child = [&](const xml::Node& child) {
       // Comments, processing instructions and text between the documents
       // carry nothing for us.
-      if (!child.IsElement()) continue;
+      if (!child.IsElement()) return;
       if (!child.IsElementNamed("Document")) {
         ShowMessage(kModule, "ReadState", "Failed to interpret XML message");
-        continue;
+        return;
       }
       // A document without its reference is reported and skipped; it must
       // not cost the documents after it. Its attributes are gathered once,
       // for the key here and for the document's own read.
       std::optional<model_internal::DocumentAttributes> seen;
-      if (!Trap(kModule, "ReadState", [&] { seen.emplace(child).RequiredReference(); })) continue;
+      if (!Trap(kModule, "ReadState", [&] { seen.emplace(child).RequiredReference(); })) return;
       const std::string_view reference = seen->server_reference;
       if (seen->status) model_internal::AssignText(status, seen->status);
       QNDocElementPtr doc = documents_->Add(reference, status);
       if (!doc) {
         LogDirect("", "Failed to Add Document " + std::string(reference) + "#" + status,
                   "QNDocSetElement::ReadState");
-        continue;
+        return;
       }
       model_internal::ModelAccess::ReadAttributes(*doc, *seen);
       diagram_class_ = doc->DiagramClass();
+    };
+    xml::Node child = element.FirstChild();
+    while (!child.IsNull()) {
+      read_child(child);
+      if (!consume) {
+        child.ToNextSibling();
+        continue;
+      }
+      // Each child read goes at once, so the document's memory is reused
+      // by the documents made from it.
+      xml::Node read = child;
+      child.ToNextSibling();
+      element.RemoveChild(read);
     }
     ok = true;
   });

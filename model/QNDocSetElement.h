@@ -40,6 +40,10 @@ class QNDocSetElement : public Object {
   friend class model_internal::ModelAccess;
   const std::string& Parent() const { return parent_; }
   void SetParent(std::string sParent) { parent_ = std::move(sParent); }
+  // ReadState; with consume, each child of the element is removed from the
+  // document once it has been read (for an element whose document only
+  // this read holds: a part of xml::ChildReader).
+  bool Read(Variant& vPersistState, bool bRecurse, bool consume);
 
   QNDocElementsPtr documents_;
   std::string key_;

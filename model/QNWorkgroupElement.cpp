@@ -24,6 +24,10 @@ QNWorkgroupElement::QNWorkgroupElement()
 QNWorkgroupElement::~QNWorkgroupElement() = default;
 
 bool QNWorkgroupElement::ReadState(Variant& vPersistState, bool bRecurse) {
+  return Read(vPersistState, bRecurse, nullptr);
+}
+
+bool QNWorkgroupElement::Read(Variant& vPersistState, bool bRecurse, xml::ChildReader* parts) {
   bool ok = false;
   Trap(kModule, "ReadState", [&] {
     xml::DocumentPtr doc = xml::AsDocument(vPersistState);
@@ -39,31 +43,44 @@ bool QNWorkgroupElement::ReadState(Variant& vPersistState, bool bRecurse) {
     // One carrier for every set: the readers never keep it.
     auto carrier = std::make_shared<xml::NodeObject>(xml::Node());
     Variant v(carrier);
-    for (xml::Node child = root.FirstChild(); !child.IsNull(); child.ToNextSibling()) {
-      if (!child.IsElement()) continue;
+    auto read_child = [&](const xml::Node& child) {
+      if (!child.IsElement()) return;
       // Every child must carry its reference, whatever its tag; one that
       // does not is reported and skipped, and the others are still read.
       // The attributes are gathered once, for the key here and for a
       // document's own read.
       std::optional<model_internal::DocumentAttributes> seen;
-      if (!Trap(kModule, "ReadState", [&] { seen.emplace(child).RequiredReference(); })) continue;
+      if (!Trap(kModule, "ReadState", [&] { seen.emplace(child).RequiredReference(); })) return;
       const std::string_view reference = seen->server_reference;
       if (child.IsElementNamed("Document")) {
         if (seen->status) model_internal::AssignText(status, seen->status);
         QNDocElementPtr added = documents_->Add(reference, status);
         if (!added) {
           LogDirect("", "Failed to Add Document " + std::string(reference) + "#" + status, kReader);
-          continue;
+          return;
         }
         model_internal::ModelAccess::ReadAttributes(*added, *seen);
       } else if (child.IsElementNamed("DocumentSet")) {
         QNDocSetElementPtr added = document_sets_->Add(reference);
         if (!added) {
           LogDirect("", "Failed to Add DocumentSet " + std::string(reference), kReader);
-          continue;
+          return;
         }
         carrier->node = child;
-        added->ReadState(v, bRecurse);
+        // A set given on its own is the reader's alone, and goes while it
+        // is read.
+        model_internal::ModelAccess::Read(*added, v, bRecurse, /*consume=*/parts != nullptr);
+        carrier->node = xml::Node();
+      }
+    };
+    if (!parts) {
+      for (xml::Node child = root.FirstChild(); !child.IsNull(); child.ToNextSibling()) read_child(child);
+    } else {
+      // The root's content comes a child at a time; one is let go before
+      // the next is parsed.
+      for (xml::Node child = parts->NextChild(); !child.IsNull(); child = parts->NextChild()) {
+        read_child(child);
+        child = xml::Node();
       }
     }
     ok = true;

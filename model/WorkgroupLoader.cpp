@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/internal/ModelAccess.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
 
@@ -10,6 +11,14 @@ namespace qn::WorkgroupLoader {
 std::string ParseFailure::Text() const {
   return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
 }
+
+namespace {
+void ShowFormatBox() {
+  int32_t buttons = 0;
+  std::string title;
+  ShowMessage("QNDocManager", "LoadWorkGroup", std::string(kBadMessagePrompt), buttons, title);
+}
+}  // namespace
 
 xml::DocumentPtr MessageDocument(const Variant& vWorkgroupXML, std::optional<ParseFailure>* failure) {
   xml::DocumentPtr doc;
@@ -24,16 +33,26 @@ xml::DocumentPtr MessageDocument(const Variant& vWorkgroupXML, std::optional<Par
       *failure = ParseFailure{parsed->ParseErrorLine(), parsed->ParseErrorColumn(), parsed->ParseErrorReason()};
     }
   }
-  if (!doc) {
-    int32_t buttons = 0;
-    std::string title;
-    ShowMessage("QNDocManager", "LoadWorkGroup", std::string(kBadMessagePrompt), buttons, title);
-  }
+  if (!doc) ShowFormatBox();
   return doc;
 }
 
 Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse) {
   Loaded loaded;
+  if (const std::string* text = vWorkgroupXML.TextIf()) {
+    // Text is read a child of the root at a time: the tree of the whole
+    // message and the model made of it are never held together.
+    xml::ChildReader parts;
+    if (!parts.Load(*text)) {
+      loaded.parse_failure = ParseFailure{parts.ParseErrorLine(), parts.ParseErrorColumn(), parts.ParseErrorReason()};
+      ShowFormatBox();
+      return loaded;
+    }
+    loaded.workgroup = std::make_shared<QNWorkgroupElement>();
+    loaded.workgroup->SetName(std::string(sName));
+    loaded.read = model_internal::ModelAccess::ReadInParts(*loaded.workgroup, parts, bRecurse);
+    return loaded;
+  }
   xml::DocumentPtr doc = MessageDocument(vWorkgroupXML, &loaded.parse_failure);
   if (!doc) return loaded;
   loaded.workgroup = std::make_shared<QNWorkgroupElement>();

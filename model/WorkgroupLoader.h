@@ -43,6 +43,9 @@ struct Loaded {
 
 // A new workgroup named sName that has read the message with bRecurse.
 // When the message is refused, the box has been shown and workgroup is null.
+// Text is accepted or refused as MessageDocument does it, but then read a
+// child of the root at a time (xml::ChildReader), so its whole tree is never
+// built: what is read and reported is the same.
 Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse = true);
 
 }  // namespace qn::WorkgroupLoader

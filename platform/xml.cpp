@@ -66,11 +66,30 @@ struct Conformance {
     }
     XML_StopParser(parser, XML_FALSE);
   }
+  // Where the content of the root and each element child of it lie in the
+  // text, when asked.
+  ChildReader::Parts* parts = nullptr;
+
+  size_t EventStart() const { return static_cast<size_t>(XML_GetCurrentByteIndex(parser)); }
+  size_t EventEnd() const { return EventStart() + static_cast<size_t>(XML_GetCurrentByteCount(parser)); }
+
   static void XMLCALL OnStart(void* data, const XML_Char*, const XML_Char**) {
     auto* c = static_cast<Conformance*>(data);
     if (++c->depth > Document::kMaxDepth) c->Refuse("Elements are nested too deeply");
+    if (!c->parts || c->depth > 2) return;
+    if (c->depth == 1)
+      c->parts->content_begin = c->EventEnd();
+    else
+      c->parts->children.push_back({c->EventStart(), 0});
   }
-  static void XMLCALL OnEnd(void* data, const XML_Char*) { --static_cast<Conformance*>(data)->depth; }
+  static void XMLCALL OnEnd(void* data, const XML_Char*) {
+    // The end of an empty element tag is an event of no bytes at the tag's
+    // end.
+    auto* c = static_cast<Conformance*>(data);
+    if (c->parts && c->depth == 2) c->parts->children.back().second = c->EventEnd();
+    if (c->parts && c->depth == 1) c->parts->content_end = c->EventStart();
+    --c->depth;
+  }
   static void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
     static_cast<Conformance*>(data)->Refuse("Document type declarations are not allowed");
   }
@@ -86,7 +105,7 @@ struct ParseFailure {
 // none of our own refusals applies. The text is handed over already decoded,
 // so the parser is told it is UTF-8 and a declared encoding is not consulted
 // (bytes that are not UTF-8 are refused).
-std::optional<ParseFailure> CheckConformance(std::string_view text) {
+std::optional<ParseFailure> CheckConformance(std::string_view text, ChildReader::Parts* parts = nullptr) {
   // The separator only joins namespace and local name in the events; the
   // namespace checks are what is wanted.
   XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
@@ -97,6 +116,7 @@ std::optional<ParseFailure> CheckConformance(std::string_view text) {
   } free_parser{parser};
   Conformance c;
   c.parser = parser;
+  c.parts = parts;
   XML_SetUserData(parser, &c);
   XML_SetElementHandler(parser, &Conformance::OnStart, &Conformance::OnEnd);
   XML_SetStartDoctypeDeclHandler(parser, &Conformance::OnDoctype);
@@ -555,6 +575,15 @@ Node Node::AppendElement(std::string_view name) const {
   return Node(doc_, tree_, element);
 }
 
+void Node::RemoveChild(Node& child) const {
+  if (!node_ || !child.node_) throw errors::ObjectNotSet();
+  if (child.doc_ != doc_ || child.node_.parent() != node_ || doc_->IsStaging(child.node_))
+    throw DomError("The node is not a child of this node.");
+  pugi::xml_node parent = node_;
+  parent.remove_child(child.node_);
+  child.node_ = pugi::xml_node();
+}
+
 std::string Node::Xml() const {
   if (!node_) return {};
   if (node_.type() == pugi::node_document) return doc_->Xml();
@@ -575,13 +604,21 @@ std::shared_ptr<Document> Document::Parse(std::string_view text) {
 
 bool Document::LoadXml(std::string_view text) {
   if (auto failure = CheckConformance(text)) {
-    parse_line_ = failure->line;
-    parse_column_ = failure->column;
-    parse_reason_ = std::move(failure->reason);
-    parse_error_ = "line " + std::to_string(parse_line_) + ", column " + std::to_string(parse_column_) +
-                   ": " + parse_reason_;
+    Refused(failure->line, failure->column, std::move(failure->reason));
     return false;
   }
+  return LoadChecked(text);
+}
+
+void Document::Refused(int64_t line, int64_t column, std::string reason) {
+  parse_line_ = line;
+  parse_column_ = column;
+  parse_reason_ = std::move(reason);
+  parse_error_ = "line " + std::to_string(parse_line_) + ", column " + std::to_string(parse_column_) +
+                 ": " + parse_reason_;
+}
+
+bool Document::LoadChecked(std::string_view text) {
   auto fresh = std::make_shared<pugi::xml_document>();
   pugi::xml_parse_result result =
       fresh->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
@@ -602,6 +639,38 @@ bool Document::LoadXml(std::string_view text) {
   parse_reason_.clear();
   parse_line_ = parse_column_ = 0;
   return true;
+}
+
+// ---- ChildReader
+
+bool ChildReader::Load(std::string_view text) {
+  text_ = {};
+  parts_ = Parts();
+  next_ = 0;
+  root_ = Document::Create();
+  if (auto failure = CheckConformance(text, &parts_)) {
+    parts_ = Parts();
+    root_->Refused(failure->line, failure->column, std::move(failure->reason));
+    return false;
+  }
+  // The text without the content of the root: a document just as
+  // well-formed, and small.
+  std::string outline(text.substr(0, parts_.content_begin));
+  outline.append(text.substr(parts_.content_end));
+  if (!root_->LoadChecked(outline)) {
+    parts_ = Parts();
+    return false;
+  }
+  text_ = text;
+  return true;
+}
+
+Node ChildReader::NextChild() {
+  if (next_ >= parts_.children.size()) return {};
+  const auto [begin, end] = parts_.children[next_++];
+  auto part = Document::Create();
+  if (!part->LoadChecked(text_.substr(begin, end - begin))) throw DomError("Out of memory.");
+  return part->DocumentElement();
 }
 
 std::string Document::Xml() const {

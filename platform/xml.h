@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -116,6 +117,11 @@ class Node {
   Node AppendChild(const Node& child) const;
   // Creates an element named name and appends it as the last child.
   Node AppendElement(std::string_view name) const;
+  // Removes child (a child of this node) with its subtree and frees them;
+  // child becomes a null node. Any other handle to a node of that subtree
+  // is left dangling: only for a caller that holds every handle to the
+  // document (a reader consuming a document it parsed itself).
+  void RemoveChild(Node& child) const;
 
   // The node and its subtree as text.
   std::string Xml() const;
@@ -183,7 +189,11 @@ class Document : public Object, public std::enable_shared_from_this<Document> {
  private:
   friend class Node;
   friend class NamedNodeMap;
+  friend class ChildReader;
   Document() = default;
+  // The parse of text libexpat has accepted, and the account of a refusal.
+  bool LoadChecked(std::string_view text);
+  void Refused(int64_t line, int64_t column, std::string reason);
   pugi::xml_node Staging();
   bool IsStaging(pugi::xml_node n) const { return has_staging_ && n == staging_; }
   pugi::xml_node SkipStaging(pugi::xml_node n) const { return IsStaging(n) ? n.next_sibling() : n; }
@@ -198,6 +208,45 @@ class Document : public Object, public std::enable_shared_from_this<Document> {
   std::string parse_reason_;
   int64_t parse_line_ = 0;
   int64_t parse_column_ = 0;
+};
+
+// A document read a child of the root element at a time, for a reader that
+// goes once through those children in order and keeps none of them: the
+// whole tree of a long message is never built. Load accepts or refuses the
+// text exactly as Document::LoadXml does. Outline() is a document of
+// everything but the content of the root (the declaration, what comes
+// before and after the root, the root with its attributes), Root() its
+// document element; ParseError() and the rest of the account of a refusal
+// are that document's. NextChild parses the next element child of the root on
+// its own, as the document element of a document of its own that lives
+// while a handle to it does, and gives a null node after the last (the text,
+// comments and processing instructions between the children are not
+// given). The text must stay alive and unchanged while the reader is used.
+class ChildReader {
+ public:
+  // The content of the root, and each element child in it, as byte ranges
+  // of the text.
+  struct Parts {
+    size_t content_begin = 0;
+    size_t content_end = 0;
+    std::vector<std::pair<size_t, size_t>> children;
+  };
+
+  bool Load(std::string_view text);
+  const std::shared_ptr<Document>& Outline() const { return root_; }
+  Node Root() const { return root_->DocumentElement(); }
+  const std::string& ParseError() const { return root_->ParseError(); }
+  int64_t ParseErrorLine() const { return root_->ParseErrorLine(); }
+  int64_t ParseErrorColumn() const { return root_->ParseErrorColumn(); }
+  const std::string& ParseErrorReason() const { return root_->ParseErrorReason(); }
+
+  Node NextChild();
+
+ private:
+  std::string_view text_;
+  Parts parts_;
+  size_t next_ = 0;
+  std::shared_ptr<Document> root_ = Document::Create();
 };
 
 // Whether text can be carried by XML 1.0: well-formed UTF-8 of characters

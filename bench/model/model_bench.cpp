@@ -2,8 +2,9 @@
 //
 // Messages of 1,000, 10,000 and 100,000 documents in sets of 100, each
 // document with twelve attributes.
-//   load:  text -> model as the component does it (parse into a DOM
-//          document, then ReadState with recursion), against a bare libexpat
+//   load:  text -> model as WorkgroupLoader::Load does it (libexpat checks
+//          the whole text, then pugixml parses it a child of the root at a
+//          time for the recursive read), against a bare libexpat
 //          parse (no handlers) and a bare pugixml parse of the same text;
 //          besides, the two ways of filling the DOM from libexpat: the
 //          platform's (libexpat checks, then pugixml parses) and building

@@ -9,6 +9,7 @@
 #include "model/QNDocSetElement.h"
 #include "model/QNWorkgroupElement.h"
 #include "platform/Variant.h"
+#include "platform/xml.h"
 
 namespace qn::model_internal {
 
@@ -45,9 +46,20 @@ class ModelAccess {
   static void SetParent(QNDocSetElement& set, std::string sParent) {
     set.SetParent(std::move(sParent));
   }
+  // ReadState of a set by the workgroup's read, consuming when that one is.
+  static bool Read(QNDocSetElement& set, Variant& vPersistState, bool bRecurse, bool consume) {
+    return set.Read(vPersistState, bRecurse, consume);
+  }
 
   // QNWorkgroupElement
   static const std::string& Key(const QNWorkgroupElement& workgroup) { return workgroup.Key(); }
+  // ReadState of a message given a child of the root at a time: reads and
+  // reports exactly what ReadState of the whole document would, while only
+  // one child's tree is held (and a set's documents go as they are read).
+  static bool ReadInParts(QNWorkgroupElement& workgroup, xml::ChildReader& parts, bool bRecurse) {
+    Variant message(parts.Outline());
+    return workgroup.Read(message, bRecurse, &parts);
+  }
 };
 
 }  // namespace qn::model_internal

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
 #include "model/QNWorkgroupElement.h"
+#include "model/WorkgroupLoader.h"
 #include "model/internal/ModelAccess.h"
 #include "recording.h"
 
@@ -187,6 +193,99 @@ TEST_F(WorkgroupTest, ReadAndWrittenMessagesRoundTrip) {
   Variant target(out);
   ASSERT_TRUE(again.WriteState(target, true));
   EXPECT_EQ(out->Xml(), once);
+}
+
+// Everything a read leaves behind, to compare two ways of reading.
+struct ReadOutcome {
+  bool refused = false;
+  bool read = false;
+  std::string written;
+  std::vector<std::string> reports;  // logs, then boxes, one line each
+};
+
+std::string ReportLine(const LogEntry& e) {
+  return e.source + "|" + e.description + "|" + e.procedure + "|" + std::to_string(e.number);
+}
+
+TEST_F(WorkgroupTest, TextIsReadAChildAtATimeToTheSameWorkgroupAndReports) {
+  std::vector<std::string> messages = {
+      kTwoSets,
+      R"(<?xml version="1.0"?><!-- c --><Workgroup Name="W">text<!-- a comment --><?pi here?>
+      <Note ServerReference="N"/><Note/><Document Name="no reference" Status="9"/>
+      <DocumentSet Name="no reference"><Document ServerReference="X"/></DocumentSet>
+      <Document ServerReference="A"/><Document ServerReference="a" Status=""/>
+      <DocumentSet ServerReference="S"><Document ServerReference="B" Status="2"/>text<Other/>
+        <Document Name="none"/><Document ServerReference="b" Status="2"/><Document ServerReference="C"/>
+        <!-- c --></DocumentSet>
+      <DocumentSet ServerReference="s"><Document ServerReference="D"/></DocumentSet>
+      <Document ServerReference="E"/></Workgroup><!-- after -->)",
+      "<Workgroup/>",
+      "<Workgroup>   </Workgroup>",
+      "<Workgroup><Document ServerReference=\"A\" Name=\"&amp;&#9;&#13;\"/></Workgroup>",
+  };
+  // One set of many documents, so what a set's read lets go is reused.
+  std::string big = "<Workgroup><DocumentSet ServerReference=\"S\">";
+  for (int i = 0; i < 3000; ++i)
+    big += "<Document ServerReference=\"D" + std::to_string(i % 2900) + "\" Name=\"n" + std::to_string(i) + "\"/>";
+  messages.push_back(big + "</DocumentSet></Workgroup>");
+  for (const auto& entry : std::filesystem::directory_iterator(QN_ROUNDTRIP_CORPUS)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    messages.push_back(text.str());
+  }
+  // And edits of them that keep or break well-formedness.
+  std::mt19937 random(8);
+  const std::string pieces[] = {"<", "/>", "</DocumentSet>", "<Document ServerReference=\"Z\"/>",
+                                "<DocumentSet ServerReference=\"Q\">", "<!--c-->", "&amp;", " ",
+                                "<Workgroup>", "\""};
+  for (size_t i = 0, n = messages.size(); i < 400; ++i) {
+    std::string text = messages[random() % n];
+    const size_t at = random() % (text.size() + 1);
+    if (random() % 2)
+      text.insert(at, pieces[random() % std::size(pieces)]);
+    else
+      text.erase(at, 1 + random() % 8);
+    messages.push_back(std::move(text));
+  }
+
+  auto outcome = [&](const Variant& message) {
+    const size_t logs_before = logs().size(), boxes_before = boxes().size();
+    ReadOutcome o;
+    auto loaded = WorkgroupLoader::Load(message, "W");
+    o.refused = !loaded.workgroup;
+    if (loaded.workgroup) {
+      o.read = loaded.read;
+      auto out = xml::Document::Create();
+      Variant target(out);
+      loaded.workgroup->WriteState(target, true);
+      o.written = out->Xml();
+    }
+    for (size_t i = logs_before; i < logs().size(); ++i) o.reports.push_back(ReportLine(logs()[i]));
+    for (size_t i = boxes_before; i < boxes().size(); ++i)
+      o.reports.push_back(boxes()[i].prompt + "|" + boxes()[i].title);
+    return o;
+  };
+  int parsed = 0;
+  for (const std::string& text : messages) {
+    SCOPED_TRACE(text.substr(0, 200));
+    const ReadOutcome in_parts = outcome(Variant(text));
+    auto doc = xml::Document::Parse(text);
+    if (!doc) {
+      EXPECT_TRUE(in_parts.refused);
+      continue;
+    }
+    ++parsed;
+    // The host's document is read, never changed.
+    const std::string before = doc->Xml();
+    const ReadOutcome whole = outcome(Variant(doc));
+    EXPECT_EQ(doc->Xml(), before);
+    EXPECT_FALSE(in_parts.refused);
+    EXPECT_EQ(in_parts.read, whole.read);
+    EXPECT_EQ(in_parts.written, whole.written);
+    EXPECT_EQ(in_parts.reports, whole.reports);
+  }
+  EXPECT_GT(parsed, 100);
 }
 
 }  // namespace

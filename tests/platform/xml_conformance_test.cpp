@@ -208,7 +208,9 @@ TEST(XmlConformance, TextAllowedIsWhatLibexpatReadsInAnAttribute) {
 }
 
 
-TEST(XmlConformance, MutatedMessagesAgreeWithLibexpat) {
+// Messages with one to three edits that make or break well-formedness,
+// the same sequence on every call.
+std::vector<std::string> MutatedMessages(int count) {
   const std::vector<std::string> seeds = {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Workgroup Name=\"W\">\n"
       "  <Document Name=\"A &amp; B\" Status=\"1\" ServerReference=\"D1\"/>\n"
@@ -226,8 +228,8 @@ TEST(XmlConformance, MutatedMessagesAgreeWithLibexpat) {
       "\t", "\r\n", "\xff", "\xc3", "\xc3\xa9", "\xef\xbf\xbe", std::string(1, '\0'), "\x01",
       "=", "a", ":", "p:", "xmlns:q=\"\"", " x=\"1\"", "/>", "</x>", "<x>", "<!DOCTYPE a>"};
   std::mt19937 random(20261222);
-  int accepted = 0, refused = 0;
-  for (int i = 0; i < 5000; ++i) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) {
     std::string text = seeds[random() % seeds.size()];
     const int edits = 1 + static_cast<int>(random() % 3);
     for (int k = 0; k < edits; ++k) {
@@ -238,6 +240,14 @@ TEST(XmlConformance, MutatedMessagesAgreeWithLibexpat) {
         default: text.replace(at, 1 + random() % 2, pieces[random() % pieces.size()]); break;
       }
     }
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+TEST(XmlConformance, MutatedMessagesAgreeWithLibexpat) {
+  int accepted = 0, refused = 0;
+  for (const std::string& text : MutatedMessages(5000)) {
     auto doc = Document::Parse(text);
     bool doctype = false;
     const bool expected = fuzz::ExpatAccepts(text, &doctype) && !doctype;
@@ -258,6 +268,52 @@ TEST(XmlConformance, MutatedMessagesAgreeWithLibexpat) {
   // The run must exercise both sides.
   EXPECT_GT(accepted, 300);
   EXPECT_GT(refused, 300);
+}
+
+// The whole parse with every child of the root removed, and its element
+// children's text, against what the reader a child at a time gives.
+TEST(XmlConformance, ReadingAChildAtATimeAgreesWithTheWholeParse) {
+  std::vector<std::string> texts = {
+      "<W/>",
+      "<W></W>",
+      "\xef\xbb\xbf<?xml version=\"1.0\"?><!--a--><W  x = '1' >text</W><?p q?><!--z-->\n",
+      "<W xmlns:p=\"urn:p\"><p:a p:x=\"&amp;&#9;\"/>\r\n<b><c> &#9; </c><![CDATA[<d>]]></b>t<!--c--><e/></W>",
+      "<W><a><a><a/></a></a><a>&lt;&#x10FFFF;</a></W>",
+  };
+  for (std::string& text : MutatedMessages(5000)) texts.push_back(std::move(text));
+  int accepted = 0;
+  for (const std::string& text : texts) {
+    auto whole = Document::Create();
+    const bool ok = whole->LoadXml(text);
+    ChildReader reader;
+    ASSERT_EQ(reader.Load(text), ok) << text;
+    if (!ok) {
+      ASSERT_EQ(reader.ParseError(), whole->ParseError()) << text;
+      ASSERT_EQ(reader.ParseErrorLine(), whole->ParseErrorLine());
+      ASSERT_EQ(reader.ParseErrorColumn(), whole->ParseErrorColumn());
+      ASSERT_EQ(reader.ParseErrorReason(), whole->ParseErrorReason());
+      ASSERT_FALSE(reader.NextChild()) << text;
+      continue;
+    }
+    ++accepted;
+    Node root = whole->DocumentElement();
+    std::vector<std::string> children;
+    for (Node child = root.FirstChild(); child;) {
+      Node next = child.NextSibling();
+      if (child.IsElement()) children.push_back(child.Xml());
+      root.RemoveChild(child);
+      child = next;
+    }
+    ASSERT_EQ(reader.Outline()->Xml(), whole->Xml()) << text;
+    ASSERT_EQ(reader.Root().TagName(), root.TagName());
+    std::vector<std::string> parts;
+    for (Node child = reader.NextChild(); child; child = reader.NextChild()) {
+      ASSERT_TRUE(child.ParentNode().IsDocument());
+      parts.push_back(child.Xml());
+    }
+    ASSERT_EQ(parts, children) << text;
+  }
+  EXPECT_GT(accepted, 300);
 }
 
 }  // namespace

@@ -178,5 +178,49 @@ TEST(Xml, NodeKeepsItsDocumentAlive) {
   EXPECT_EQ(root.GetAttribute("x"), "1");
 }
 
+TEST(Xml, RemoveChildTakesTheSubtreeAndOnlyAChild) {
+  auto doc = Document::Parse("<W><a><x/></a><!--c--><b y=\"1\"><z/></b></W>");
+  ASSERT_TRUE(doc);
+  Node root = doc->DocumentElement();
+  Node a = root.FirstChild();
+  Node x = a.FirstChild();
+  Node b = a.NextSibling().NextSibling();
+  auto error = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const Error& e) {
+      return e.Number();
+    }
+    return 0;
+  };
+  // Not a child: a grandchild, the node itself, a node of another document,
+  // an element created but not appended.
+  auto other = Document::Parse("<W><a/></W>");
+  Node foreign = other->DocumentElement().FirstChild();
+  Node created = doc->CreateElement("n");
+  for (Node* n : {&x, &root, &foreign, &created}) {
+    EXPECT_EQ(error([&] { root.RemoveChild(*n); }), static_cast<int32_t>(0x80004005u));
+    EXPECT_FALSE(n->IsNull());
+  }
+  Node null;
+  EXPECT_EQ(error([&] { root.RemoveChild(null); }), 91);
+  EXPECT_EQ(error([&] { null.RemoveChild(a); }), 91);
+  EXPECT_EQ(doc->Xml(), "<W><a><x/></a><!--c--><b y=\"1\"><z/></b></W>");
+
+  root.RemoveChild(a);
+  EXPECT_TRUE(a.IsNull());
+  EXPECT_EQ(doc->Xml(), "<W><!--c--><b y=\"1\"><z/></b></W>");
+  Node comment = root.FirstChild();
+  root.RemoveChild(comment);
+  root.RemoveChild(b);
+  EXPECT_EQ(doc->Xml(), "<W/>");
+  // The document's own child too; a new root may follow.
+  Node top = doc->AsNode();
+  top.RemoveChild(root);
+  EXPECT_FALSE(doc->DocumentElement());
+  doc->AppendChild(created);
+  EXPECT_EQ(doc->Xml(), "<n/>");
+}
+
 }  // namespace
 }  // namespace qn::xml
