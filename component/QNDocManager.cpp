@@ -202,20 +202,18 @@ void QNDocManager::Display(bool& bNewDoc) {
 
 void QNDocManager::LoadWorkgroup(Variant& vWorkgroupXML) {
   Trap(kModule, "LoadWorkGroup", [&] {
-    std::optional<WorkgroupLoader::ParseFailure> failure;
-    xml::DocumentPtr doc = WorkgroupLoader::MessageDocument(vWorkgroupXML, &failure);
-    if (!doc) {
+    // The old workgroup goes once the message is accepted, before the new one
+    // is read; a refused message keeps it.
+    WorkgroupLoader::Loaded loaded =
+        WorkgroupLoader::Load(vWorkgroupXML, name_, /*bRecurse=*/true, [&] { workgroup_.reset(); });
+    if (loaded.workgroup) {
+      workgroup_ = std::move(loaded.workgroup);
+    } else if (loaded.parse_failure) {
       // The box says the message is refused; the trace tells the host's
       // author why.
-      if (failure)
-        GetErrorService().Trace("QNDocManager::LoadWorkGroup: the message does not parse: " + failure->Text());
-      return;
+      GetErrorService().Trace("QNDocManager::LoadWorkGroup: the message does not parse: " +
+                              loaded.parse_failure->Text());
     }
-    workgroup_.reset();
-    workgroup_ = std::make_shared<QNWorkgroupElement>();
-    workgroup_->SetName(name_);
-    Variant message(doc);
-    workgroup_->ReadState(message, true);
   });
 }
 

@@ -37,7 +37,8 @@ xml::DocumentPtr MessageDocument(const Variant& vWorkgroupXML, std::optional<Par
   return doc;
 }
 
-Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse) {
+Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse,
+            const std::function<void()>& accepted) {
   Loaded loaded;
   if (const std::string* text = vWorkgroupXML.TextIf()) {
     // Text is read a child of the root at a time: the tree of the whole
@@ -48,6 +49,7 @@ Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse)
       ShowFormatBox();
       return loaded;
     }
+    if (accepted) accepted();
     loaded.workgroup = std::make_shared<QNWorkgroupElement>();
     loaded.workgroup->SetName(std::string(sName));
     loaded.read = model_internal::ModelAccess::ReadInParts(*loaded.workgroup, parts, bRecurse);
@@ -55,6 +57,7 @@ Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse)
   }
   xml::DocumentPtr doc = MessageDocument(vWorkgroupXML, &loaded.parse_failure);
   if (!doc) return loaded;
+  if (accepted) accepted();
   loaded.workgroup = std::make_shared<QNWorkgroupElement>();
   loaded.workgroup->SetName(std::string(sName));
   Variant message(doc);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +46,10 @@ struct Loaded {
 // When the message is refused, the box has been shown and workgroup is null.
 // Text is accepted or refused as MessageDocument does it, but then read a
 // child of the root at a time (xml::ChildReader), so its whole tree is never
-// built: what is read and reported is the same.
-Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse = true);
+// built: what is read and reported is the same. `accepted`, when given,
+// runs once the message is accepted and before the new workgroup is made (a
+// holder lets its old workgroup go there, so the two are never held together).
+Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse = true,
+            const std::function<void()>& accepted = {});
 
 }  // namespace qn::WorkgroupLoader
