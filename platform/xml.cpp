@@ -226,19 +226,24 @@ void AppendEscaped(std::string& out, const char* s, bool attribute) {
   }
 }
 
+// The attributes of an element or a declaration, each after a blank.
+void AppendAttributes(std::string& out, pugi::xml_node n) {
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+    out += ' ';
+    out += a.name();
+    out += "=\"";
+    AppendEscaped(out, a.value(), true);
+    out += '"';
+  }
+}
+
 void AppendOpening(std::string& out, pugi::xml_node n, bool& open) {
   open = false;
   switch (n.type()) {
     case pugi::node_element: {
       out += '<';
       out += n.name();
-      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-        out += ' ';
-        out += a.name();
-        out += "=\"";
-        AppendEscaped(out, a.value(), true);
-        out += '"';
-      }
+      AppendAttributes(out, n);
       if (n.first_child()) {
         out += '>';
         open = true;
@@ -276,13 +281,7 @@ void AppendOpening(std::string& out, pugi::xml_node n, bool& open) {
       break;
     case pugi::node_declaration:
       out += "<?xml";
-      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-        out += ' ';
-        out += a.name();
-        out += "=\"";
-        AppendEscaped(out, a.value(), true);
-        out += '"';
-      }
+      AppendAttributes(out, n);
       out += "?>";
       break;
     default: break;
