@@ -112,8 +112,10 @@ Variant QNDocManager::CurrentSelectionXML() {
   auto window = m_frmDocManager;
   if (!window) throw errors::ObjectNotSet();
   Variant answer = window->CurrentSelection();
-  xml::DocumentPtr list = xml::AsDocument(window->CurrentSelectionList());
-  GetErrorService().Trace(list->Xml());
+  // The whole selection as text is as big as the selection: built only for a
+  // service that wants trace lines.
+  ErrorService& service = GetErrorService();
+  if (service.Tracing()) service.Trace(xml::AsDocument(window->CurrentSelectionList())->Xml());
   return answer;
 }
 

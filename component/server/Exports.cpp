@@ -197,7 +197,7 @@ qn_result DllGetClassObject(const qn_guid* clsid, const qn_guid* iid, void** out
     factory->Release();
     return r;
   } catch (...) {
-    return QN_E_OUT_OF_MEMORY;
+    return binary::CurrentFailure("DllGetClassObject");
   }
 }
 
@@ -235,7 +235,7 @@ qn_result QNGetTypeLibrary(qn_type_library** out) {
     return QN_OK;
   } catch (...) {
     *out = nullptr;
-    return QN_E_OUT_OF_MEMORY;
+    return binary::CurrentFailure("QNGetTypeLibrary");
   }
 }
 
@@ -245,9 +245,11 @@ qn_result QNSetRegistryFile(const char* path) {
     server::registry_file = path ? path : "";
     return QN_OK;
   } catch (...) {
-    return QN_E_OUT_OF_MEMORY;
+    return binary::CurrentFailure("QNSetRegistryFile");
   }
 }
+
+void QNSetTrace(int32_t on) { SetDefaultTracing(on); }
 
 int32_t QNSetWindowPlatform(int32_t choice) {
   if (choice != QN_WINDOWS_DEFAULT && choice != QN_WINDOWS_INSTALLED && choice != QN_WINDOWS_NONE) return -1;

@@ -48,6 +48,12 @@
  *                       A failure of the factory or the catalog is reported
  *                       (429 when it cannot be created) and the box stays as
  *                       far as it got.
+ *   QNSetTrace          whether the component's default error service (the
+ *                       one writing to standard error) writes trace lines:
+ *                       1 yes, 0 no, -1 as the environment variable
+ *                       QN_DOCMANAGER_TRACE says (set and not "0": yes), which
+ *                       is the default. Its lines are cut at 2048 bytes.
+ *                       A host's own error service takes every trace line.
  *   Both take a reference of their own (null lets go and puts back what the
  *   first setting replaced: the component's default error service, which
  *   writes to standard error, or no catalog, which leaves the case box empty)
@@ -125,6 +131,7 @@ qn_result QNSetRegistryFile(const char* path);
 int32_t QNSetWindowPlatform(int32_t choice);
 qn_result QNSetErrorService(qn_dispatch* service);
 qn_result QNSetCaseCatalogFactory(qn_class_factory* factory);
+void QNSetTrace(int32_t on);
 
 /* The same, as looked up with dlsym. */
 typedef qn_result (*qn_DllGetClassObject)(const qn_guid*, const qn_guid*, void**);
@@ -136,6 +143,7 @@ typedef qn_result (*qn_QNSetRegistryFile)(const char*);
 typedef int32_t (*qn_QNSetWindowPlatform)(int32_t);
 typedef qn_result (*qn_QNSetErrorService)(qn_dispatch*);
 typedef qn_result (*qn_QNSetCaseCatalogFactory)(qn_class_factory*);
+typedef void (*qn_QNSetTrace)(int32_t);
 
 #ifdef __cplusplus
 }

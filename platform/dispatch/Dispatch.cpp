@@ -1,8 +1,10 @@
 #include "platform/dispatch/Dispatch.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
+#include "platform/ErrorService.h"
 #include "platform/xml.h"
 
 namespace qn::binary {
@@ -31,6 +33,10 @@ Error Refusal(int32_t number, const qn_interface_desc& iface) {
 qn_result Refuse(qn_result code, int32_t number, const qn_interface_desc& iface, qn_exception* e) {
   FillException(e, Refusal(number, iface), code);
   return code;
+}
+
+bool TakesObject(const qn_param_desc& p) {
+  return p.type == QN_TYPE_OBJECT || p.type == QN_TYPE_INTERFACE || p.type == QN_TYPE_VALUE;
 }
 
 bool IsXmlDocumentType(const qn_param_desc& p) { return ToUtf8(p.type_name) == "QNXmlDocument"; }
@@ -427,6 +433,11 @@ qn_result DispatchObject::Invoke(int32_t id, uint16_t kind, qn_args* args, qn_va
     if (member) break;
   }
   if (!member) return Refuse(QN_E_MEMBER_NOT_FOUND, 438, iface_, exception);
+  // A reference assignment sets an object (or a value that may hold one),
+  // never a text, a Boolean or a number.
+  if (member->invoke == QN_INVOKE_PUT && !(kind & QN_INVOKE_PUT) && member->param_count &&
+      !TakesObject(member->params[member->param_count - 1]))
+    return Refuse(QN_E_MEMBER_NOT_FOUND, 438, iface_, exception);
 
   const uint32_t given = args ? args->count : 0;
   if (given && !args->values) return QN_E_POINTER;
@@ -487,6 +498,26 @@ qn_result DispatchObject::Invoke(int32_t id, uint16_t kind, qn_args* args, qn_va
 
 // ---- EventSource
 
+namespace {
+
+std::string EventName(const qn_interface_desc& events, int32_t id) {
+  for (uint32_t i = 0; i < events.member_count; ++i)
+    if (events.members[i].id == id) return ToUtf8(events.members[i].name);
+  return std::to_string(id);
+}
+
+// What a sink's failed call said: its exception record, else its result code.
+Error SinkFailure(qn_result r, const qn_exception& e) {
+  if (r == QN_E_EXCEPTION && (e.number || e.description))
+    return Error(e.number ? e.number : r, e.description ? TextOf(e.description) : "the event sink failed",
+                 e.source ? TextOf(e.source) : "event sink");
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(r));
+  return Error(r, std::string("the event sink failed with ") + code, "event sink");
+}
+
+}  // namespace
+
 qn_result EventSource::Advise(qn_unknown* sink, uint32_t* cookie) {
   if (!sink || !cookie) return QN_E_POINTER;
   *cookie = 0;
@@ -537,11 +568,14 @@ void EventSource::Raise(int32_t id, Variant* argument) {
   qn_value byref{};
   byref.kind = QN_KIND_VALUE | QN_KIND_BYREF;
   byref.u.pvalue = &inner;
+  // Failures are reported once every sink has had the event.
+  std::vector<Error> failures;
   for (qn_dispatch* sink : held.sinks) {
     qn_args args{argument ? &byref : nullptr, argument ? 1u : 0u};
     qn_exception exception{};
     uint32_t bad = 0;
-    sink->vtbl->invoke(sink, id, 1033, QN_INVOKE_METHOD, &args, nullptr, &exception, &bad);
+    const qn_result r = sink->vtbl->invoke(sink, id, 1033, QN_INVOKE_METHOD, &args, nullptr, &exception, &bad);
+    if (QN_FAILED(r)) failures.push_back(SinkFailure(r, exception));
     qn_exception_clear(&exception);
     if (argument) {
       // The sink may have replaced the value; what it left travels on. A
@@ -555,6 +589,8 @@ void EventSource::Raise(int32_t id, Variant* argument) {
       }
     }
   }
+  std::string procedure = ToUtf8(events_.name) + "." + EventName(events_, id);
+  for (const Error& e : failures) LogDirect(e.Source(), e.Description(), procedure, e.Number());
 }
 
 }  // namespace qn::binary

@@ -75,7 +75,9 @@ class EventSource {
   // Raises event id on every sink advised when it starts, in order, with
   // argument (when given) passed by reference: each sink sees what the one
   // before it left, and the caller sees what the last one left. A failing
-  // sink does not stop the others.
+  // sink does not stop the others; each failure (the sink's exception
+  // record, else its result code) is reported to the error service once
+  // every sink has had the event, under "EVENTINTERFACE.EVENTNAME".
   void Raise(int32_t id, Variant* argument);
   size_t Count() const { return sinks_.size(); }
   void Clear();

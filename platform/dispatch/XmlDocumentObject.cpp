@@ -71,6 +71,6 @@ extern "C" qn_result qn_xml_document_create(qn_dispatch** out) {
     *out = qn::binary::XmlDocumentObject::New(qn::xml::Document::Create());
     return QN_OK;
   } catch (...) {
-    return QN_E_OUT_OF_MEMORY;
+    return qn::binary::CurrentFailure("qn_xml_document_create");
   }
 }

@@ -2,9 +2,14 @@
 // and from Variants, GUID text.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
+#include "platform/ErrorService.h"
 #include "platform/dispatch/Binary.h"
 #include "platform/dispatch/XmlDocumentObject.h"
 #include "platform/xml.h"
+#include "tests/support/Recording.h"
 
 namespace qn::binary {
 namespace {
@@ -123,6 +128,41 @@ TEST(BinaryGuids, TextFormIsReadBackAndMalformedTextRefused) {
                           "{B196B284-BAB4-101A-B69C-00AA00341D0G}", "{B196B284BAB4-101A-B69C-00AA00341D07-}",
                           "{B196B284-BAB4-101A-B69C-00AA00341D07}x"})
     EXPECT_FALSE(ParseGuid(bad, back)) << bad;
+}
+
+// What escapes a call at the boundary comes back as what it was, and is
+// reported with what it said.
+TEST(BinaryFailures, AnEscapedExceptionGivesItsOwnCodeAndIsReported) {
+  struct Case {
+    std::function<void()> thrower;
+    qn_result code;
+    std::string reported;  // empty: nothing reported
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, QN_E_OUT_OF_MEMORY, ""},
+      {[] { throw Error(QN_E_REGISTRY_WRITE, "registry full", "registry"); }, QN_E_REGISTRY_WRITE, "registry full"},
+      {[] { throw Error(5, "Invalid procedure call or argument"); }, QN_E_FAIL, "Invalid procedure call or argument"},
+      {[] { throw std::runtime_error("disk gone"); }, QN_E_FAIL, "disk gone"},
+      {[] { throw 42; }, QN_E_UNEXPECTED, "an exception of unknown type"},
+  };
+  for (const Case& c : cases) {
+    auto recorder = std::make_shared<testing::RecordingErrorService>();
+    ScopedErrorService scope(recorder);
+    qn_result code = QN_OK;
+    try {
+      c.thrower();
+    } catch (...) {
+      code = CurrentFailure("Export");
+    }
+    EXPECT_EQ(code, c.code) << c.reported;
+    if (c.reported.empty()) {
+      EXPECT_TRUE(recorder->logs.empty());
+    } else {
+      ASSERT_EQ(recorder->logs.size(), 1u) << c.reported;
+      EXPECT_EQ(recorder->logs[0].description, c.reported);
+      EXPECT_EQ(recorder->logs[0].procedure, "Export");
+    }
+  }
 }
 
 }  // namespace
