@@ -262,6 +262,12 @@ class TypeLibraryObject : public ObjectBase {
           *out = NewTypeInfo(*lib.interfaces[i], lib);
           return QN_OK;
         }
+      // A class stands for its default interface.
+      for (uint32_t i = 0; i < lib.class_count; ++i)
+        if (SameGuid(lib.classes[i]->guid, *guid) && lib.classes[i]->default_interface) {
+          *out = NewTypeInfo(*lib.classes[i]->default_interface, lib);
+          return QN_OK;
+        }
       return QN_E_ELEMENT_NOT_FOUND;
     });
   }
@@ -385,8 +391,8 @@ qn_enum_values* NewEnumerator(std::vector<Variant> values) {
 
 // ---- DispatchObject
 
-DispatchObject::DispatchObject(const qn_interface_desc& iface, const qn_library_desc& library)
-    : iface_(iface), library_(library), dispatch_{&kDispatchVtbl, this}, container_{&kContainerVtbl, this} {}
+DispatchObject::DispatchObject(const InterfaceTable& table, const qn_library_desc& library)
+    : table_(table), iface_(table.Desc()), library_(library), dispatch_{&kDispatchVtbl, this}, container_{&kContainerVtbl, this} {}
 
 DispatchObject::~DispatchObject() = default;
 
@@ -397,14 +403,7 @@ ObjectBase::Face* DispatchObject::FaceFor(const qn_guid& iid) {
 }
 
 qn_result DispatchObject::IdOfName(const uint16_t* name, uint32_t length, int32_t* id) const {
-  if (!id || (!name && length)) return QN_E_POINTER;
-  *id = -1;
-  for (uint32_t i = 0; i < iface_.member_count; ++i)
-    if (SameName(iface_.members[i].name, name, length)) {
-      *id = iface_.members[i].id;
-      return QN_OK;
-    }
-  return QN_E_UNKNOWN_NAME;
+  return table_.IdOfName(name, length, id);
 }
 
 qn_result DispatchObject::TypeInfo(qn_type_info** out) {
@@ -424,14 +423,7 @@ qn_result DispatchObject::Invoke(int32_t id, uint16_t kind, qn_args* args, qn_va
                                  qn_exception* exception, uint32_t* bad_arg) {
   if (bad_arg) *bad_arg = 0;
   if (result) *result = qn_value{};
-  // The member: a method or get when asked for either, a put for a put.
-  const qn_member_desc* member = nullptr;
-  for (uint16_t wanted : {uint16_t(QN_INVOKE_METHOD), uint16_t(QN_INVOKE_GET), uint16_t(QN_INVOKE_PUT | QN_INVOKE_PUTREF)}) {
-    if (!(kind & wanted)) continue;
-    for (uint32_t i = 0; i < iface_.member_count && !member; ++i)
-      if (iface_.members[i].id == id && (iface_.members[i].invoke & wanted)) member = &iface_.members[i];
-    if (member) break;
-  }
+  const qn_member_desc* member = table_.Find(id, kind);
   if (!member) return Refuse(QN_E_MEMBER_NOT_FOUND, 438, iface_, exception);
   // A reference assignment sets an object (or a value that may hold one),
   // never a text, a Boolean or a number.
@@ -467,7 +459,7 @@ qn_result DispatchObject::Invoke(int32_t id, uint16_t kind, qn_args* args, qn_va
   const std::vector<Variant> before = values;
   Variant answer;
   try {
-    answer = Call(*member, values);
+    answer = table_.Run(*member, *this, values);
   } catch (const Error& e) {
     FillException(exception, e, QN_E_EXCEPTION);
     return QN_E_EXCEPTION;

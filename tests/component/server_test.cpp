@@ -621,6 +621,17 @@ TEST_F(ServerTest, TypeInformationComesFromTheObjectAndTheLibrary) {
   event_info->vtbl->get_interface(event_info, &event_iface);
   EXPECT_EQ(event_iface->member_count, 14u);
   event_info->vtbl->release(binary::AsUnknown(event_info));
+  // Every class by its GUID, as its default interface.
+  for (auto [clsid, name] : {std::pair{qn_guid QN_CLSID_QNDOCMANAGER, "_QNDocManager"},
+                             std::pair{qn_guid QN_CLSID_QNDOCTYPES, "_QNDocTypes"},
+                             std::pair{qn_guid QN_CLSID_QNDOCTYPE, "_QNDocType"}}) {
+    qn_type_info* class_info = nullptr;
+    ASSERT_EQ(lib->vtbl->get_type_info_of_guid(lib, &clsid, &class_info), QN_OK) << name;
+    const qn_interface_desc* class_iface = nullptr;
+    class_info->vtbl->get_interface(class_info, &class_iface);
+    EXPECT_EQ(binary::ToUtf8(class_iface->name), name);
+    class_info->vtbl->release(binary::AsUnknown(class_info));
+  }
   qn_type_info* none = nullptr;
   EXPECT_EQ(lib->vtbl->get_type_info_of_guid(lib, &binary::kIidDispatch, &none), QN_E_ELEMENT_NOT_FOUND);
   EXPECT_EQ(manager->vtbl->get_type_info(manager, 1, 1033, &none), QN_E_BAD_INDEX);
