@@ -334,10 +334,15 @@ class Dispatch:
         self.module = module
         self.pointer: Optional[int] = pointer
         self._table = b.vtbl(pointer, b.DispatchVtbl)
+        self._connections: List["Connection"] = []
 
     def close(self) -> None:
-        """Lets go of the object (also when garbage collected)."""
+        """Disconnects its sinks and lets go of the object (also when
+        garbage collected)."""
         if self.pointer:
+            for connection in self._connections:
+                connection.disconnect()
+            self._connections = []
             b.release(self.pointer)
             self.pointer = None
 
@@ -434,7 +439,9 @@ class Dispatch:
         if r < 0:
             b.release(point.value)
             raise DocManagerError(r, type(self).__name__, "the sink was refused", r)
-        return Connection(point.value, cookie.value, sink)
+        connection = Connection(point.value, cookie.value, sink)
+        self._connections.append(connection)
+        return connection
 
 
 class Connection:
@@ -478,7 +485,6 @@ class DocManager(Dispatch):
     def __init__(self, module: Module, pointer: int) -> None:
         super().__init__(module, pointer)
         self.events: List[Event] = []
-        self._connections: List[Connection] = []
 
     def connect(self, handlers: Union[Handler, Mapping[str, Handler]]) -> Connection:
         """A sink of Python callables: one for every event, or a mapping from
@@ -514,16 +520,8 @@ class DocManager(Dispatch):
                 return _fill_exception(lib, exception, e)
 
         names = {e.name: int(e) for e in EventId}
-        connection = self._connect(IID_DOCMANAGER_EVENTS, names, on_invoke)
-        self._connections.append(connection)
-        return connection
+        return self._connect(IID_DOCMANAGER_EVENTS, names, on_invoke)
 
-    def close(self) -> None:
-        for c in self._connections:
-            if self.pointer:
-                c.disconnect()
-        self._connections = []
-        super().close()
 
     # Properties
     @property
@@ -602,10 +600,6 @@ class TestUser(Dispatch):
     to drive; act inside on_shown's callable, which runs each time a form is
     shown modally and gets the form's name."""
 
-    def __init__(self, module: Module, pointer: int) -> None:
-        super().__init__(module, pointer)
-        self._connections: List[Connection] = []
-
     def on_shown(self, play: Callable[[str], None]) -> Connection:
         lib = self.module.lib
         module = self.module
@@ -618,16 +612,8 @@ class TestUser(Dispatch):
                 module.play_failures.append(e)
                 return _fill_exception(lib, exception, e)
 
-        connection = self._connect(IID_TEST_USER_EVENTS, {"Shown": 1}, on_invoke)
-        self._connections.append(connection)
-        return connection
+        return self._connect(IID_TEST_USER_EVENTS, {"Shown": 1}, on_invoke)
 
-    def close(self) -> None:
-        for c in self._connections:
-            if self.pointer:
-                c.disconnect()
-        self._connections = []
-        super().close()
 
     @property
     def form_name(self) -> str:
