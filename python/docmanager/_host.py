@@ -502,9 +502,11 @@ class DocManager(Dispatch):
                 xml = None
                 if values:
                     got = _read(module, values[0])
-                    xml = got.xml if isinstance(got, XmlDocument) else (None if got is None else str(got))
                     if isinstance(got, Dispatch):
-                        got.close()
+                        with got:
+                            xml = got.xml if isinstance(got, XmlDocument) else None
+                    elif got is not None:
+                        xml = str(got)
                 event = Event(event_id, event_id.name, xml)
                 self.events.append(event)
                 handler = handlers.get(event_id.name) if isinstance(handlers, Mapping) else handlers

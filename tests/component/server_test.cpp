@@ -554,6 +554,33 @@ TEST_F(ServerTest, AFailedCallFillsAnUnclearedExceptionRecordWithoutFreeingIt) {
   }
 }
 
+// The selection's whole text goes to the trace only for a service that
+// wants trace lines; reading the selection works either way.
+TEST_F(ServerTest, TheSelectionIsTracedOnlyForAServiceThatTraces) {
+  struct Quiet : RecordingErrorService {
+    bool Tracing() const override { return false; }
+  };
+  Load(kWorkgroup);
+  for (bool tracing : {false, true}) {
+    SCOPED_TRACE(tracing);
+    std::shared_ptr<RecordingErrorService> service =
+        tracing ? std::make_shared<RecordingErrorService>() : std::make_shared<Quiet>();
+    ScopedErrorService installed(service);
+    std::string selection;
+    platform->SetModalHandler([&](Form& form) {
+      if (form.Name() != "frmDocManager") return;
+      form.Get<ListView>("lstElements").UserClickItem("#D1#1");
+      Outcome o = Invoke(manager, QN_DISPID_CURRENTSELECTIONXML, QN_INVOKE_GET);
+      if (o.code == QN_OK && o.result.kind == QN_KIND_OBJECT) selection = XmlOf(o.result.u.object);
+    });
+    EXPECT_EQ(Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD).code, QN_OK);
+    EXPECT_NE(selection.find("ServerReference=\"D1\""), std::string::npos);
+    size_t traced = 0;
+    for (const std::string& line : service->traces) traced += line.find("D1") != std::string::npos;
+    EXPECT_EQ(traced, tracing ? 1u : 0u);
+  }
+}
+
 // A reference assignment sets objects only.
 TEST_F(ServerTest, PutRefIsRefusedForATextOrBooleanPropertyAndTakenForAnObject) {
   qn_dispatch* doc = nullptr;
