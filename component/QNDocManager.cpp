@@ -60,6 +60,16 @@ QNDocManager::~QNDocManager() {
   if (previous_factory_) InstallCaseCatalogFactory(std::move(*previous_factory_));
 }
 
+void QNDocManager::UsePlatform(std::shared_ptr<controls::Platform> platform) {
+  if (!platform || platform == platform_) return;
+  if (m_frmDocManager && m_frmDocManager->IsShown())
+    throw Error(400, "Form already displayed; can't change where it runs");
+  const bool boxes_were_ours = &GetMessageBoxService() == platform_.get();
+  platform_ = std::move(platform);
+  if (m_frmDocManager) m_frmDocManager->SetPlatform(platform_);
+  if (boxes_were_ours) InstallMessageBoxService(platform_);
+}
+
 std::shared_ptr<frmDocManager> QNDocManager::NewWindow() {
   auto window = frmDocManager::New();
   window->SetPlatform(platform_);

@@ -260,7 +260,8 @@ int main(int argc, char** argv) {
 
   static const qn_guid user_clsid = QN_CLSID_QNTESTUSER, manager_clsid = QN_CLSID_QNDOCMANAGER;
   static const qn_guid user_events = QN_IID___QNTESTUSER, manager_events = QN_IID___QNDOCMANAGER;
-  /* The test user first: the manager created next runs on its platform. */
+  /* The test user first: then whatever the manager shows, before its
+   * Display too, is on the test user's headless platform. */
   qn_dispatch* user = create(get, &user_clsid);
   qn_dispatch* manager = create(get, &manager_clsid);
   CHECK(user && manager);

@@ -1,6 +1,8 @@
 #include "component/server/ServerObjects.h"
 
+#include "browser/frmDocManager.h"
 #include "component/server/QN380DocumentManager.h"
+#include "component/server/TestUser.h"
 #include "component/server/TypeLibrary.h"
 #include "platform/Error.h"
 #include "platform/xml.h"
@@ -25,7 +27,8 @@ class DocManagerObject : public DispatchObject {
       : DispatchObject(Table(), server::Library()),
         events_(DocManagerEvents()),
         relay_(std::make_shared<Relay>(events_)),
-        manager_(std::make_unique<QNDocManager>(std::move(platform))) {
+        manager_(std::make_unique<QNDocManager>(std::move(platform))),
+        own_platform_(manager_->Platform()) {
     manager_->AddEventSink(relay_);
   }
   ~DocManagerObject() override {
@@ -73,6 +76,11 @@ class DocManagerObject : public DispatchObject {
          {QN_DISPID_DISPLAY, u"Display", kMethod, QN_TYPE_NONE,
           {{u"bNewDoc", QN_TYPE_BOOL, kInOut | QN_PARAM_OPTIONAL | QN_PARAM_HAS_DEFAULT, nullptr, u"False"}},
           [](M& o, Args& a) {
+            // A test user alive now plays the user of this display; without
+            // one the window is back where it was created to run.
+            auto tested = TestUserPlatform();
+            if (!o.Manager().Window() || !o.Manager().Window()->IsShown())
+              o.Manager().UsePlatform(tested ? tested : o.own_platform_);
             bool b = a[0].ToBoolean();
             o.Manager().Display(b);
             a[0] = Variant(b);
@@ -137,6 +145,7 @@ class DocManagerObject : public DispatchObject {
   EventSource events_;
   std::shared_ptr<Relay> relay_;
   std::unique_ptr<QNDocManager> manager_;
+  std::shared_ptr<controls::Platform> own_platform_;  // the one it was created with
 };
 
 class DocTypeObject : public DispatchObject {

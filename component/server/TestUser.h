@@ -1,8 +1,9 @@
 // The test user (qn_test_user.h): a dispatch object that owns a headless
 // platform, plays the user on the forms shown modally on it, and tells the
 // host of each modal show through its event interface. The module's class
-// factory makes it; the window platform of QNDocManager objects created
-// while one is alive is its platform (Exports.cpp asks TestUserPlatform).
+// factory makes it; QNDocManager objects created while one is alive are made
+// on its platform (Exports.cpp), and each Display runs on the platform of
+// the test user alive then (ServerObjects.cpp asks TestUserPlatform).
 #pragma once
 
 #include <memory>

@@ -4,11 +4,15 @@
  * scenario runner docmanager-script does.
  *
  * Create it by its ProgID QN_PROGID_QNTESTUSER (qn_activation_create) or its
- * class QN_CLSID_QNTESTUSER (DllGetClassObject), before the QNDocManager it
- * is to drive: every QNDocManager created while a test user is alive runs its
- * window on the test user's headless platform, whatever QNSetWindowPlatform
- * says, so its Display shows no real window. (The latest test user alive is
- * the one used.) While it lives it is also the module's message-box service.
+ * class QN_CLSID_QNTESTUSER (DllGetClassObject). While a test user is alive,
+ * every Display of a QNDocManager runs on the test user's headless platform,
+ * whatever QNSetWindowPlatform says, so it shows no real window; so does
+ * everything a QNDocManager created while it lives shows before that (the
+ * message boxes of LoadWorkgroup, say). Once no test user is alive, a
+ * QNDocManager's window runs again where it was created to run (a manager
+ * created while one was alive stays headless, with nobody to play the user:
+ * its window closes at once). The latest test user alive is the one used.
+ * While it lives it is also the module's message-box service.
  *
  * The user acts only while a form is shown modally. Each modal show (the
  * window, the New Document dialog opened from it, ...) raises the event

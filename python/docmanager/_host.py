@@ -153,7 +153,7 @@ class Module:
         return DocManager(self, self.create(CLSID_DOCMANAGER))
 
     def test_user(self) -> "TestUser":
-        """Create it before the DocManager it is to drive."""
+        """While it lives, every display() runs on its headless platform."""
         return TestUser(self, self.create(CLSID_TEST_USER))
 
     def xml_document(self, text: Optional[str] = None) -> "XmlDocument":
@@ -598,9 +598,9 @@ class DocManager(Dispatch):
 
 
 class TestUser(Dispatch):
-    """The test user (qn_test_user.h). Create it before the DocManager it is
-    to drive; act inside on_shown's callable, which runs each time a form is
-    shown modally and gets the form's name."""
+    """The test user (qn_test_user.h): while it lives, every display() runs
+    on its headless platform. Act inside on_shown's callable, which runs
+    each time a form is shown modally and gets the form's name."""
 
     def on_shown(self, play: Callable[[str], None]) -> Connection:
         lib = self.module.lib

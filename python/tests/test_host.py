@@ -217,3 +217,24 @@ def test_objects_are_created_through_the_registry_by_progid_and_guid(module, tmp
             docmanager.create(docmanager.PROGID_DOCMANAGER, registry)
     finally:
         module.unregister(registry)
+
+
+def test_a_manager_made_before_the_test_user_is_played_at_its_next_display(module, reports):
+    previous = module.set_window_platform(docmanager.WINDOWS_NONE)
+    try:
+        manager = module.doc_manager()
+        manager.load_workgroup(PLANT)
+        user = module.test_user()
+        shown = []
+        user.on_shown(lambda form: (shown.append(form), user.click("cmdCancel")))
+        manager.connect(lambda event: None)
+        manager.display()
+        assert shown == ["frmDocManager"] and [e.id for e in manager.events] == [EventId.Cancel]
+        # Without a test user the window is back on the platform it was made
+        # for, which has no user: it closes at once.
+        user.close()
+        manager.display()
+        assert shown == ["frmDocManager"] and len(manager.events) == 1
+        manager.close()
+    finally:
+        module.set_window_platform(previous)
