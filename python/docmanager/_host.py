@@ -243,7 +243,17 @@ def create(class_name: str, registry: Optional[str] = None) -> Union["DocManager
 
 # ---- Values
 
-Plain = Union[None, bool, int, float, str, "Dispatch"]
+
+class _Nothing:
+    """An object argument that is no object (None leaves an argument off)."""
+
+    def __repr__(self) -> str:
+        return "NOTHING"
+
+
+NOTHING = _Nothing()
+
+Plain = Union[None, _Nothing, bool, int, float, str, "Dispatch"]
 
 
 def _fill_exception(lib: b.Library, exception: Any, error: BaseException) -> int:
@@ -265,6 +275,9 @@ def _value(module: Module, v: Plain) -> b.Value:
     if v is None:
         out.kind = b.KIND_ERROR
         out.u.error = b.E_PARAM_NOT_FOUND  # left off: an optional argument's default
+    elif v is NOTHING:
+        out.kind = b.KIND_OBJECT
+        out.u.object = None
     elif isinstance(v, bool):
         out.kind = b.KIND_BOOL
         out.u.boolean = b.TRUE if v else b.FALSE
@@ -565,7 +578,9 @@ class DocManager(Dispatch):
         self._put("Name", name)
 
     def set_workspace(self, workspace: Optional[Dispatch]) -> None:
-        self.invoke("WorkSpace", b.INVOKE_PUTREF, workspace)
+        """The host's workspace object (None: none), given to the case
+        catalog when the New Document dialog fills its case box."""
+        self.invoke("WorkSpace", b.INVOKE_PUTREF, NOTHING if workspace is None else workspace)
 
     # Methods
     def drawing_templates(self, templates: Message) -> None:

@@ -177,6 +177,9 @@ def test_messages_pass_as_text_or_documents_and_selection_comes_back(module, ses
     user, manager = session
     doc = module.xml_document(PLANT.replace("Overview", "Overview (doc)"))
     manager.load_workgroup(doc)
+    # An object property is set by reference, to an object or to none.
+    manager.set_workspace(doc)
+    manager.set_workspace(None)
     selections = []
 
     def play(form):
