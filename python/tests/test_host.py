@@ -4,6 +4,7 @@ platform, so no display is needed."""
 
 import os
 import shutil
+import threading
 
 import pytest
 
@@ -21,6 +22,14 @@ PLANT = """<?xml version="1.0"?>
 </Workgroup>"""
 TEMPLATES = '<Templates><Template Name="PFD"/><Template Name="PID"/></Templates>'
 NO = 7
+
+
+def _error_of(call):
+    try:
+        call()
+    except DocManagerError as e:
+        return e
+    return None
 
 
 @pytest.fixture(scope="module")
@@ -146,6 +155,12 @@ def test_what_a_user_could_not_do_and_a_failed_call_raise_the_components_error(m
     with pytest.raises(DocManagerError) as caught:
         _ = manager.allow_create
     assert caught.value.number == 91 and caught.value.result == docmanager._binary.E_EXCEPTION
+    # Another thread is refused before anything runs.
+    outcome = []
+    worker = threading.Thread(target=lambda: outcome.append(_error_of(lambda: manager.current_filter)))
+    worker.start()
+    worker.join()
+    assert outcome[0].result == docmanager._binary._code(0x8001010E)
     # Refused by the interface before anything runs: the wrong kind of value.
     with pytest.raises(DocManagerError) as caught:
         manager.invoke("Refresh", docmanager._binary.INVOKE_METHOD, "not a document")
