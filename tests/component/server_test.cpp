@@ -16,6 +16,7 @@
 
 #include "component/server/QN380DocumentManager.h"
 #include "component/server/ServerObjects.h"
+#include "component/server/qn_test_user.h"
 #include "model/QNDocTypes.h"
 #include "platform/ErrorService.h"
 #include "platform/MessageBox.h"
@@ -579,6 +580,43 @@ TEST_F(ServerTest, TheSelectionIsTracedOnlyForAServiceThatTraces) {
     for (const std::string& line : service->traces) traced += line.find("D1") != std::string::npos;
     EXPECT_EQ(traced, tracing ? 1u : 0u);
   }
+}
+
+// The host may let go of the test user from inside its own event, even for
+// a manager made before it: the display still ends and nothing is left.
+TEST_F(ServerTest, TheTestUserPlaysTheNextDisplayAndMayBeReleasedInsideItsEvent) {
+  static const qn_guid clsid = QN_CLSID_QNTESTUSER;
+  static const qn_guid events = QN_IID___QNTESTUSER;
+  void* f = nullptr;
+  ASSERT_EQ(module.Get<qn_DllGetClassObject>("DllGetClassObject")(&clsid, &binary::kIidClassFactory, &f), QN_OK);
+  auto* factory = static_cast<qn_class_factory*>(f);
+  void* object = nullptr;
+  ASSERT_EQ(factory->vtbl->create_instance(factory, nullptr, &binary::kIidDispatch, &object), QN_OK);
+  factory->vtbl->release(binary::AsUnknown(factory));
+  auto* user = static_cast<qn_dispatch*>(object);
+  void* face = nullptr;
+  ASSERT_EQ(user->vtbl->query(binary::AsUnknown(user), &binary::kIidConnectionPointContainer, &face), QN_OK);
+  auto* container = static_cast<qn_connection_point_container*>(face);
+  qn_connection_point* point = nullptr;
+  ASSERT_EQ(container->vtbl->find_connection_point(container, &events, &point), QN_OK);
+  container->vtbl->release(binary::AsUnknown(container));
+  HostSink sink;
+  uint32_t cookie = 0;
+  ASSERT_EQ(point->vtbl->advise(point, sink.AsUnknown(), &cookie), QN_OK);
+
+  Load(kWorkgroup);
+  std::string first_row;
+  sink.react = [&](int32_t) {
+    first_row = Invoke(user, QN_DISPID_TU_ROWKEY, QN_INVOKE_GET, {IntValue(1)}).Text();
+    point->vtbl->unadvise(point, cookie);
+    point->vtbl->release(binary::AsUnknown(point));
+    user->vtbl->release(binary::AsUnknown(user));
+  };
+  EXPECT_EQ(Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD).code, QN_OK);
+  ASSERT_EQ(sink.seen.size(), 1u);
+  EXPECT_EQ(sink.seen[0].first, QN_DISPID_TU_EVENT_SHOWN);
+  EXPECT_EQ(first_row, "#S1");
+  EXPECT_EQ(sink.refs, 1);
 }
 
 // A reference assignment sets objects only.
