@@ -224,6 +224,10 @@ def test_objects_are_created_through_the_registry_by_progid_and_guid(module, tmp
         user.close()
         with pytest.raises(docmanager.RegistryError):
             docmanager.create("No.Such.Class", registry)
+        fifo = str(tmp_path / "fifo")
+        os.mkfifo(fifo)
+        with pytest.raises(docmanager.RegistryError, match="not a regular file"):
+            docmanager.create(docmanager.PROGID_DOCMANAGER, fifo)
         # A module that is no longer the registered file is not loaded.
         copy = str(tmp_path / "copy.so")
         shutil.copy(module.path, copy)
