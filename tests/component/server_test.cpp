@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -617,6 +618,42 @@ TEST_F(ServerTest, TheTestUserPlaysTheNextDisplayAndMayBeReleasedInsideItsEvent)
   EXPECT_EQ(sink.seen[0].first, QN_DISPID_TU_EVENT_SHOWN);
   EXPECT_EQ(first_row, "#S1");
   EXPECT_EQ(sink.refs, 1);
+}
+
+// What a Boolean parameter takes, read back through the property.
+TEST_F(ServerTest, ABooleanArgumentTakesBooleansNumbersAndTheirTextsOnly) {
+  auto real = [](double d) {
+    qn_value v{};
+    v.kind = QN_KIND_R8;
+    v.u.r8 = d;
+    return v;
+  };
+  auto empty = [] { return qn_value{}; };
+  struct Case {
+    const char* what;
+    std::function<qn_value()> make;
+    qn_result code;
+    bool read_back;
+  };
+  const Case cases[] = {
+      {"\"True\"", [] { return TextValue("True"); }, QN_OK, true},
+      {"\" false \"", [] { return TextValue(" false "); }, QN_OK, false},
+      {"\"1\"", [] { return TextValue("1"); }, QN_OK, true},
+      {"0", [] { return IntValue(0); }, QN_OK, false},
+      {"2.5", [&] { return real(2.5); }, QN_OK, true},
+      {"empty", empty, QN_OK, false},
+      {"\"yes\"", [] { return TextValue("yes"); }, QN_E_TYPE_MISMATCH, false},
+      {"\"\"", [] { return TextValue(""); }, QN_E_TYPE_MISMATCH, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // From the opposite value, so that a refusal that changed it would show.
+    EXPECT_EQ(Invoke(manager, QN_DISPID_ALLOWCREATE, QN_INVOKE_PUT, {BoolValue(!c.read_back)}).code, QN_OK);
+    EXPECT_EQ(Invoke(manager, QN_DISPID_ALLOWCREATE, QN_INVOKE_PUT, {c.make()}).code, c.code);
+    Outcome got = Invoke(manager, QN_DISPID_ALLOWCREATE, QN_INVOKE_GET);
+    ASSERT_EQ(got.result.kind, QN_KIND_BOOL);
+    EXPECT_EQ(got.result.u.boolean != 0, c.code == QN_OK ? c.read_back : !c.read_back);
+  }
 }
 
 // A reference assignment sets objects only.
