@@ -226,7 +226,7 @@ TEST_F(HostTest, StatusStepsFromTheMenusChangeTheStoreAndTheRefreshedList) {
   EXPECT_EQ(step(Role::Issuer, 3, "mnuDocIssue"), 4);
   Strings actions;
   for (const auto& h : store_->History())
-    if (h.server_ref == doc.server_ref) actions.push_back(h.action + "/" + h.role);
+    if (h.server_ref == doc.server_ref) actions.push_back(h.action + "/" + h.actor);
   EXPECT_EQ(actions, (Strings{"Submit/author", "Withdraw/checker", "Submit/author", "Check/checker", "Issue/issuer"}));
   EXPECT_TRUE(Boxes().empty());
 }
@@ -245,7 +245,7 @@ TEST_F(HostTest, ARefusedRequestIsExplainedAndTheWindowShowsTheStoreAgain) {
     EXPECT_TRUE(List(w).FindItem("#" + crude.server_ref));
     // Another user submitted the document since the last refresh: the
     // window still offers Submit, the store refuses it.
-    store_->ChangeStatus(StatusStep::Submit, {a.server_ref});
+    store_->ChangeStatus(StatusStep::Submit, {Now(*store_, a.server_ref)});
     Choose(w, Key(a), "mnuDocSubmit");
     EXPECT_TRUE(List(w).FindItem("#" + a.server_ref + "#2"));
   });
@@ -254,7 +254,7 @@ TEST_F(HostTest, ARefusedRequestIsExplainedAndTheWindowShowsTheStoreAgain) {
   EXPECT_NE(boxes[0].find("There is already a document named"), std::string::npos) << boxes[0];
   EXPECT_EQ(boxes[1].rfind("Confirm Delete the Document Set", 0), 0u) << boxes[1];
   EXPECT_NE(boxes[2].find("still holds 8 documents"), std::string::npos) << boxes[2];
-  EXPECT_NE(boxes[3].find("does not apply"), std::string::npos) << boxes[3];
+  EXPECT_NE(boxes[3].find("\"" + a.name + "\" was changed by author at "), std::string::npos) << boxes[3];
   EXPECT_EQ(boxes[3].rfind(kHostTitle, 0), 0u);
   EXPECT_EQ(store_->FindDocument(a.server_ref)->name, a.name);
   EXPECT_EQ(store_->FindDocument(a.server_ref)->status, 2);
