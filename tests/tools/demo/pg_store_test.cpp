@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <chrono>
 #include <fstream>
@@ -198,6 +199,42 @@ TEST_F(PgStoreTest, AKilledBackendOrARestartedServerCostsNoRequest) {
   store_->RenameDocument(now, "Back again");
   EXPECT_EQ(store_->FindDocument(ref)->name, "Back again");
   EXPECT_GE(store_->NoticeSocket(), 0);
+}
+
+// Under serializable isolation the requests that lose a race on a row fail
+// to serialize; the store runs them again, and they then find the row
+// changed: still exactly one wins and nobody sees the failure.
+TEST_F(PgStoreTest, SerializationFailuresAreRetriedUnseen) {
+  engine_.OpenAs(Role::Author);  // grants the roles
+  constexpr int kPeople = 8;
+  std::vector<std::unique_ptr<DemoStore>> people;
+  for (int i = 0; i < kPeople; ++i)
+    people.push_back(DemoStore::Open(engine_.As("alice") + " options='-c default_transaction_isolation=serializable'"));
+  int64_t retries = 0;
+  for (int round = 0; round < 5; ++round) {
+    std::string ref;
+    for (const auto& d : store_->Documents())
+      if (d.status == 1 && !d.read_only && d.name.rfind("Race", 0) != 0) ref = d.server_ref;
+    Target shown = Now(*store_, ref);
+    std::vector<std::pair<int, std::string>> results(kPeople);
+    std::vector<std::thread> threads;
+    std::atomic<bool> go{false};
+    for (int i = 0; i < kPeople; ++i)
+      threads.emplace_back([&, i] {
+        while (!go) std::this_thread::yield();
+        results[i] = Thrown([&] { people[i]->RenameDocument(shown, "Race " + std::to_string(round) + "." + std::to_string(i)); });
+      });
+    go = true;
+    for (auto& t : threads) t.join();
+    int wins = 0;
+    for (const auto& [number, text] : results) {
+      if (number == 0) ++wins;
+      else EXPECT_EQ(number, kConflict) << text;
+    }
+    EXPECT_EQ(wins, 1);
+  }
+  for (const auto& p : people) retries += dynamic_cast<PgStore&>(*p).Retries();
+  EXPECT_GT(retries, 0);
 }
 
 TEST_F(PgStoreTest, DemosStartedTogetherOnANewDatabaseCreateItOnce) {
