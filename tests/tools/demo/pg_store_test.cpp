@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <chrono>
 #include <fstream>
@@ -216,16 +215,9 @@ TEST_F(PgStoreTest, SerializationFailuresAreRetriedUnseen) {
     for (const auto& d : store_->Documents())
       if (d.status == 1 && !d.read_only && d.name.rfind("Race", 0) != 0) ref = d.server_ref;
     Target shown = Now(*store_, ref);
-    std::vector<std::pair<int, std::string>> results(kPeople);
-    std::vector<std::thread> threads;
-    std::atomic<bool> go{false};
-    for (int i = 0; i < kPeople; ++i)
-      threads.emplace_back([&, i] {
-        while (!go) std::this_thread::yield();
-        results[i] = Thrown([&] { people[i]->RenameDocument(shown, "Race " + std::to_string(round) + "." + std::to_string(i)); });
-      });
-    go = true;
-    for (auto& t : threads) t.join();
+    auto results = AllAtOnce(kPeople, [&](int i) {
+      people[i]->RenameDocument(shown, "Race " + std::to_string(round) + "." + std::to_string(i));
+    });
     int wins = 0;
     for (const auto& [number, text] : results) {
       if (number == 0) ++wins;
@@ -242,11 +234,7 @@ TEST_F(PgStoreTest, DemosStartedTogetherOnANewDatabaseCreateItOnce) {
   super.Run("DROP DATABASE IF EXISTS qn_together");
   ASSERT_EQ(super.Run("CREATE DATABASE qn_together OWNER steward"), "");
   const std::string where = std::string(std::getenv("QN_TEST_PG")) + " dbname=qn_together user=steward";
-  std::vector<std::thread> threads;
-  std::vector<std::pair<int, std::string>> results(8);
-  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { results[i] = Thrown([&] { DemoStore::Open(where); }); });
-  for (auto& t : threads) t.join();
-  for (const auto& [number, text] : results) EXPECT_EQ(number, 0) << text;
+  for (const auto& [number, text] : AllAtOnce(8, [&](int) { DemoStore::Open(where); })) EXPECT_EQ(number, 0) << text;
   auto store = DemoStore::Open(where);
   EXPECT_EQ(store->History().size(), 1u);
   EXPECT_EQ(store->Documents().size(), store_->Documents().size());

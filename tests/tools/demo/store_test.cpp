@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -105,16 +104,7 @@ TEST_F(UnusableStoreTest, OnlyKnownSchemaVersionsAreOpenedAnOlderOneIsBroughtUp)
 
 TEST_F(UnusableStoreTest, DemosStartedTogetherOnANewFileCreateItOnce) {
   const std::string path = folder_.File("together.sqlite");
-  std::vector<std::thread> threads;
-  std::vector<std::pair<int, std::string>> results(8);
-  std::atomic<bool> go{false};
-  for (int i = 0; i < 8; ++i)
-    threads.emplace_back([&, i] {
-      while (!go) std::this_thread::yield();
-      results[i] = Thrown([&] { DemoStore::Open(path, {.busy_timeout_ms = 20000}); });
-    });
-  go = true;
-  for (auto& t : threads) t.join();
+  auto results = AllAtOnce(8, [&](int) { DemoStore::Open(path, {.busy_timeout_ms = 20000}); });
   for (const auto& [number, text] : results) EXPECT_EQ(number, 0) << text;
   EXPECT_EQ(DemoStore::Open(path)->History().size(), 1u);
 }
