@@ -137,6 +137,8 @@ TEST_F(PgStoreTest, StoresThatCannotBeUsedAreExplainedAndLeftUntouched) {
       {"a wrong password", [] {}, base + " dbname=postgres user=pwuser passfile=" + passfile, "refused the password"},
       {"a password on the command line", [] {}, base + " dbname=postgres user=pwuser password=right-one",
        "never given on the command line"},
+      {"a password in a URI", [] {}, "postgresql://pwuser:right-one@localhost/postgres",
+       "never given on the command line"},
       {"too many connections", [] {}, engine_.As("nobody"), "too many connections"},
   };
   for (const Case& c : cases) {

@@ -20,6 +20,16 @@
 namespace qn::demo::testing {
 namespace {
 
+TEST(StoreNameTest, ConnectionStringsGoToPostgreSqlEverythingElseIsAFile) {
+  const std::pair<const char*, bool> cases[] = {
+      {"postgresql://team@db.example/docs", true}, {"postgres://db/docs", true}, {"service=team", true},
+      {"host=/run/postgresql dbname=docs", true},  {"store.sqlite", false},      {"/data/a=b.sqlite", false},
+      {"./key=value", false},                      {"file:u.sqlite?mode=memory", false},
+      {"=x", false},                               {"C:=x", false},
+  };
+  for (const auto& [where, pg] : cases) EXPECT_EQ(DemoStore::IsConnectionString(where), pg) << where;
+}
+
 TEST(SafeTextTest, KeepsTextAndMendsWhatXmlCannotCarry) {
   EXPECT_EQ(SafeText("Flare & relief <north> \"ö\""), "Flare & relief <north> \"ö\"");
   EXPECT_EQ(SafeText("a\tb\x01"), "a b ");
