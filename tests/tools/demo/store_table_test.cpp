@@ -323,7 +323,7 @@ TEST_P(StoreTable, OfConcurrentRequestsOnOneRowExactlyOneWins) {
       else if (round == 2 && i % 2)
         people[i]->DeleteDocuments({shown});
       else
-        people[i]->RenameDocument(shown, "Name " + std::to_string(i));
+        people[i]->RenameDocument(shown, "Name " + std::to_string(round) + "." + std::to_string(i));
     });
     int wins = 0;
     for (const auto& [number, text] : results) {
