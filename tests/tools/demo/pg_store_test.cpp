@@ -11,6 +11,8 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "tests/tools/demo/store_engines.h"
@@ -82,6 +84,71 @@ TEST_F(PgStoreTest, ARolesComeFromTheStoreAndOnlyItsFunctionsChangeRows) {
   EXPECT_EQ(store_->FindDocument(checked)->changed_by, "ivan");
   EXPECT_EQ(store_->History().back().actor, "ivan");
   EXPECT_EQ(store_->History().back().action, "Issue");
+}
+
+// What each role may do, as the server decides it whatever the window
+// offered.
+TEST_F(PgStoreTest, EachRoleMayDoOnlyItsOwnSteps) {
+  std::map<Role, std::unique_ptr<DemoStore>> people;
+  for (Role r : {Role::Author, Role::Checker, Role::Issuer, Role::Reader}) people[r] = engine_.OpenAs(r);
+  std::set<std::string> used;
+  // A refused request changes nothing, so only one that goes through needs
+  // a document of its own.
+  auto pick = [&](int32_t status, bool consume) {
+    for (const auto& d : store_->Documents())
+      if (d.status == status && !d.read_only && !used.count(d.server_ref)) {
+        if (consume) used.insert(d.server_ref);
+        return d.server_ref;
+      }
+    ADD_FAILURE() << "no document of status " << status;
+    return std::string();
+  };
+  struct Case {
+    const char* what;
+    int32_t status;  // of the document it acts on
+    std::function<void(DemoStore&, const Target&)> request;
+    std::set<Role> allowed;
+  };
+  const Case cases[] = {
+      {"submit", 1, [](DemoStore& s, const Target& t) { s.ChangeStatus(StatusStep::Submit, {t}); }, {Role::Author}},
+      {"check", 2, [](DemoStore& s, const Target& t) { s.ChangeStatus(StatusStep::Check, {t}); }, {Role::Checker}},
+      {"issue", 3, [](DemoStore& s, const Target& t) { s.ChangeStatus(StatusStep::Issue, {t}); }, {Role::Issuer}},
+      {"withdraw", 2, [](DemoStore& s, const Target& t) { s.ChangeStatus(StatusStep::Withdraw, {t}); },
+       {Role::Author, Role::Checker, Role::Issuer}},
+      {"rename", 1, [](DemoStore& s, const Target& t) { s.RenameDocument(t, "Renamed " + t.ref); }, {Role::Author}},
+      {"delete", 1, [](DemoStore& s, const Target& t) { s.DeleteDocuments({t}); }, {Role::Author}},
+      {"create a set", 4, [](DemoStore& s, const Target& t) { s.CreateDocumentSet("Set for " + t.ref); }, {Role::Author}},
+      {"print", 4, [](DemoStore& s, const Target& t) { s.Record("Print", {t.ref}); },
+       {Role::Author, Role::Checker, Role::Issuer, Role::Reader}},
+  };
+  for (const Case& c : cases)
+    for (auto& [role, person] : people) {
+      SCOPED_TRACE(std::string(c.what) + " as " + std::string(RoleName(role)));
+      std::string ref = pick(c.status, c.allowed.count(role) > 0);
+      size_t history = store_->History().size();
+      auto [number, text] = Thrown([&] { c.request(*person, Now(*person, ref)); });
+      if (c.allowed.count(role)) {
+        EXPECT_EQ(number, 0) << text;
+        EXPECT_EQ(store_->History().back().actor, LoginOf(role));
+      } else {
+        EXPECT_EQ(number, kStepRefused);
+        EXPECT_TRUE(Has(text, "you may not")) << text;
+        EXPECT_EQ(store_->History().size(), history);
+      }
+    }
+}
+
+// Login names reach GRANT only quoted.
+TEST_F(PgStoreTest, AnyLoginNameIsGrantedAsAName) {
+  const std::string odd = "x\"; DROP TABLE docmanager.documents; --";
+  PgConnection super(engine_.Super("postgres"));
+  super.Run("DROP ROLE IF EXISTS \"x\"\"; DROP TABLE docmanager.documents; --\"");
+  ASSERT_EQ(super.Run("CREATE ROLE \"x\"\"; DROP TABLE docmanager.documents; --\" LOGIN"), "");
+  store_->Grant(odd, Role::Reader);
+  EXPECT_GE(store_->Documents().size(), 30u);
+  store_->Revoke(odd);
+  EXPECT_GE(store_->Documents().size(), 30u);
+  super.Run("DROP OWNED BY \"x\"\"; DROP TABLE docmanager.documents; --\"");
 }
 
 TEST_F(PgStoreTest, OnlyTheAdministratorGrantsAndARevokedLoginCanNoLongerWork) {
