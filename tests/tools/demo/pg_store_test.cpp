@@ -122,11 +122,13 @@ TEST_F(PgStoreTest, EachRoleMayDoOnlyItsOwnSteps) {
        {Role::Author, Role::Checker, Role::Issuer, Role::Reader}},
   };
   for (const Case& c : cases)
-    for (auto& [role, person] : people) {
+    for (auto& entry : people) {
+      const Role role = entry.first;
+      DemoStore& person = *entry.second;
       SCOPED_TRACE(std::string(c.what) + " as " + std::string(RoleName(role)));
       std::string ref = pick(c.status, c.allowed.count(role) > 0);
       size_t history = store_->History().size();
-      auto [number, text] = Thrown([&] { c.request(*person, Now(*person, ref)); });
+      auto [number, text] = Thrown([&] { c.request(person, Now(person, ref)); });
       if (c.allowed.count(role)) {
         EXPECT_EQ(number, 0) << text;
         EXPECT_EQ(store_->History().back().actor, LoginOf(role));
