@@ -77,6 +77,8 @@ std::string Attr(const xml::Node& e, const char* name) { return e.GetAttribute(n
 
 [[noreturn]] void Refuse(std::string text) { throw Error(kStepRefused, std::move(text), std::string(kStoreSource)); }
 
+std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
 // The root element of an event's message; refused when the message is not
 // the kind expected.
 xml::Node Root(const xml::DocumentPtr& message, const char* tag) {
@@ -86,22 +88,6 @@ xml::Node Root(const xml::DocumentPtr& message, const char* tag) {
 }
 
 }  // namespace
-
-std::optional<Role> ParseRole(std::string_view text) {
-  for (Role r : {Role::Author, Role::Checker, Role::Issuer, Role::Reader})
-    if (RoleName(r) == text) return r;
-  return std::nullopt;
-}
-
-std::string_view RoleName(Role role) {
-  switch (role) {
-    case Role::Author: return "author";
-    case Role::Checker: return "checker";
-    case Role::Issuer: return "issuer";
-    case Role::Reader: return "reader";
-  }
-  return "";
-}
 
 int32_t PrivilegesOf(Role role) {
   switch (role) {
@@ -128,7 +114,19 @@ DemoHost::DemoHost(DemoStore& store, Role role, std::shared_ptr<MessageBoxServic
   store_.SetActor(std::string(RoleName(role)));
 }
 
-xml::DocumentPtr DemoHost::WorkgroupMessage() {
+Target DemoHost::Shown(const std::string& ref) const {
+  auto found = shown_.find(ref);
+  return {ref, found == shown_.end() ? 0 : found->second};
+}
+
+Targets DemoHost::Shown(const std::vector<std::string>& refs) const {
+  Targets out;
+  out.reserve(refs.size());
+  for (const auto& ref : refs) out.push_back(Shown(ref));
+  return out;
+}
+
+xml::DocumentPtr DemoHost::WorkgroupMessage(Versions* versions) {
   const int32_t privileges = PrivilegesOf(role_);
   auto doc = xml::Document::Create();
   xml::Node root = doc->AsNode().AppendElement("Workgroup");
@@ -137,6 +135,10 @@ xml::DocumentPtr DemoHost::WorkgroupMessage() {
   // Documents come ordered by set, loose ones first.
   size_t i = 0;
   for (; i < documents.size() && documents[i].set_ref.empty(); ++i) WriteDocument(root, documents[i], privileges);
+  if (versions) {
+    versions->clear();
+    for (const auto& d : documents) versions->emplace(d.server_ref, d.version);
+  }
   std::vector<DocumentSetRow> sets = store_.DocumentSets();
   // Each document's set found by its reference in one step: a store of many
   // sets would otherwise cost documents x sets on every refresh.
@@ -148,6 +150,7 @@ xml::DocumentPtr DemoHost::WorkgroupMessage() {
     Put(e, "ServerReference", set.server_ref);
     Put(e, "ClientId", set.client_id);
     set_elements.emplace(set.server_ref, e);
+    if (versions) versions->emplace(set.server_ref, set.version);
   }
   for (; i < documents.size(); ++i) {
     if (auto found = set_elements.find(documents[i].set_ref); found != set_elements.end())
@@ -180,7 +183,7 @@ void DemoHost::Attach(QNDocManager& dm) {
   dm.DrawingTemplates(templates);
   bool allow_create = role_ == Role::Author;
   dm.AllowCreate(allow_create);
-  Variant message(WorkgroupMessage());
+  Variant message(WorkgroupMessage(&shown_));
   dm.LoadWorkgroup(message);
 }
 
@@ -195,26 +198,31 @@ void DemoHost::Tell(const std::string& text, int32_t icon) {
 }
 
 void DemoHost::Refresh() {
-  xml::DocumentPtr message = WorkgroupMessage();
+  Versions versions;
+  xml::DocumentPtr message = WorkgroupMessage(&versions);
   dm_->Refresh(message);
+  shown_ = std::move(versions);
 }
 
 void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
   if (!dm_ || StoreFailed()) return;
   xml::DocumentPtr message = argument ? argument->ObjectAs<xml::Document>() : nullptr;
+  bool interrupted = false;
   try {
     try {
       Handle(id, message);
     } catch (const Error& e) {
       if (e.Number() == kStoreUnavailable) throw;
-      Tell(e.Description(), mb::kExclamation);
+      interrupted = e.Number() == kStoreInterrupted;
+      Tell(e.Description(), interrupted ? mb::kCritical : mb::kExclamation);
     }
-    // A refused rename has already renamed the window's element: the
-    // refresh puts the stored name back.
+    // A refused rename has already renamed the window's element, and a
+    // conflict means the window is behind: the refresh shows the store.
     if (id != DocManagerEvent::OpenDocument && id != DocManagerEvent::Cancel) Refresh();
   } catch (const Error& e) {
     if (e.Number() != kStoreUnavailable) {
-      Tell(e.Description(), mb::kExclamation);
+      // A server still away is told once; the window stays as it was.
+      if (!(interrupted && e.Number() == kStoreInterrupted)) Tell(e.Description(), mb::kExclamation);
       return;
     }
     failure_ = e.Description();
@@ -256,12 +264,12 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
     case DocManagerEvent::ModifyDocumentSet: {
       RequireRole(p & kCanAuthor, "rename document sets");
       xml::Node e = Root(message, "DocumentSet");
-      store_.RenameDocumentSet(Attr(e, "ServerReference"), Attr(e, "Name"));
+      store_.RenameDocumentSet(Shown(Attr(e, "ServerReference")), Attr(e, "Name"));
       break;
     }
     case DocManagerEvent::DeleteDocumentSet: {
       RequireRole(p & kCanAuthor, "delete document sets");
-      store_.DeleteDocumentSet(Attr(Root(message, "DocumentSet"), "ServerReference"));
+      store_.DeleteDocumentSet(Shown(Attr(Root(message, "DocumentSet"), "ServerReference")));
       break;
     }
     case DocManagerEvent::CreateDocument: {
@@ -294,12 +302,12 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
     case DocManagerEvent::ModifyDocument: {
       RequireRole(p & kCanAuthor, "rename documents");
       xml::Node e = Root(message, "Document");
-      store_.RenameDocument(Attr(e, "ServerReference"), Attr(e, "Name"));
+      store_.RenameDocument(Shown(Attr(e, "ServerReference")), Attr(e, "Name"));
       break;
     }
     case DocManagerEvent::DeleteDocument:
       RequireRole(p & kCanAuthor, "delete documents");
-      store_.DeleteDocuments(SelectedDocuments(message, "deleted"));
+      store_.DeleteDocuments(Shown(SelectedDocuments(message, "deleted")));
       break;
     case DocManagerEvent::OpenDocument:
       RequireRole(p & (kCanAuthor | kCanRead), "open documents");
@@ -307,19 +315,19 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
       break;
     case DocManagerEvent::SubmitDocument:
       RequireRole(p & kCanAuthor, "submit documents");
-      store_.ChangeStatus(StatusStep::Submit, SelectedDocuments(message, "submitted"));
+      store_.ChangeStatus(StatusStep::Submit, Shown(SelectedDocuments(message, "submitted")));
       break;
     case DocManagerEvent::CheckDocument:
       RequireRole(p & kCanCheck, "check documents");
-      store_.ChangeStatus(StatusStep::Check, SelectedDocuments(message, "checked"));
+      store_.ChangeStatus(StatusStep::Check, Shown(SelectedDocuments(message, "checked")));
       break;
     case DocManagerEvent::IssueDocument:
       RequireRole(p & kCanIssue, "issue documents");
-      store_.ChangeStatus(StatusStep::Issue, SelectedDocuments(message, "issued"));
+      store_.ChangeStatus(StatusStep::Issue, Shown(SelectedDocuments(message, "issued")));
       break;
     case DocManagerEvent::WithdrawDocument:
       RequireRole(p & (kCanAuthor | kCanCheck | kCanIssue), "withdraw documents");
-      store_.ChangeStatus(StatusStep::Withdraw, SelectedDocuments(message, "withdrawn"));
+      store_.ChangeStatus(StatusStep::Withdraw, Shown(SelectedDocuments(message, "withdrawn")));
       break;
     case DocManagerEvent::PrintDocument:
       RequireRole(p & kCanPrint, "print documents");
@@ -344,8 +352,17 @@ void DemoHost::Open(const xml::DocumentPtr& message) {
     Refresh();
     Refuse("The document " + ref + " no longer exists.");
   }
-  store_.Record("Open", {ref});
+  // The document is the host's answer: only once it is out is the Open
+  // recorded. Output that cannot be written (a closed pipe, a full disk)
+  // ends the session with nothing recorded.
   out_ << DocumentMessage(*row, PrivilegesOf(role_))->Xml() << std::endl;
+  if (!out_) {
+    failure_ = "The document " + Quoted(row->name) + " could not be written to standard output, so it was not opened.";
+    Tell(failure_, mb::kCritical);
+    dm_->UnloadForm();
+    return;
+  }
+  store_.Record("Open", {ref});
   // As an Open dialog does: the choice made, the window goes.
   dm_->UnloadForm();
 }
