@@ -8,8 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <random>
 #include <string>
@@ -23,6 +28,40 @@
 #include "platform/controls/ListView.h"
 #include "platform/controls/TextBox.h"
 #include "platform/headless/HeadlessPlatform.h"
+
+// Every allocation is counted (as the allocator's real block size), so that
+// the heap a structure holds is the live count after it was built minus
+// before.
+namespace heap {
+std::atomic<int64_t> live{0};
+int64_t Live() { return live.load(std::memory_order_relaxed); }
+// Out of line, so the compiler does not pair the free with a new it inlined.
+[[gnu::noinline]] void Release(void* p) noexcept {
+  live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  std::free(p);
+}
+}  // namespace heap
+
+void* operator new(size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  heap::live.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (p) heap::Release(p);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+// The list's row blocks are aligned to cache lines.
+void* operator new(size_t size, std::align_val_t align) {
+  const auto a = static_cast<size_t>(align);
+  void* p = std::aligned_alloc(a, (size + a - 1) / a * a);
+  if (!p) throw std::bad_alloc();
+  heap::live.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  return p;
+}
+void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -59,7 +98,8 @@ QNWorkgroupElementPtr MakeWorkgroup(bool long_a_names) {
 // The window shown (modelessly) on the headless platform, at the
 // workgroup level with "<All>" statuses offered.
 struct Window {
-  explicit Window(bool long_a_names) : workgroup(MakeWorkgroup(long_a_names)) {
+  explicit Window(bool long_a_names) : Window(MakeWorkgroup(long_a_names)) {}
+  explicit Window(QNWorkgroupElementPtr documents) : workgroup(std::move(documents)) {
     window->AllowAllDocumentStatii(true);
     window->WorkGroup(workgroup);
     window->Show();
@@ -215,6 +255,67 @@ BENCHMARK(BM_RefreshWithSelection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrefixPatternLongNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorstPatternLongNames)->Unit(benchmark::kMillisecond);
 
+// ---- Memory
+
+// The heap one row costs: the window over the documents against the window
+// over no document (what the list holds, rows, index and the sort's storage,
+// after the first rebuild and sort), and the same rows kept by the bare
+// control with all 18 texts stored, or as a plain vector of the six texts.
+double WindowBytesPerRow() {
+  auto documents = MakeWorkgroup(false);
+  auto none = std::make_shared<QNWorkgroupElement>();
+  none->SetName("Plant");
+  auto held = [](const QNWorkgroupElementPtr& workgroup) {
+    const int64_t before = heap::Live();
+    auto w = std::make_unique<Window>(workgroup);
+    w->list().UserClickHeader(5);  // the sort's storage at its widest keys
+    if (w->list().ItemCount() > 0) benchmark::DoNotOptimize(&w->list().Item(1));
+    return heap::Live() - before;
+  };
+  return static_cast<double>(held(documents) - held(none)) / kDocuments;
+}
+
+double StoredTextsBytesPerRow() {
+  const auto& docs = *Drawings().workgroup->Documents();
+  const int64_t before = heap::Live();
+  {
+    controls::ListView list(nullptr, controls::ControlDecl{.kind = controls::Kind::ListView,
+                                                           .name = "lstStored"});
+    for (int c = 0; c < 18; ++c) list.AddColumn("C", 100);
+    list.SetSortKey(6);
+    list.SetSorted(true);
+    using Text = controls::ListView::SubItemText;
+    for (const auto& doc : docs) {
+      const int32_t status = Variant(doc->Status()).ToInteger();
+      const std::string_view status_name = DocumentUtilities::StatusName(status);
+      const std::string_view v[6] = {doc->Name(), doc->DiagramClass(), doc->CaseName(),
+                                     doc->Revision(), status_name, {}};
+      const std::array<Text, 17> subs = {v[1], v[2], v[3], v[4], v[5],
+                                         Text("B", v[0]), Text("A", v[0]), Text("B", v[1]),
+                                         Text("A", v[1]), Text("B", v[2]), Text("A", v[2]),
+                                         Text("B", v[3]), Text("A", v[3]), Text("B", v[4]),
+                                         Text("A", v[4]), Text("B", v[5]), Text("A", v[5])};
+      list.AddRow(doc->Key(), doc->Name(), "Document", "Document", subs);
+    }
+    list.SetSortKey(14);
+    benchmark::DoNotOptimize(&list.Item(1));
+    const int64_t held = heap::Live() - before;
+    return static_cast<double>(held) / docs.Count();
+  }
+}
+
+double PlainVectorBytesPerRow() {
+  const auto& docs = *Drawings().workgroup->Documents();
+  const int64_t before = heap::Live();
+  std::vector<std::array<std::string, 6>> rows;
+  rows.reserve(static_cast<size_t>(docs.Count()));
+  for (const auto& doc : docs)
+    rows.push_back({doc->Name(), doc->DiagramClass(), doc->CaseName(), doc->Revision(),
+                    std::string(DocumentUtilities::StatusName(Variant(doc->Status()).ToInteger())),
+                    std::string()});
+  return static_cast<double>(heap::Live() - before) / docs.Count();
+}
+
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -258,5 +359,14 @@ int main(int argc, char** argv) {
   PrintRatio("refresh, 10,000 selected", "BM_RefreshWithSelection", "BM_Rebuild", 1.3);
   PrintRatio("worst pattern vs prefix", "BM_WorstPatternLongNames", "BM_PrefixPatternLongNames",
              3.0);
+
+  const double window = WindowBytesPerRow(), stored = StoredTextsBytesPerRow(),
+               plain = PlainVectorBytesPerRow();
+  std::printf("\nHeap a row (bytes, same run):\n");
+  std::printf("%-36s %8.1f\n", "the window's list", window);
+  std::printf("%-36s %8.1f  (window / this = %.2f)\n", "control with all 18 texts stored", stored,
+              window / stored);
+  std::printf("%-36s %8.1f  (window / this = %.2f)\n", "plain vector of the six texts", plain,
+              window / plain);
   return 0;
 }

@@ -48,8 +48,12 @@ std::shared_ptr<ListItem> ListItem::Share() {
   return std::shared_ptr<ListItem>(block_->shared_from_this(), this);
 }
 
+const std::string& ListItem::Icon() const { return block_->shared->icons[icon_]; }
+const std::string& ListItem::SmallIcon() const { return block_->shared->icons[small_icon_]; }
+
 void ListItem::SetText(std::string text) {
   text_ = std::move(text);
+  derived_.reset();
   if (owner_) owner_->RowTextChanged(0);
 }
 
@@ -72,11 +76,21 @@ std::string_view ListItem::Sub(size_t slot) const {
 
 std::string_view ListItem::SubItems(int index) const {
   if (index < 1 || (owner_ && index >= owner_->ColumnCount())) throw errors::InvalidPropertyValue();
-  return Sub(static_cast<size_t>(index - 1));
+  const ListRowShared::Rule* rule = block_ ? block_->shared->RuleOf(index) : nullptr;
+  if (!rule) return Sub(static_cast<size_t>(index - 1));
+  if (!derived_) derived_ = std::make_unique<std::deque<std::pair<int, std::string>>>();
+  for (const auto& [i, text] : *derived_)
+    if (i == index) return text;
+  const bool marked = Stored(rule->marker) == rule->marker_text;
+  std::string text = marked ? rule->marked_prefix : rule->plain_prefix;
+  text += Stored(rule->source);
+  return derived_->emplace_back(index, std::move(text)).second;
 }
 
 void ListItem::SetSubItem(int index, std::string text) {
   if (index < 1 || (owner_ && index >= owner_->ColumnCount())) throw errors::InvalidPropertyValue();
+  if (block_ && block_->shared->RuleOf(index)) throw errors::PropertyReadOnly();
+  derived_.reset();
   const size_t slot = static_cast<size_t>(index - 1);
   if (slot >= sub_count_) {
     // The header gains an entry for this slot and any unset before it (empty
@@ -135,17 +149,37 @@ ListItem& ListView::NewRow(std::string_view key, std::string_view text, std::str
   if (b == blocks_.size()) {
     blocks_.push_back(std::make_shared<ListRowBlock>());
     blocks_.back()->number = b;
+    blocks_.back()->shared = shared_;
   }
   ListItem& item = blocks_[b]->rows[used_slots_ % kBlockRows];
+  const uint16_t icon_number = IconNumber(icon);
+  const uint16_t small_icon_number = small_icon == icon ? icon_number : IconNumber(small_icon);
   // A reused row keeps its buffers: the assignments below allocate only when
   // a text outgrows them. The slot is not handed out until AddRowDone.
   item.key_.assign(key);
   item.text_.assign(text);
-  item.icon_.assign(icon);
-  item.small_icon_.assign(small_icon);
+  item.icon_ = icon_number;
+  item.small_icon_ = small_icon_number;
   item.subs_.clear();
   item.sub_count_ = 0;
+  item.derived_.reset();
   return item;
+}
+
+// Rows mostly share a few icons: the last key found is tried first.
+uint16_t ListView::IconNumber(std::string_view key) {
+  ListRowShared& shared = *shared_;
+  if (key.empty()) return 0;
+  if (shared.icons[last_icon_] == key) return last_icon_;
+  auto it = shared.icon_numbers.find(std::string(key));
+  if (it == shared.icon_numbers.end()) {
+    if (shared.icons.size() > UINT16_MAX) throw errors::InvalidPropertyValue();
+    const auto number = static_cast<uint16_t>(shared.icons.size());
+    shared.icons.emplace_back(key);
+    it = shared.icon_numbers.emplace(std::string(key), number).first;
+  }
+  last_icon_ = it->second;
+  return last_icon_;
 }
 
 void ListView::AddRowDone(ListItem& item, uint32_t key_hash) {
@@ -180,6 +214,9 @@ ListItem& ListView::AddRow(std::string_view key, std::string_view text, std::str
                            std::string_view small_icon, std::span<const SubItemText> sub_items) {
   if (!sub_items.empty() && static_cast<int64_t>(sub_items.size()) >= ColumnCount())
     throw errors::InvalidPropertyValue();
+  if (shared_->first_derived != 0 &&
+      static_cast<int64_t>(sub_items.size()) >= shared_->first_derived)
+    throw errors::PropertyReadOnly();
   // The key's slot in the index is far away in memory at many rows: it is
   // fetched while the texts are copied, and used only then.
   const uint32_t hash = HashIndex::Hash(key);
