@@ -62,8 +62,16 @@ const std::vector<uint32_t>& StableSorter::Sort(std::span<const std::string_view
   auto tail = [&](uint32_t row) { return keys[row].substr(common); };
   for (size_t begin = 0, end; begin < n; begin = end) {
     end = begin + 1;
-    while (end < n && entries_[end].head == entries_[begin].head) ++end;
-    if (end - begin < 2) continue;
+    // A column of few distinct values (a status, a revision) makes long
+    // runs of keys the head holds whole: such a run is of equal keys, and
+    // the radix sort left it in input order already.
+    const size_t length = keys[entries_[begin].row].size();
+    bool all_equal = length <= common + 8;
+    while (end < n && entries_[end].head == entries_[begin].head) {
+      all_equal = all_equal && keys[entries_[end].row].size() == length;
+      ++end;
+    }
+    if (end - begin < 2 || all_equal) continue;
     std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(begin),
               entries_.begin() + static_cast<std::ptrdiff_t>(end),
               [&](const Entry& a, const Entry& b) {

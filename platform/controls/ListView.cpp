@@ -154,18 +154,30 @@ std::vector<ListItem*> ListView::SelectedItems() const {
   if (selected_count_ == 0) return out;
   // The usual case, one selected row that has the focus, needs no walk.
   if (selected_count_ == 1 && focused_ && focused_->selected_) return {focused_};
+  // The rows are walked in memory order, which reads them in sequence where
+  // display order after a sort would jump about, and then put in display
+  // order by their positions.
+  EnsureOrder();
   out.reserve(static_cast<size_t>(selected_count_));
-  for (auto& r : Items())
-    if (r->selected_) out.push_back(r.get());
+  ForEachSlot([&](ListItem& r) {
+    if (r.selected_ && r.owner_ == this) out.push_back(&r);
+  });
+  std::sort(out.begin(), out.end(), [](const ListItem* a, const ListItem* b) {
+    return ListRowBlock::Pos(*a) < ListRowBlock::Pos(*b);
+  });
   return out;
 }
 
 ListItem* ListView::SelectedItem() const {
   if (selected_count_ == 0) return nullptr;
   if (focused_ && focused_->selected_) return focused_;
-  for (auto& r : Items())
-    if (r->selected_) return r.get();
-  return nullptr;
+  EnsureOrder();
+  ListItem* first = nullptr;
+  ForEachSlot([&](ListItem& r) {
+    if (r.selected_ && r.owner_ == this && (!first || ListRowBlock::Pos(r) < ListRowBlock::Pos(*first)))
+      first = &r;
+  });
+  return first;
 }
 
 void ListView::SetSelectedItem(ListItem* item) {
