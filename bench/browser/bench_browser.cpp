@@ -162,9 +162,9 @@ void BM_PlainSort(benchmark::State& state) {
   }
 }
 
-// The list control alone, filled with the same 18 texts a row as the
-// window's rebuild (in one AddRow a row, as the window does) and sorted the
-// same way: what the control costs.
+// The list control alone, filled with 18 stored texts a row (in one AddRow
+// a row) and sorted on one of them: what the control costs when nothing is
+// derived.
 void BM_ListViewOnly(benchmark::State& state) {
   const auto& docs = *Drawings().workgroup->Documents();
   controls::ListView list(nullptr, controls::ControlDecl{.kind = controls::Kind::ListView,
@@ -351,9 +351,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   std::printf("\nRatios (same run):\n");
-  PrintRatio("rebuild, default filter", "BM_Rebuild", "BM_PlainVector", 3.0);
-  PrintRatio("list control alone (diagnostic)", "BM_ListViewOnly", "BM_PlainVector", 3.0);
-  PrintRatio("rebuild vs list control alone", "BM_Rebuild", "BM_ListViewOnly", 1.5);
+  PrintRatio("rebuild, default filter", "BM_Rebuild", "BM_PlainVector", 1.5);
+  PrintRatio("18 stored texts a row (diagnostic)", "BM_ListViewOnly", "BM_PlainVector", 3.0);
   PrintRatio("rebuild, name pattern", "BM_RebuildWithPattern", "BM_PlainVector", 3.0);
   PrintRatio("header click re-sort", "BM_HeaderClickResort", "BM_PlainSort", 1.5);
   PrintRatio("refresh, 10,000 selected", "BM_RefreshWithSelection", "BM_Rebuild", 1.3);

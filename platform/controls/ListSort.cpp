@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace qn::controls {
 
@@ -10,6 +12,12 @@ namespace {
 // The first 8 bytes of text as a big-endian integer, zero-padded: integers
 // compare as the bytes do.
 uint64_t Head(std::string_view text) {
+  if (text.size() >= 8) {
+    uint64_t h;
+    std::memcpy(&h, text.data(), 8);
+    if constexpr (std::endian::native == std::endian::little) h = __builtin_bswap64(h);
+    return h;
+  }
   uint64_t h = 0;
   for (size_t i = 0; i < 8; ++i)
     h = (h << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);

@@ -208,7 +208,7 @@ class ListView : public Control {
   struct DerivedSubItem {
     int source = 0;
     int marker = 1;
-    std::string marker_text, marked_prefix, plain_prefix;
+    std::string marker_text{}, marked_prefix{}, plain_prefix{};
   };
   void DeriveSubItem(int index, DerivedSubItem rule);
   bool IsDerived(int index) const;
