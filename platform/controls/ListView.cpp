@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "platform/controls/Errors.h"
 #include "platform/controls/Form.h"
@@ -155,16 +156,19 @@ std::vector<ListItem*> ListView::SelectedItems() const {
   // The usual case, one selected row that has the focus, needs no walk.
   if (selected_count_ == 1 && focused_ && focused_->selected_) return {focused_};
   // The rows are walked in memory order, which reads them in sequence where
-  // display order after a sort would jump about, and then put in display
-  // order by their positions.
+  // display order after a sort would jump about; their positions, marked in
+  // a bit set, then give display order.
   EnsureOrder();
+  std::vector<uint64_t> at((rows_.size() + 63) / 64);
+  ForEachSlot([&](const ListItem& r) {
+    if (!r.selected_ || r.owner_ != this) return;
+    const uint32_t pos = ListRowBlock::Pos(r);
+    at[pos / 64] |= uint64_t{1} << (pos % 64);
+  });
   out.reserve(static_cast<size_t>(selected_count_));
-  ForEachSlot([&](ListItem& r) {
-    if (r.selected_ && r.owner_ == this) out.push_back(&r);
-  });
-  std::sort(out.begin(), out.end(), [](const ListItem* a, const ListItem* b) {
-    return ListRowBlock::Pos(*a) < ListRowBlock::Pos(*b);
-  });
+  for (size_t w = 0; w < at.size(); ++w)
+    for (uint64_t bits = at[w]; bits != 0; bits &= bits - 1)
+      out.push_back(rows_[w * 64 + static_cast<size_t>(std::countr_zero(bits))].get());
   return out;
 }
 
