@@ -16,10 +16,10 @@
 
 namespace qn::controls {
 
-// 256 rows of 128 bytes: a block is one allocation of some 33 KB.
+// 256 rows of 112 bytes: a block is one allocation of some 30 KB.
 inline constexpr size_t kBlockRows = 256;
 
-static_assert(sizeof(ListItem) == 128, "a row is two cache lines");
+static_assert(sizeof(ListItem) == 112, "a row is 112 bytes");
 
 // What a row reads from its list rather than storing: the rules of the
 // derived sub-items and the icon keys. The list and each of its blocks hold

@@ -58,20 +58,73 @@ void ListItem::SetText(std::string text) {
 }
 
 uint32_t ListItem::SubEnd(size_t slot) const {
-  uint32_t end;
-  std::memcpy(&end, subs_.data() + slot * sizeof end, sizeof end);
-  return end;
-}
-
-void ListItem::SetSubEnd(size_t slot, uint32_t end) {
-  std::memcpy(subs_.data() + slot * sizeof end, &end, sizeof end);
+  const char* at = subs_.get() + (slot << end_width_);
+  switch (end_width_) {
+    case 0:
+      return static_cast<unsigned char>(*at);
+    case 1: {
+      uint16_t end;
+      std::memcpy(&end, at, sizeof end);
+      return end;
+    }
+    default: {
+      uint32_t end;
+      std::memcpy(&end, at, sizeof end);
+      return end;
+    }
+  }
 }
 
 std::string_view ListItem::Sub(size_t slot) const {
   if (slot >= sub_count_) return {};
   const uint32_t begin = slot == 0 ? 0 : SubEnd(slot - 1);
-  const char* texts = subs_.data() + sub_count_ * sizeof(uint32_t);
+  const char* texts = subs_.get() + (static_cast<size_t>(sub_count_) << end_width_);
   return std::string_view(texts + begin, SubEnd(slot) - begin);
+}
+
+template <class Pieces>
+void ListItem::StoreSubs(size_t count, Pieces piece, bool from_own_buffer) {
+  size_t length = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const auto [first, second] = piece(i);
+    length += first.size() + second.size();
+  }
+  if (length > UINT32_MAX) throw errors::InvalidPropertyValue();
+  // The ends take as few bytes as the texts' length allows: most rows'
+  // texts are short, and one byte an end keeps them in the smallest block.
+  const uint32_t width = length <= UINT8_MAX ? 0 : length <= UINT16_MAX ? 1 : 2;
+  const size_t header = count << width;
+  const size_t total = header + length;
+  if (total > UINT32_MAX) throw errors::InvalidPropertyValue();
+  std::unique_ptr<char[]> fresh;
+  char* buffer = subs_.get();
+  // Pieces may be views into this buffer (an edit of one sub-item): a new
+  // buffer then, as when the old one is too small.
+  if (total > subs_capacity_ || from_own_buffer) {
+    fresh.reset(new char[std::max<size_t>(total, 1)]);
+    buffer = fresh.get();
+  }
+  char* out = buffer + header;
+  for (size_t i = 0; i < count; ++i) {
+    const auto [first, second] = piece(i);
+    out = CopyText(CopyText(out, first), second);
+    const auto end = static_cast<uint32_t>(out - (buffer + header));
+    char* at = buffer + (i << width);
+    if (width == 0) {
+      *at = static_cast<char>(end);
+    } else if (width == 1) {
+      const auto e = static_cast<uint16_t>(end);
+      std::memcpy(at, &e, sizeof e);
+    } else {
+      std::memcpy(at, &end, sizeof end);
+    }
+  }
+  if (fresh) {
+    subs_ = std::move(fresh);
+    subs_capacity_ = static_cast<uint32_t>(std::max<size_t>(total, 1));
+  }
+  sub_count_ = static_cast<uint32_t>(count);
+  end_width_ = width;
 }
 
 std::string_view ListItem::SubItems(int index) const {
@@ -91,26 +144,13 @@ void ListItem::SetSubItem(int index, std::string text) {
   if (index < 1 || (owner_ && index >= owner_->ColumnCount())) throw errors::InvalidPropertyValue();
   if (block_ && block_->shared->RuleOf(index)) throw errors::PropertyReadOnly();
   derived_.reset();
+  // The row's texts are written again around the new one (empty ones for
+  // any unset before it): edits are rare, rows many.
   const size_t slot = static_cast<size_t>(index - 1);
-  if (slot >= sub_count_) {
-    // The header gains an entry for this slot and any unset before it (empty
-    // texts), and the text goes at the end.
-    const uint32_t length = sub_count_ == 0 ? 0 : SubEnd(sub_count_ - 1);
-    const size_t added = slot + 1 - sub_count_;
-    if (subs_.empty() && owner_ && owner_->ColumnCount() > 1)  // one allocation for the row's texts
-      subs_.reserve((text.size() + 16) * static_cast<size_t>(owner_->ColumnCount() - 1));
-    subs_.insert(sub_count_ * sizeof(uint32_t), added * sizeof(uint32_t), '\0');
-    sub_count_ = static_cast<uint32_t>(slot + 1);
-    for (size_t i = slot + 1 - added; i < slot; ++i) SetSubEnd(i, length);
-    subs_ += text;
-    SetSubEnd(slot, static_cast<uint32_t>(length + text.size()));
-  } else {
-    const uint32_t begin = slot == 0 ? 0 : SubEnd(slot - 1);
-    const uint32_t old_length = SubEnd(slot) - begin;
-    subs_.replace(sub_count_ * sizeof(uint32_t) + begin, old_length, text);
-    const auto delta = static_cast<uint32_t>(text.size()) - old_length;  // modulo 2^32
-    for (size_t i = slot; i < sub_count_; ++i) SetSubEnd(i, SubEnd(i) + delta);
-  }
+  const size_t count = std::max<size_t>(sub_count_, slot + 1);
+  StoreSubs(count, [&](size_t i) {
+    return std::pair<std::string_view, std::string_view>(i == slot ? std::string_view(text) : Sub(i), {});
+  }, /*from_own_buffer=*/true);
   if (owner_) owner_->RowTextChanged(index);
 }
 
@@ -160,7 +200,6 @@ ListItem& ListView::NewRow(std::string_view key, std::string_view text, std::str
   item.text_.assign(text);
   item.icon_ = icon_number;
   item.small_icon_ = small_icon_number;
-  item.subs_.clear();
   item.sub_count_ = 0;
   item.derived_.reset();
   return item;
@@ -222,19 +261,9 @@ ListItem& ListView::AddRow(std::string_view key, std::string_view text, std::str
   const uint32_t hash = HashIndex::Hash(key);
   if (!key.empty()) by_key_.Prefetch(hash);
   ListItem& item = NewRow(key, text, icon, small_icon);
-  const size_t header = sub_items.size() * sizeof(uint32_t);
-  size_t total = header;
-  for (const SubItemText& t : sub_items) total += t.first.size() + t.second.size();
-  // One resize, then plain copies: no capacity check a piece.
-  item.subs_.resize(total);
-  item.sub_count_ = static_cast<uint32_t>(sub_items.size());
-  char* const texts = item.subs_.data() + header;
-  char* out = texts;
-  for (size_t i = 0; i < sub_items.size(); ++i) {
-    const SubItemText& t = sub_items[i];
-    out = CopyText(CopyText(out, t.first), t.second);
-    item.SetSubEnd(i, static_cast<uint32_t>(out - texts));
-  }
+  item.StoreSubs(sub_items.size(), [&](size_t i) {
+    return std::pair<std::string_view, std::string_view>(sub_items[i].first, sub_items[i].second);
+  }, /*from_own_buffer=*/false);
   AddRowDone(item, hash);
   return item;
 }

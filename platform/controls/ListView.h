@@ -102,8 +102,8 @@ inline constexpr int kSortDescending = 1;
 inline constexpr int kLabelEditAutomatic = 0;
 inline constexpr int kLabelEditManual = 1;
 
-// Two cache lines a row.
-class alignas(64) ListItem {
+// 112 bytes a row, and one allocation for its stored sub-items.
+class ListItem {
  public:
   ListItem(const ListItem&) = delete;
   ListItem& operator=(const ListItem&) = delete;
@@ -134,14 +134,17 @@ class alignas(64) ListItem {
   // The derived sub-items read since the row's texts last changed, so that
   // a view of one stays valid as long as a stored one would.
   mutable std::unique_ptr<std::deque<std::pair<int, std::string>>> derived_;
-  uint32_t sub_count_ : 31 = 0;  // sub-items 1..sub_count_ are stored; the later ones read empty
+  // All stored sub-items in one buffer, one allocation a row: first the end
+  // of each one's text (sub_count_ numbers of 1, 2 or 4 bytes, as the texts'
+  // length needs, counted from the end of that header), then the texts one
+  // after the other. A reused row keeps its buffer.
+  std::unique_ptr<char[]> subs_;
+  uint32_t subs_capacity_ = 0;
+  uint32_t sub_count_ : 29 = 0;  // sub-items 1..sub_count_ are stored; the later ones read empty
+  uint32_t end_width_ : 2 = 0;   // an end takes 1 << end_width_ bytes
   uint32_t selected_ : 1 = 0;
   // Numbers in the list's table of icon keys (ListRowShared::icons).
   uint16_t icon_ = 0, small_icon_ = 0;
-  // All stored sub-items in one buffer, one allocation a row: first the end
-  // of each one's text (sub_count_ uint32s, counted from the end of that
-  // header), then the texts one after the other.
-  std::string subs_;
   std::string key_, text_;
   // Column 0 is the row text, k sub-item k as stored.
   std::string_view Stored(int column) const {
@@ -149,7 +152,10 @@ class alignas(64) ListItem {
   }
   std::string_view Sub(size_t slot) const;
   uint32_t SubEnd(size_t slot) const;
-  void SetSubEnd(size_t slot, uint32_t end);
+  // Stores count texts as sub-items 1..count; piece(i) gives text i as two
+  // views that are joined (ListRows.cpp).
+  template <class Pieces>
+  void StoreSubs(size_t count, Pieces piece, bool from_own_buffer);
 };
 
 class ColumnHeader {

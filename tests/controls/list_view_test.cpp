@@ -292,6 +292,22 @@ TEST_F(ListOrder, SubItemsKeepTheirTextsThroughEdits) {
   EXPECT_THROW(list.AddItem("", "unkeyed").SetSubItem(5, "x"), qn::Error);
   ListItem& fresh = list.AddItem("r", "again");
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(fresh.SubItems(i), "") << i;
+  // Texts of every length across the sizes a row's buffer switches at
+  // (its ends take 1, 2 or 4 bytes), added whole and edited, in a reused row.
+  for (size_t length : {0u, 100u, 255u, 256u, 40000u, 65535u, 65536u, 200000u}) {
+    SCOPED_TRACE(length);
+    const std::string a(length / 2, 'a'), b(length - length / 2, 'b');
+    list.ClearItems();
+    ListItem& r = list.AddRow("r", "row", {}, {}, std::vector<Text>{Text(a), Text("x", b)});
+    EXPECT_EQ(r.SubItems(1), a);
+    EXPECT_EQ(r.SubItems(2), "x" + b);
+    r.SetSubItem(4, b);
+    r.SetSubItem(1, "short");
+    EXPECT_EQ(r.SubItems(1), "short");
+    EXPECT_EQ(r.SubItems(2), "x" + b);
+    EXPECT_EQ(r.SubItems(3), "");
+    EXPECT_EQ(r.SubItems(4), b);
+  }
 }
 
 // The list's key index under the shared churn: the list sorted by text (the
