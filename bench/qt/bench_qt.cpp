@@ -159,7 +159,7 @@ struct DocumentList : Window {
 // From the click on header c to the window painted in the new order; each
 // click turns the order of that column round.
 void BM_HeaderClickPainted(benchmark::State& state) {
-  static DocumentList w;
+  DocumentList w;
   const int column = static_cast<int>(state.range(0));
   QHeaderView* header = w.window->ListOf("lst")->Report()->horizontalHeader();
   for (auto _ : state) {
@@ -316,8 +316,8 @@ int main(int argc, char** argv) {
     std::printf("%-40s %5.2f  (goal <= 1.50)%s\n", "header click, worst column vs Name",
                 worst / name->second, worst / name->second <= 1.5 ? "" : "  MISSED");
   PrintRatio("ours vs standard items (uniform rows)", "BM_OursRebuildAndPaint/manual_time",
-             "BM_StandardItemModel/1/manual_time", 0.25);
+             "BM_StandardItemModel/1/manual_time", 0.1);
   PrintRatio("ours vs standard items (default view)", "BM_OursRebuildAndPaint/manual_time",
-             "BM_StandardItemModel/0/manual_time", 0.25);
+             "BM_StandardItemModel/0/manual_time", 0.1);
   return 0;
 }

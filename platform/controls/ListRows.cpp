@@ -57,31 +57,6 @@ void ListItem::SetText(std::string text) {
   if (owner_) owner_->RowTextChanged(0);
 }
 
-uint32_t ListItem::SubEnd(size_t slot) const {
-  const char* at = subs_.get() + (slot << end_width_);
-  switch (end_width_) {
-    case 0:
-      return static_cast<unsigned char>(*at);
-    case 1: {
-      uint16_t end;
-      std::memcpy(&end, at, sizeof end);
-      return end;
-    }
-    default: {
-      uint32_t end;
-      std::memcpy(&end, at, sizeof end);
-      return end;
-    }
-  }
-}
-
-std::string_view ListItem::Sub(size_t slot) const {
-  if (slot >= sub_count_) return {};
-  const uint32_t begin = slot == 0 ? 0 : SubEnd(slot - 1);
-  const char* texts = subs_.get() + (static_cast<size_t>(sub_count_) << end_width_);
-  return std::string_view(texts + begin, SubEnd(slot) - begin);
-}
-
 template <class Pieces>
 void ListItem::StoreSubs(size_t count, Pieces piece, bool from_own_buffer) {
   size_t length = 0;
@@ -312,6 +287,23 @@ ListItem* ListView::FindItem(std::string_view key) const {
   const uint32_t slot =
       by_key_.Find(HashIndex::Hash(key), [&](uint32_t s) { return RowAt(s).key_ == key; });
   return slot == HashIndex::kNone ? nullptr : &RowAt(slot);
+}
+
+std::vector<ListItem*> ListView::FindItems(std::span<const std::string> keys) const {
+  std::vector<uint32_t> hashes(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    hashes[i] = HashIndex::Hash(keys[i]);
+    if (!keys[i].empty()) by_key_.Prefetch(hashes[i]);
+  }
+  std::vector<ListItem*> found(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].empty()) continue;
+    const std::string& key = keys[i];
+    const uint32_t slot =
+        by_key_.Find(hashes[i], [&](uint32_t s) { return RowAt(s).key_ == key; });
+    if (slot != HashIndex::kNone) found[i] = &RowAt(slot);
+  }
+  return found;
 }
 
 void ListView::Detach(ListItem& item) {

@@ -71,12 +71,12 @@ const std::vector<uint32_t>& StableSorter::Sort(std::span<const std::string_view
   for (size_t begin = 0, end; begin < n; begin = end) {
     end = begin + 1;
     // A column of few distinct values (a status, a revision) makes long
-    // runs of keys the head holds whole: such a run is of equal keys, and
-    // the radix sort left it in input order already.
-    const size_t length = keys[entries_[begin].row].size();
-    bool all_equal = length <= common + 8;
+    // runs of one key: the radix sort left such a run in input order
+    // already, and telling it apart costs a pass, not a sort.
+    const std::string_view first = tail(entries_[begin].row);
+    bool all_equal = true;
     while (end < n && entries_[end].head == entries_[begin].head) {
-      all_equal = all_equal && keys[entries_[end].row].size() == length;
+      all_equal = all_equal && tail(entries_[end].row) == first;
       ++end;
     }
     if (end - begin < 2 || all_equal) continue;

@@ -27,21 +27,24 @@ constexpr std::array<unsigned char, 256> MakeLower() {
 }
 constexpr auto kLower = MakeLower();
 
-// Appends text folded for comparison: ASCII through the table, anything
-// else through ICU.
-void AppendFolded(std::string& out, std::string_view text) {
+// Appends the join of a and b folded for comparison: ASCII through the
+// table, anything else through ICU.
+void AppendFolded(std::string& out, std::string_view a, std::string_view b = {}) {
   const size_t start = out.size();
-  out.resize(start + text.size());
+  out.resize(start + a.size() + b.size());
   unsigned char high = 0;
   char* dst = out.data() + start;
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    high |= c;
-    *dst++ = static_cast<char>(kLower[c]);
+  for (std::string_view text : {a, b}) {
+    for (char ch : text) {
+      auto c = static_cast<unsigned char>(ch);
+      high |= c;
+      *dst++ = static_cast<char>(kLower[c]);
+    }
   }
   if (high & 0x80) {
     out.resize(start);
-    out += qn::text::FoldCase(text);
+    out += qn::text::FoldCase(a);
+    out += qn::text::FoldCase(b);
   }
 }
 
@@ -277,12 +280,14 @@ void ListView::SortNow() const {
   // order: the sort then reads bytes that sit together instead of chasing
   // every row. A derived key is made here as it would read. The storage is
   // the sort's alone and goes with it: a list at rest holds only its rows.
-  struct KeySpan {
-    size_t offset, length;
+  struct Gathered {
+    size_t offset;
+    uint32_t length;
+    uint32_t slot;  // the row's slot
   };
   std::string keys;
-  std::vector<KeySpan> spans(n);     // by position before the sort
-  std::vector<uint32_t> slots(n);    // by position before the sort: the row's slot
+  keys.reserve(n * 16);
+  std::vector<Gathered> gathered(n);  // by position before the sort
   uint32_t slot = 0;
   ForEachSlot([&](const ListItem& r) {
     const uint32_t this_slot = slot++;
@@ -290,24 +295,21 @@ void ListView::SortNow() const {
     const size_t offset = keys.size();
     if (rule) {
       const bool marked = r.Stored(rule->marker) == rule->marker_text;
-      AppendFolded(keys, marked ? rule->marked_prefix : rule->plain_prefix);
-      AppendFolded(keys, r.Stored(rule->source));
+      AppendFolded(keys, marked ? rule->marked_prefix : rule->plain_prefix, r.Stored(rule->source));
     } else {
       AppendFolded(keys, r.Stored(key));
     }
-    const uint32_t pos = ListRowBlock::Pos(r);
-    spans[pos] = {offset, keys.size() - offset};
-    slots[pos] = this_slot;
+    gathered[ListRowBlock::Pos(r)] = {offset, static_cast<uint32_t>(keys.size() - offset), this_slot};
   });
   std::vector<std::string_view> views(n);
-  for (size_t i = 0; i < n; ++i) views[i] = std::string_view(keys.data() + spans[i].offset, spans[i].length);
-  spans = {};
+  for (size_t i = 0; i < n; ++i)
+    views[i] = std::string_view(keys.data() + gathered[i].offset, gathered[i].length);
   StableSorter sorter;
   const std::vector<uint32_t>& order = sorter.Sort(views, sort_order_ == kSortDescending);
   std::vector<std::shared_ptr<ListItem>> sorted_rows;
   sorted_rows.reserve(n);
   for (uint32_t from : order) {
-    const uint32_t s = slots[from];
+    const uint32_t s = gathered[from].slot;
     blocks_[s / kBlockRows]->pos[s % kBlockRows] = static_cast<uint32_t>(sorted_rows.size());
     sorted_rows.push_back(std::move(rows_[from]));
   }

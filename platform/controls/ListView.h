@@ -79,6 +79,7 @@
 #include <memory>
 #include <string>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -150,8 +151,25 @@ class ListItem {
   std::string_view Stored(int column) const {
     return column == 0 ? std::string_view(text_) : Sub(static_cast<size_t>(column - 1));
   }
-  std::string_view Sub(size_t slot) const;
-  uint32_t SubEnd(size_t slot) const;
+  // Inline: the sort and the selection read them for every row.
+  std::string_view Sub(size_t slot) const {
+    if (slot >= sub_count_) return {};
+    const uint32_t begin = slot == 0 ? 0 : SubEnd(slot - 1);
+    const char* texts = subs_.get() + (static_cast<size_t>(sub_count_) << end_width_);
+    return std::string_view(texts + begin, SubEnd(slot) - begin);
+  }
+  uint32_t SubEnd(size_t slot) const {
+    const char* at = subs_.get() + (slot << end_width_);
+    if (end_width_ == 0) return static_cast<unsigned char>(*at);
+    if (end_width_ == 1) {
+      uint16_t end;
+      std::memcpy(&end, at, sizeof end);
+      return end;
+    }
+    uint32_t end;
+    std::memcpy(&end, at, sizeof end);
+    return end;
+  }
   // Stores count texts as sub-items 1..count; piece(i) gives text i as two
   // views that are joined (ListRows.cpp).
   template <class Pieces>
@@ -222,6 +240,9 @@ class ListView : public Control {
   ListItem& Item(int index) const;
   ListItem& Item(std::string_view key) const;
   ListItem* FindItem(std::string_view key) const;
+  // FindItem for each key, the lookups stepping together over all the keys
+  // so that their reads of memory overlap (a selection restored by key).
+  std::vector<ListItem*> FindItems(std::span<const std::string> keys) const;
   void RemoveItem(int index);
   void RemoveItem(std::string_view key);
   void ClearItems();
