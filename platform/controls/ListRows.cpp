@@ -53,7 +53,7 @@ const std::string& ListItem::SmallIcon() const { return block_->shared->icons[sm
 
 void ListItem::SetText(std::string text) {
   text_ = std::move(text);
-  derived_.reset();
+  derived_.clear();
   if (owner_) owner_->RowTextChanged(0);
 }
 
@@ -106,19 +106,18 @@ std::string_view ListItem::SubItems(int index) const {
   if (index < 1 || (owner_ && index >= owner_->ColumnCount())) throw errors::InvalidPropertyValue();
   const ListRowShared::Rule* rule = block_ ? block_->shared->RuleOf(index) : nullptr;
   if (!rule) return Sub(static_cast<size_t>(index - 1));
-  if (!derived_) derived_ = std::make_unique<std::deque<std::pair<int, std::string>>>();
-  for (const auto& [i, text] : *derived_)
+  for (const auto& [i, text] : derived_)
     if (i == index) return text;
   const bool marked = Stored(rule->marker) == rule->marker_text;
   std::string text = marked ? rule->marked_prefix : rule->plain_prefix;
   text += Stored(rule->source);
-  return derived_->emplace_back(index, std::move(text)).second;
+  return derived_.emplace_front(index, std::move(text)).second;
 }
 
 void ListItem::SetSubItem(int index, std::string text) {
   if (index < 1 || (owner_ && index >= owner_->ColumnCount())) throw errors::InvalidPropertyValue();
   if (block_ && block_->shared->RuleOf(index)) throw errors::PropertyReadOnly();
-  derived_.reset();
+  derived_.clear();
   // The row's texts are written again around the new one (empty ones for
   // any unset before it): edits are rare, rows many.
   const size_t slot = static_cast<size_t>(index - 1);
@@ -176,7 +175,7 @@ ListItem& ListView::NewRow(std::string_view key, std::string_view text, std::str
   item.icon_ = icon_number;
   item.small_icon_ = small_icon_number;
   item.sub_count_ = 0;
-  item.derived_.reset();
+  item.derived_.clear();
   return item;
 }
 

@@ -118,7 +118,7 @@ void ListView::ClearColumns() {
     const bool sorted_on_derived = SortDependsOn(-1);
     shared_->rules.clear();
     shared_->first_derived = 0;
-    ForEachSlot([](ListItem& r) { r.derived_.reset(); });
+    ForEachSlot([](ListItem& r) { r.derived_.clear(); });
     if (sorted_on_derived) order_dirty_ = true;
   }
   Notify(ChangeKind::Columns);
@@ -138,7 +138,7 @@ void ListView::DeriveSubItem(int index, DerivedSubItem rule) {
   rules[static_cast<size_t>(index)] = ListRowShared::Rule(std::move(rule));
   if (shared_->first_derived == 0 || index < shared_->first_derived) shared_->first_derived = index;
   // What rows made of the old texts is stale.
-  ForEachSlot([](ListItem& r) { r.derived_.reset(); });
+  ForEachSlot([](ListItem& r) { r.derived_.clear(); });
   if (sorted_ && sort_key_ == index) order_dirty_ = true;
   Notify(ChangeKind::Rows);
 }

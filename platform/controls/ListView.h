@@ -74,7 +74,7 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
+#include <forward_list>
 #include <functional>
 #include <memory>
 #include <string>
@@ -134,7 +134,7 @@ class ListItem {
   ListRowBlock* block_ = nullptr;  // where the row lives; a share holds the block
   // The derived sub-items read since the row's texts last changed, so that
   // a view of one stays valid as long as a stored one would.
-  mutable std::unique_ptr<std::deque<std::pair<int, std::string>>> derived_;
+  mutable std::forward_list<std::pair<int, std::string>> derived_;
   // All stored sub-items in one buffer, one allocation a row: first the end
   // of each one's text (sub_count_ numbers of 1, 2 or 4 bytes, as the texts'
   // length needs, counted from the end of that header), then the texts one
