@@ -11,6 +11,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -129,6 +130,13 @@ Window& LongNames() {
   return w;
 }
 
+// The rows a user selected before a refresh: every tenth, 10,000 in all.
+void SelectEveryTenth(controls::ListView& list) {
+  const auto& rows = list.Items();
+  for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(kSelected) * 10; i += 10)
+    rows[i]->SetSelected(true);
+}
+
 std::map<std::string, double>& Seconds() {
   static std::map<std::string, double> results;
   return results;
@@ -220,15 +228,65 @@ void BM_RefreshWithSelection(benchmark::State& state) {
   Window& w = Drawings();
   w.SetPattern("");
   w.Rebuild();
-  const auto& rows = w.list().Items();
-  for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(kSelected) * 10; i += 10)
-    rows[i]->SetSelected(true);
+  SelectEveryTenth(w.list());
   if (w.list().SelectedCount() < kSelected) state.SkipWithError("selection not set up");
   for (auto _ : state) {
     w.window->RefreshWorkgroup(w.workgroup);
     benchmark::DoNotOptimize(w.list().SelectedCount());
   }
   if (w.list().SelectedCount() != kSelected) state.SkipWithError("selection not kept");
+}
+
+// ---- In turns: each measured step and its baseline alternate in one loop,
+// so that a change in the machine's load (other processes) strikes both
+// alike. The ratio of their summed times is printed.
+
+using Clock = std::chrono::steady_clock;
+
+std::map<std::string, std::pair<double, double>>& InTurns() {
+  static std::map<std::string, std::pair<double, double>> sums;
+  return sums;
+}
+
+template <class Fn>
+double Time(Fn&& fn) {
+  const auto start = Clock::now();
+  fn();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_InTurnsRebuildVsPlainVector(benchmark::State& state) {
+  Window& w = Drawings();
+  w.SetPattern("");
+  const auto& docs = *w.workgroup->Documents();
+  auto& [measured, baseline] = InTurns()["rebuild / plain vector of the six texts"];
+  for (auto _ : state) {
+    baseline += Time([&] {
+      std::vector<std::array<std::string, 6>> rows;
+      rows.reserve(static_cast<size_t>(docs.Count()));
+      for (const auto& doc : docs) {
+        const int32_t status = Variant(doc->Status()).ToInteger();
+        rows.push_back({doc->Name(), doc->DiagramClass(), doc->CaseName(), doc->Revision(),
+                        std::string(DocumentUtilities::StatusName(status)), std::string()});
+      }
+      benchmark::DoNotOptimize(rows.data());
+    });
+    measured += Time([&] { w.Rebuild(); });
+  }
+}
+
+void BM_InTurnsRefreshVsRebuild(benchmark::State& state) {
+  Window& w = Drawings();
+  w.SetPattern("");
+  auto& [measured, baseline] = InTurns()["refresh keeping 10,000 selected / rebuild"];
+  for (auto _ : state) {
+    baseline += Time([&] { w.Rebuild(); });
+    state.PauseTiming();
+    SelectEveryTenth(w.list());
+    state.ResumeTiming();
+    measured += Time([&] { w.window->RefreshWorkgroup(w.workgroup); });
+    if (w.list().SelectedCount() != kSelected) state.SkipWithError("selection not kept");
+  }
 }
 
 // Neither pattern matches a name of sixty "A"s: the rebuilds add no row and
@@ -254,6 +312,8 @@ BENCHMARK(BM_HeaderClickResort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshWithSelection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrefixPatternLongNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorstPatternLongNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InTurnsRebuildVsPlainVector)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InTurnsRefreshVsRebuild)->Unit(benchmark::kMillisecond);
 
 // ---- Memory
 
@@ -358,6 +418,15 @@ int main(int argc, char** argv) {
   PrintRatio("refresh, 10,000 selected", "BM_RefreshWithSelection", "BM_Rebuild", 1.3);
   PrintRatio("worst pattern vs prefix", "BM_WorstPatternLongNames", "BM_PrefixPatternLongNames",
              3.0);
+
+  std::printf("\nIn turns (same loop):\n");
+  for (const auto& [what, sums] : InTurns()) {
+    if (sums.second <= 0) continue;
+    const double ratio = sums.first / sums.second;
+    const double goal = what.starts_with("refresh") ? 1.3 : 1.5;
+    std::printf("%-48s = %5.2f  (goal <= %.1f)%s\n", what.c_str(), ratio, goal,
+                ratio <= goal ? "" : "  MISSED");
+  }
 
   const double window = WindowBytesPerRow(), stored = StoredTextsBytesPerRow(),
                plain = PlainVectorBytesPerRow();
