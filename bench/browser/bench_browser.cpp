@@ -144,18 +144,21 @@ std::map<std::string, double>& Seconds() {
 
 // ---- Baselines
 
+// The six texts of each row in a plain vector: what a list costs at least.
+std::vector<std::array<std::string, 6>> PlainRows(const QNDocElements& docs) {
+  std::vector<std::array<std::string, 6>> rows;
+  rows.reserve(static_cast<size_t>(docs.Count()));
+  for (const auto& doc : docs) {
+    const int32_t status = Variant(doc->Status()).ToInteger();
+    rows.push_back({doc->Name(), doc->DiagramClass(), doc->CaseName(), doc->Revision(),
+                    std::string(DocumentUtilities::StatusName(status)), std::string()});
+  }
+  return rows;
+}
+
 void BM_PlainVector(benchmark::State& state) {
   const auto& docs = *Drawings().workgroup->Documents();
-  for (auto _ : state) {
-    std::vector<std::array<std::string, 6>> rows;
-    rows.reserve(static_cast<size_t>(docs.Count()));
-    for (const auto& doc : docs) {
-      const int32_t status = Variant(doc->Status()).ToInteger();
-      rows.push_back({doc->Name(), doc->DiagramClass(), doc->CaseName(), doc->Revision(),
-                      std::string(DocumentUtilities::StatusName(status)), std::string()});
-    }
-    benchmark::DoNotOptimize(rows.data());
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(PlainRows(docs).data());
 }
 
 void BM_PlainSort(benchmark::State& state) {
@@ -261,16 +264,7 @@ void BM_InTurnsRebuildVsPlainVector(benchmark::State& state) {
   const auto& docs = *w.workgroup->Documents();
   auto& [measured, baseline] = InTurns()["rebuild / plain vector of the six texts"];
   for (auto _ : state) {
-    baseline += Time([&] {
-      std::vector<std::array<std::string, 6>> rows;
-      rows.reserve(static_cast<size_t>(docs.Count()));
-      for (const auto& doc : docs) {
-        const int32_t status = Variant(doc->Status()).ToInteger();
-        rows.push_back({doc->Name(), doc->DiagramClass(), doc->CaseName(), doc->Revision(),
-                        std::string(DocumentUtilities::StatusName(status)), std::string()});
-      }
-      benchmark::DoNotOptimize(rows.data());
-    });
+    baseline += Time([&] { benchmark::DoNotOptimize(PlainRows(docs).data()); });
     measured += Time([&] { w.Rebuild(); });
   }
 }
@@ -367,12 +361,7 @@ double StoredTextsBytesPerRow() {
 double PlainVectorBytesPerRow() {
   const auto& docs = *Drawings().workgroup->Documents();
   const int64_t before = heap::Live();
-  std::vector<std::array<std::string, 6>> rows;
-  rows.reserve(static_cast<size_t>(docs.Count()));
-  for (const auto& doc : docs)
-    rows.push_back({doc->Name(), doc->DiagramClass(), doc->CaseName(), doc->Revision(),
-                    std::string(DocumentUtilities::StatusName(Variant(doc->Status()).ToInteger())),
-                    std::string()});
+  const auto rows = PlainRows(docs);
   return static_cast<double>(heap::Live() - before) / docs.Count();
 }
 
