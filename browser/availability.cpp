@@ -38,13 +38,18 @@ CommandState frmDocManager::CommandStateNow(bool with_tools) {
   std::vector<SelectedRow> rows;
   rows.reserve(items.size());
   size_t selected_index = items.size();
+  // The documents behind the rows are found all at once: a selection may be
+  // thousands of rows.
+  std::vector<std::string_view> document_keys;
   for (controls::ListItem* item : items) {
     if (item == selected) selected_index = rows.size();
-    SelectedRow row{IsDocumentSetItem(item), nullptr};
-    if (!row.is_set)
-      row.document = std::dynamic_pointer_cast<const QNDocElement>(FindObjectInContainer(item->Key()));
-    rows.push_back(std::move(row));
+    rows.push_back({IsDocumentSetItem(item), nullptr});
+    if (!rows.back().is_set) document_keys.push_back(item->Key());
   }
+  std::vector<ObjectPtr> documents = FindObjectsInContainer(document_keys);
+  for (size_t r = 0, d = 0; r < rows.size(); ++r)
+    if (!rows[r].is_set)
+      rows[r].document = std::dynamic_pointer_cast<const QNDocElement>(std::move(documents[d++]));
   CommandState state =
       CommandsFor(rows, selected_index < rows.size() ? &rows[selected_index] : nullptr);
   if (with_tools)

@@ -3,7 +3,9 @@
 //
 // Every row carries hidden sort-key columns: for each visible column an
 // ascending and a descending key, the value behind a prefix that puts sets
-// ahead of documents whichever way the list is sorted.
+// ahead of documents whichever way the list is sorted. The keys follow from
+// the row's own texts, so the list derives them when they are read instead
+// of storing twelve more texts a row.
 #include <array>
 #include <string>
 #include <string_view>
@@ -20,30 +22,35 @@ namespace {
 
 constexpr std::string_view kModule = "frmDocManager";
 constexpr std::string_view kSetMarker = "Document-Set";
-constexpr size_t kTypeColumn = 5;  // sub-item of the row-kind marker
+constexpr int kTypeColumn = 5;  // sub-item of the row-kind marker
 constexpr int kVisibleColumns = 6;
 
 // Sub-items 1 to 5 of a row: the four visible texts after the name, then
 // the type marker.
 using RowColumns = std::array<std::string_view, kTypeColumn>;
-using SubItemText = controls::ListView::SubItemText;
 
-// One row with all its sub-items in one call (a rebuild adds many
-// thousands). After the visible texts come the sort keys: sub-items 6 and 7
-// for the name, then 2c + 6 and 2c + 7 for sub-item c.
+// The sort keys of visible column c (1 the name, c > 1 sub-item c - 1):
+// sub-item 2c + 4 ascending, 2c + 5 descending, "A" or "B" by row kind
+// ahead of the value.
+void DeriveSortColumns(controls::ListView& list) {
+  for (int c = 1; c <= kVisibleColumns; ++c) {
+    const int source = c - 1;
+    const int asc = 2 * c + 4;
+    list.DeriveSubItem(asc, {.source = source, .marker = kTypeColumn,
+                             .marker_text = std::string(kSetMarker),
+                             .marked_prefix = "A", .plain_prefix = "B"});
+    list.DeriveSubItem(asc + 1, {.source = source, .marker = kTypeColumn,
+                                 .marker_text = std::string(kSetMarker),
+                                 .marked_prefix = "B", .plain_prefix = "A"});
+  }
+}
+
+// One row with its stored sub-items in one call (a rebuild adds many
+// thousands); the sort keys follow from them.
 void AddListRow(controls::ListView& list, std::string_view key, std::string_view name,
                 std::string_view icon, const RowColumns& columns) {
-  const bool is_set = columns[kTypeColumn - 1] == kSetMarker;
-  const std::string_view asc = is_set ? "A" : "B";
-  const std::string_view desc = is_set ? "B" : "A";
-  const std::array<SubItemText, kTypeColumn + 2 * kVisibleColumns> sub_items = {
-      columns[0], columns[1], columns[2], columns[3], columns[4],
-      {asc, name}, {desc, name},
-      {asc, columns[0]}, {desc, columns[0]},
-      {asc, columns[1]}, {desc, columns[1]},
-      {asc, columns[2]}, {desc, columns[2]},
-      {asc, columns[3]}, {desc, columns[3]},
-      {asc, columns[4]}, {desc, columns[4]}};
+  const std::array<controls::ListView::SubItemText, kTypeColumn> sub_items = {
+      columns[0], columns[1], columns[2], columns[3], columns[4]};
   list.AddRow(key, name, icon, icon, sub_items);
 }
 
@@ -61,6 +68,7 @@ void frmDocManager::CreateListColumns() {
     lstElements.AddColumn("Sort Asc", 0);
     lstElements.AddColumn("Sort Dec", 0);
   }
+  DeriveSortColumns(lstElements);
   lstElements_ColumnClick(lstElements.Column(1));
   lstElements.SetView(controls::kViewReport);
   lstElements.SetSmallIcons(&ImageList1);

@@ -30,8 +30,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "browser/CommandState.h"
 #include "browser/NamePattern.h"
@@ -85,6 +87,8 @@ class frmDocManager : public controls::Form {
   // The QNDocSetElement or QNDocElement whose list key sKey is in the
   // current container, or nullptr.                             navigation.cpp
   ObjectPtr FindObjectInContainer(const std::string& sKey);
+  // FindObjectInContainer for many keys at once (the selection's rows).
+  std::vector<ObjectPtr> FindObjectsInContainer(std::span<const std::string_view> keys);
   void SetSelectedDoc(const std::string& strDocId, const std::string& strDocStatus);  // element_list.cpp
   Variant CurrentSelection();      // selection_messages.cpp
   Variant CurrentSelectionList();  // selection_messages.cpp

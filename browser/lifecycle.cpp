@@ -161,10 +161,10 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
     return;
   }
 
-  for (const std::string& key : selected_keys) {
-    IgnoreFailures([&] {
-      if (controls::ListItem* item = lstElements.FindItem(key)) item->SetSelected(true);
-    });
+  std::vector<controls::ListItem*> reselect;
+  IgnoreFailures([&] { reselect = lstElements.FindItems(selected_keys); });
+  for (controls::ListItem* item : reselect) {
+    if (item) IgnoreFailures([&] { item->SetSelected(true); });
   }
   IgnoreFailures([&] {
     if (controls::ListItem* item = lstElements.FindItem(focused_key))

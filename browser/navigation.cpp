@@ -82,15 +82,26 @@ void frmDocManager::ButtonUpOneLevel() {
 }
 
 ObjectPtr frmDocManager::FindObjectInContainer(const std::string& sKey) {
-  ObjectPtr found;
+  const std::string_view key = sKey;
+  return std::move(FindObjectsInContainer({&key, 1}).front());
+}
+
+std::vector<ObjectPtr> frmDocManager::FindObjectsInContainer(std::span<const std::string_view> keys) {
+  std::vector<ObjectPtr> found(keys.size());
   Trap(kModule, "FindObjectInContainer", [&] {
     if (!CurrentContainer_) return;
-    // A key missing from a collection counts as not found.
+    auto take = [&](const auto& collection, bool only_missing) {
+      auto items = collection.FindEach(keys);
+      for (size_t i = 0; i < keys.size(); ++i)
+        if (!only_missing || !found[i]) found[i] = std::move(items[i]);
+    };
+    // A key missing from a collection counts as not found; at the workgroup
+    // level a set's key is tried first.
     if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get())) {
-      found = workgroup->DocumentSets()->Find(sKey);
-      if (!found) found = workgroup->Documents()->Find(sKey);
+      take(*workgroup->DocumentSets(), false);
+      take(*workgroup->Documents(), true);
     } else if (auto* set = dynamic_cast<QNDocSetElement*>(CurrentContainer_.get())) {
-      found = set->Documents()->Find(sKey);
+      take(*set->Documents(), false);
     }
   });
   return found;

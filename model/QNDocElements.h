@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,10 @@ class QNDocElements : public Object {
   QNDocElementPtr Item(const Variant& vntIndexKey) const { return m_col.Item(vntIndexKey); }
   // The document under sKey, or nullptr; never fails.
   QNDocElementPtr Find(std::string_view sKey) const { return m_col.Find(sKey); }
+  // Find for many keys at once, faster than one at a time.
+  std::vector<QNDocElementPtr> FindEach(std::span<const std::string_view> keys) const {
+    return m_col.FindEach(keys);
+  }
   int32_t Count() const { return m_col.Count(); }
   void Remove(const Variant& vntIndexKey) { m_col.Remove(vntIndexKey); }
   // A snapshot of the items in order; safe to hold while the collection changes.

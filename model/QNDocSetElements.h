@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,10 @@ class QNDocSetElements : public Object {
   QNDocSetElementPtr Item(const Variant& vntIndexKey) const;
   // The set under sKey, or nullptr; never fails.
   QNDocSetElementPtr Find(std::string_view sKey) const { return m_col.Find(sKey); }
+  // Find for many keys at once, faster than one at a time.
+  std::vector<QNDocSetElementPtr> FindEach(std::span<const std::string_view> keys) const {
+    return m_col.FindEach(keys);
+  }
   int32_t Count() const { return m_col.Count(); }
   void Remove(const Variant& vntIndexKey) { m_col.Remove(vntIndexKey); }
   std::vector<QNDocSetElementPtr> NewEnum() const { return {m_col.begin(), m_col.end()}; }

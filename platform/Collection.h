@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,28 @@ class Collection {
   Ptr Find(std::string_view key) const {
     const size_t slot = SlotOf(key);
     return slot == kNone ? nullptr : entries_[slot].item;
+  }
+  // Find for each key: the lookups go a step at a time over all the keys,
+  // so that their reads of memory overlap instead of waiting one after
+  // another (what thousands of lookups in a large collection cost).
+  std::vector<Ptr> FindEach(std::span<const std::string_view> keys) const {
+    std::vector<Ptr> found(keys.size());
+    if (index_.Size() == 0) return found;
+    std::vector<std::string> folded(keys.size());
+    std::vector<uint32_t> hashes(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      folded[i] = text::FoldCase(keys[i]);
+      hashes[i] = HashIndex::Hash(folded[i]);
+      index_.Prefetch(hashes[i]);
+    }
+    std::vector<size_t> at(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      at[i] = Lookup(folded[i], hashes[i]);
+      if (at[i] != kNone) __builtin_prefetch(entries_[at[i]].item.get());
+    }
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (at[i] != kNone) found[i] = entries_[at[i]].item;
+    return found;
   }
   bool Contains(std::string_view key) const { return SlotOf(key) != kNone; }
 

@@ -8,8 +8,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <random>
 #include <string>
@@ -23,6 +29,40 @@
 #include "platform/controls/ListView.h"
 #include "platform/controls/TextBox.h"
 #include "platform/headless/HeadlessPlatform.h"
+
+// Every allocation is counted (as the allocator's real block size), so that
+// the heap a structure holds is the live count after it was built minus
+// before.
+namespace heap {
+std::atomic<int64_t> live{0};
+int64_t Live() { return live.load(std::memory_order_relaxed); }
+// Out of line, so the compiler does not pair the free with a new it inlined.
+[[gnu::noinline]] void Release(void* p) noexcept {
+  live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  std::free(p);
+}
+}  // namespace heap
+
+void* operator new(size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  heap::live.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (p) heap::Release(p);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+// The list's row blocks are aligned to cache lines.
+void* operator new(size_t size, std::align_val_t align) {
+  const auto a = static_cast<size_t>(align);
+  void* p = std::aligned_alloc(a, (size + a - 1) / a * a);
+  if (!p) throw std::bad_alloc();
+  heap::live.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  return p;
+}
+void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -59,7 +99,8 @@ QNWorkgroupElementPtr MakeWorkgroup(bool long_a_names) {
 // The window shown (modelessly) on the headless platform, at the
 // workgroup level with "<All>" statuses offered.
 struct Window {
-  explicit Window(bool long_a_names) : workgroup(MakeWorkgroup(long_a_names)) {
+  explicit Window(bool long_a_names) : Window(MakeWorkgroup(long_a_names)) {}
+  explicit Window(QNWorkgroupElementPtr documents) : workgroup(std::move(documents)) {
     window->AllowAllDocumentStatii(true);
     window->WorkGroup(workgroup);
     window->Show();
@@ -89,6 +130,13 @@ Window& LongNames() {
   return w;
 }
 
+// The rows a user selected before a refresh: every tenth, 10,000 in all.
+void SelectEveryTenth(controls::ListView& list) {
+  const auto& rows = list.Items();
+  for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(kSelected) * 10; i += 10)
+    rows[i]->SetSelected(true);
+}
+
 std::map<std::string, double>& Seconds() {
   static std::map<std::string, double> results;
   return results;
@@ -96,18 +144,21 @@ std::map<std::string, double>& Seconds() {
 
 // ---- Baselines
 
+// The six texts of each row in a plain vector: what a list costs at least.
+std::vector<std::array<std::string, 6>> PlainRows(const QNDocElements& docs) {
+  std::vector<std::array<std::string, 6>> rows;
+  rows.reserve(static_cast<size_t>(docs.Count()));
+  for (const auto& doc : docs) {
+    const int32_t status = Variant(doc->Status()).ToInteger();
+    rows.push_back({doc->Name(), doc->DiagramClass(), doc->CaseName(), doc->Revision(),
+                    std::string(DocumentUtilities::StatusName(status)), std::string()});
+  }
+  return rows;
+}
+
 void BM_PlainVector(benchmark::State& state) {
   const auto& docs = *Drawings().workgroup->Documents();
-  for (auto _ : state) {
-    std::vector<std::array<std::string, 6>> rows;
-    rows.reserve(static_cast<size_t>(docs.Count()));
-    for (const auto& doc : docs) {
-      const int32_t status = Variant(doc->Status()).ToInteger();
-      rows.push_back({doc->Name(), doc->DiagramClass(), doc->CaseName(), doc->Revision(),
-                      std::string(DocumentUtilities::StatusName(status)), std::string()});
-    }
-    benchmark::DoNotOptimize(rows.data());
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(PlainRows(docs).data());
 }
 
 void BM_PlainSort(benchmark::State& state) {
@@ -122,9 +173,9 @@ void BM_PlainSort(benchmark::State& state) {
   }
 }
 
-// The list control alone, filled with the same 18 texts a row as the
-// window's rebuild (in one AddRow a row, as the window does) and sorted the
-// same way: what the control costs.
+// The list control alone, filled with 18 stored texts a row (in one AddRow
+// a row) and sorted on one of them: what the control costs when nothing is
+// derived.
 void BM_ListViewOnly(benchmark::State& state) {
   const auto& docs = *Drawings().workgroup->Documents();
   controls::ListView list(nullptr, controls::ControlDecl{.kind = controls::Kind::ListView,
@@ -180,15 +231,56 @@ void BM_RefreshWithSelection(benchmark::State& state) {
   Window& w = Drawings();
   w.SetPattern("");
   w.Rebuild();
-  const auto& rows = w.list().Items();
-  for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(kSelected) * 10; i += 10)
-    rows[i]->SetSelected(true);
+  SelectEveryTenth(w.list());
   if (w.list().SelectedCount() < kSelected) state.SkipWithError("selection not set up");
   for (auto _ : state) {
     w.window->RefreshWorkgroup(w.workgroup);
     benchmark::DoNotOptimize(w.list().SelectedCount());
   }
   if (w.list().SelectedCount() != kSelected) state.SkipWithError("selection not kept");
+}
+
+// ---- In turns: each measured step and its baseline alternate in one loop,
+// so that a change in the machine's load (other processes) strikes both
+// alike. The ratio of their summed times is printed.
+
+using Clock = std::chrono::steady_clock;
+
+std::map<std::string, std::pair<double, double>>& InTurns() {
+  static std::map<std::string, std::pair<double, double>> sums;
+  return sums;
+}
+
+template <class Fn>
+double Time(Fn&& fn) {
+  const auto start = Clock::now();
+  fn();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_InTurnsRebuildVsPlainVector(benchmark::State& state) {
+  Window& w = Drawings();
+  w.SetPattern("");
+  const auto& docs = *w.workgroup->Documents();
+  auto& [measured, baseline] = InTurns()["rebuild / plain vector of the six texts"];
+  for (auto _ : state) {
+    baseline += Time([&] { benchmark::DoNotOptimize(PlainRows(docs).data()); });
+    measured += Time([&] { w.Rebuild(); });
+  }
+}
+
+void BM_InTurnsRefreshVsRebuild(benchmark::State& state) {
+  Window& w = Drawings();
+  w.SetPattern("");
+  auto& [measured, baseline] = InTurns()["refresh keeping 10,000 selected / rebuild"];
+  for (auto _ : state) {
+    baseline += Time([&] { w.Rebuild(); });
+    state.PauseTiming();
+    SelectEveryTenth(w.list());
+    state.ResumeTiming();
+    measured += Time([&] { w.window->RefreshWorkgroup(w.workgroup); });
+    if (w.list().SelectedCount() != kSelected) state.SkipWithError("selection not kept");
+  }
 }
 
 // Neither pattern matches a name of sixty "A"s: the rebuilds add no row and
@@ -214,6 +306,64 @@ BENCHMARK(BM_HeaderClickResort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshWithSelection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrefixPatternLongNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorstPatternLongNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InTurnsRebuildVsPlainVector)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InTurnsRefreshVsRebuild)->Unit(benchmark::kMillisecond);
+
+// ---- Memory
+
+// The heap one row costs: the window over the documents against the window
+// over no document (what the list holds, rows, index and the sort's storage,
+// after the first rebuild and sort), and the same rows kept by the bare
+// control with all 18 texts stored, or as a plain vector of the six texts.
+double WindowBytesPerRow() {
+  auto documents = MakeWorkgroup(false);
+  auto none = std::make_shared<QNWorkgroupElement>();
+  none->SetName("Plant");
+  auto held = [](const QNWorkgroupElementPtr& workgroup) {
+    const int64_t before = heap::Live();
+    auto w = std::make_unique<Window>(workgroup);
+    w->list().UserClickHeader(5);  // the sort's storage at its widest keys
+    if (w->list().ItemCount() > 0) benchmark::DoNotOptimize(&w->list().Item(1));
+    return heap::Live() - before;
+  };
+  return static_cast<double>(held(documents) - held(none)) / kDocuments;
+}
+
+double StoredTextsBytesPerRow() {
+  const auto& docs = *Drawings().workgroup->Documents();
+  const int64_t before = heap::Live();
+  {
+    controls::ListView list(nullptr, controls::ControlDecl{.kind = controls::Kind::ListView,
+                                                           .name = "lstStored"});
+    for (int c = 0; c < 18; ++c) list.AddColumn("C", 100);
+    list.SetSortKey(6);
+    list.SetSorted(true);
+    using Text = controls::ListView::SubItemText;
+    for (const auto& doc : docs) {
+      const int32_t status = Variant(doc->Status()).ToInteger();
+      const std::string_view status_name = DocumentUtilities::StatusName(status);
+      const std::string_view v[6] = {doc->Name(), doc->DiagramClass(), doc->CaseName(),
+                                     doc->Revision(), status_name, {}};
+      const std::array<Text, 17> subs = {v[1], v[2], v[3], v[4], v[5],
+                                         Text("B", v[0]), Text("A", v[0]), Text("B", v[1]),
+                                         Text("A", v[1]), Text("B", v[2]), Text("A", v[2]),
+                                         Text("B", v[3]), Text("A", v[3]), Text("B", v[4]),
+                                         Text("A", v[4]), Text("B", v[5]), Text("A", v[5])};
+      list.AddRow(doc->Key(), doc->Name(), "Document", "Document", subs);
+    }
+    list.SetSortKey(14);
+    benchmark::DoNotOptimize(&list.Item(1));
+    const int64_t held = heap::Live() - before;
+    return static_cast<double>(held) / docs.Count();
+  }
+}
+
+double PlainVectorBytesPerRow() {
+  const auto& docs = *Drawings().workgroup->Documents();
+  const int64_t before = heap::Live();
+  const auto rows = PlainRows(docs);
+  return static_cast<double>(heap::Live() - before) / docs.Count();
+}
 
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
@@ -250,13 +400,30 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   std::printf("\nRatios (same run):\n");
-  PrintRatio("rebuild, default filter", "BM_Rebuild", "BM_PlainVector", 3.0);
-  PrintRatio("list control alone (diagnostic)", "BM_ListViewOnly", "BM_PlainVector", 3.0);
-  PrintRatio("rebuild vs list control alone", "BM_Rebuild", "BM_ListViewOnly", 1.5);
+  PrintRatio("rebuild, default filter", "BM_Rebuild", "BM_PlainVector", 1.5);
+  PrintRatio("18 stored texts a row (diagnostic)", "BM_ListViewOnly", "BM_PlainVector", 3.0);
   PrintRatio("rebuild, name pattern", "BM_RebuildWithPattern", "BM_PlainVector", 3.0);
   PrintRatio("header click re-sort", "BM_HeaderClickResort", "BM_PlainSort", 1.5);
   PrintRatio("refresh, 10,000 selected", "BM_RefreshWithSelection", "BM_Rebuild", 1.3);
   PrintRatio("worst pattern vs prefix", "BM_WorstPatternLongNames", "BM_PrefixPatternLongNames",
              3.0);
+
+  std::printf("\nIn turns (same loop):\n");
+  for (const auto& [what, sums] : InTurns()) {
+    if (sums.second <= 0) continue;
+    const double ratio = sums.first / sums.second;
+    const double goal = what.starts_with("refresh") ? 1.3 : 1.5;
+    std::printf("%-48s = %5.2f  (goal <= %.1f)%s\n", what.c_str(), ratio, goal,
+                ratio <= goal ? "" : "  MISSED");
+  }
+
+  const double window = WindowBytesPerRow(), stored = StoredTextsBytesPerRow(),
+               plain = PlainVectorBytesPerRow();
+  std::printf("\nHeap a row (bytes, same run):\n");
+  std::printf("%-36s %8.1f\n", "the window's list", window);
+  std::printf("%-36s %8.1f  (window / this = %.2f)\n", "control with all 18 texts stored", stored,
+              window / stored);
+  std::printf("%-36s %8.1f  (window / this = %.2f)\n", "plain vector of the six texts", plain,
+              window / plain);
   return 0;
 }

@@ -6,10 +6,14 @@
 //   - scrolling to the end and repainting, at 1,000,000 rows against 10,000;
 //   - ours (rebuild of the control plus first paint) against a
 //     QStandardItemModel filled with the same 100,000 rows of six columns
-//     and shown in a QTreeView.
+//     and shown in a QTreeView;
+//   - a click on each visible header of the document list (its columns and
+//     hidden sort keys as the browser builds them) until the new order is
+//     painted, at 100,000 rows, against the click on "Name".
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -17,8 +21,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "platform/controls/Form.h"
@@ -71,14 +77,20 @@ struct Window {
   std::unique_ptr<qt::FormWindow> window;
   controls::ListView* list = nullptr;
 
-  Window() {
+  Window() : Window(0) {
+    for (const char* h : kHeaders) list->AddColumn(h, 1800);
+    Show();
+  }
+  // With no column yet: Show() once they are added.
+  explicit Window(int) {
     form = controls::Form::Create<controls::Form>(controls::FormDecl{
         .name = "frmBench", .caption = "Bench", .client_width = 12000, .client_height = 9000,
         .controls = {{.kind = Kind::ListView, .name = "lst", .place = {0, 0, 12000, 9000},
                       .flags = controls::kMultiSelect}}});
     form->EnsureLoaded();
     list = &form->Get<controls::ListView>("lst");
-    for (const char* h : kHeaders) list->AddColumn(h, 1800);
+  }
+  void Show() {
     window = std::make_unique<qt::FormWindow>(*form, nullptr);
     window->show();
     QCoreApplication::processEvents();
@@ -99,6 +111,65 @@ struct Window {
     benchmark::DoNotOptimize(window->grab());
   }
 };
+
+// The browser's list: five visible columns, the row-kind marker and a
+// hidden ascending and descending sort key for each of the six, derived
+// from the row's texts; a header click sorts on the column's ascending key,
+// or on its descending key when the list is sorted ascending on it already.
+struct DocumentList : Window {
+  static constexpr const char* kVisible[] = {"Name", "Diagram", "Case", "Revision", "Status"};
+  static constexpr const char* kStatus[] = {"Current", "Submitted", "Checked", "Issued"};
+  DocumentList() : Window(0) {
+    for (const char* h : kVisible) list->AddColumn(h, 1800);
+    list->AddColumn("Type", 0);
+    for (int c = 1; c <= 6; ++c) {
+      list->AddColumn("Sort Asc", 0);
+      list->AddColumn("Sort Dec", 0);
+      list->DeriveSubItem(2 * c + 4, {.source = c - 1, .marker = 5, .marker_text = "Document-Set",
+                                      .marked_prefix = "A", .plain_prefix = "B"});
+      list->DeriveSubItem(2 * c + 5, {.source = c - 1, .marker = 5, .marker_text = "Document-Set",
+                                      .marked_prefix = "B", .plain_prefix = "A"});
+    }
+    list->OnColumnClick = [this](controls::ColumnHeader& header) {
+      const int asc = 2 * header.Index() + 4;
+      const bool on = list->SortKey() == asc || list->SortKey() == asc + 1;
+      const bool turn = list->Sorted() && on && list->SortOrder() == controls::kSortAscending;
+      list->SetSortKey(turn ? asc + 1 : asc);
+      list->SetSortOrder(turn ? controls::kSortDescending : controls::kSortAscending);
+      list->SetSorted(true);
+    };
+    list->SetSortKey(6);
+    list->SetSorted(true);
+    Show();
+    std::mt19937 random(7);
+    for (int i = 0; i < 100000; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Drawing-%06d", static_cast<int>(random() % 1000000));
+      const std::string cells[] = {i % 2 ? "PID" : "PFD", "Case " + std::to_string(i % 7),
+                                   std::to_string(i % 12), kStatus[i % 4]};
+      const controls::ListView::SubItemText subs[] = {cells[0], cells[1], cells[2], cells[3], ""};
+      list->AddRow("#R" + std::to_string(i) + "#" + std::to_string(1 + i % 4), name, "", "", subs);
+    }
+    list->SetSelectedItem(&list->Item(1));
+    form->Show();  // the control takes clicks only on a shown form
+    Paint();
+  }
+};
+
+// From the click on header c to the window painted in the new order; each
+// click turns the order of that column round.
+void BM_HeaderClickPainted(benchmark::State& state) {
+  DocumentList w;
+  const int column = static_cast<int>(state.range(0));
+  QHeaderView* header = w.window->ListOf("lst")->Report()->horizontalHeader();
+  for (auto _ : state) {
+    auto start = Clock::now();
+    emit header->sectionClicked(column - 1);
+    w.Paint();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_HeaderClickPainted)->DenseRange(1, 5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The rows are in the control and the view has had its one reset: the first
 // paint of the window.
@@ -232,9 +303,21 @@ int main(int argc, char** argv) {
              "BM_ResetAndFirstPaint/10000/manual_time", 1.2);
   PrintRatio("scroll to end, 1,000,000 vs 10,000 rows", "BM_ScrollToEnd/1000000/manual_time",
              "BM_ScrollToEnd/10000/manual_time", 1.2);
+  double worst = 0;
+  for (int c = 1; c <= 5; ++c) {
+    auto it = Seconds().find("BM_HeaderClickPainted/" + std::to_string(c) + "/manual_time");
+    if (it == Seconds().end()) continue;
+    std::printf("header click on %-9s -> painted, 100,000 rows: %6.1f ms (goal <= 50)%s\n",
+                DocumentList::kVisible[c - 1], it->second * 1e3, it->second <= 0.05 ? "" : "  MISSED");
+    worst = std::max(worst, it->second);
+  }
+  if (auto name = Seconds().find("BM_HeaderClickPainted/1/manual_time");
+      name != Seconds().end() && name->second > 0)
+    std::printf("%-40s %5.2f  (goal <= 1.50)%s\n", "header click, worst column vs Name",
+                worst / name->second, worst / name->second <= 1.5 ? "" : "  MISSED");
   PrintRatio("ours vs standard items (uniform rows)", "BM_OursRebuildAndPaint/manual_time",
-             "BM_StandardItemModel/1/manual_time", 0.25);
+             "BM_StandardItemModel/1/manual_time", 0.1);
   PrintRatio("ours vs standard items (default view)", "BM_OursRebuildAndPaint/manual_time",
-             "BM_StandardItemModel/0/manual_time", 0.25);
+             "BM_StandardItemModel/0/manual_time", 0.1);
   return 0;
 }

@@ -6,18 +6,47 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/controls/ListView.h"
 
 namespace qn::controls {
 
-// 256 rows of 192 bytes: a block is one allocation of some 50 KB.
+// 256 rows of 112 bytes: a block is one allocation of some 30 KB.
 inline constexpr size_t kBlockRows = 256;
 
-static_assert(sizeof(ListItem) == 192, "a row is three cache lines");
+static_assert(sizeof(ListItem) == 112, "a row is 112 bytes");
+
+// What a row reads from its list rather than storing: the rules of the
+// derived sub-items and the icon keys. The list and each of its blocks hold
+// it, so a row kept past its removal, or past its list, still reads it.
+struct ListRowShared {
+  // By sub-item index; a source of -1 marks a stored sub-item.
+  struct Rule : ListView::DerivedSubItem {
+    Rule() { source = -1; }
+    explicit Rule(ListView::DerivedSubItem d) : ListView::DerivedSubItem(std::move(d)) {}
+  };
+  std::vector<Rule> rules;
+  int first_derived = 0;  // the lowest derived index, 0 for none
+  // Icon keys by number, 0 the empty key; a deque, so a key stays where it
+  // is as others are added.
+  std::deque<std::string> icons{std::string()};
+  std::unordered_map<std::string, uint16_t> icon_numbers;
+
+  const Rule* RuleOf(int index) const {
+    if (first_derived == 0 || index < first_derived || static_cast<size_t>(index) >= rules.size())
+      return nullptr;
+    const Rule& r = rules[static_cast<size_t>(index)];
+    return r.source < 0 ? nullptr : &r;
+  }
+};
 
 struct ListRowBlock : std::enable_shared_from_this<ListRowBlock> {
+  std::shared_ptr<ListRowShared> shared;
   ListItem rows[kBlockRows];
   // Each row's position in display order, from 0. Kept here rather than in
   // the rows, so that renumbering after a sort writes 1 KB a block instead

@@ -48,55 +48,83 @@ std::shared_ptr<ListItem> ListItem::Share() {
   return std::shared_ptr<ListItem>(block_->shared_from_this(), this);
 }
 
+const std::string& ListItem::Icon() const { return block_->shared->icons[icon_]; }
+const std::string& ListItem::SmallIcon() const { return block_->shared->icons[small_icon_]; }
+
 void ListItem::SetText(std::string text) {
   text_ = std::move(text);
+  derived_.clear();
   if (owner_) owner_->RowTextChanged(0);
 }
 
-uint32_t ListItem::SubEnd(size_t slot) const {
-  uint32_t end;
-  std::memcpy(&end, subs_.data() + slot * sizeof end, sizeof end);
-  return end;
-}
-
-void ListItem::SetSubEnd(size_t slot, uint32_t end) {
-  std::memcpy(subs_.data() + slot * sizeof end, &end, sizeof end);
-}
-
-std::string_view ListItem::Sub(size_t slot) const {
-  if (slot >= sub_count_) return {};
-  const uint32_t begin = slot == 0 ? 0 : SubEnd(slot - 1);
-  const char* texts = subs_.data() + sub_count_ * sizeof(uint32_t);
-  return std::string_view(texts + begin, SubEnd(slot) - begin);
+template <class Pieces>
+void ListItem::StoreSubs(size_t count, Pieces piece, bool from_own_buffer) {
+  size_t length = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const auto [first, second] = piece(i);
+    length += first.size() + second.size();
+  }
+  if (length > UINT32_MAX) throw errors::InvalidPropertyValue();
+  // The ends take as few bytes as the texts' length allows: most rows'
+  // texts are short, and one byte an end keeps them in the smallest block.
+  const uint32_t width = length <= UINT8_MAX ? 0 : length <= UINT16_MAX ? 1 : 2;
+  const size_t header = count << width;
+  const size_t total = header + length;
+  if (total > UINT32_MAX) throw errors::InvalidPropertyValue();
+  std::unique_ptr<char[]> fresh;
+  char* buffer = subs_.get();
+  // Pieces may be views into this buffer (an edit of one sub-item): a new
+  // buffer then, as when the old one is too small.
+  if (total > subs_capacity_ || from_own_buffer) {
+    fresh.reset(new char[std::max<size_t>(total, 1)]);
+    buffer = fresh.get();
+  }
+  char* out = buffer + header;
+  for (size_t i = 0; i < count; ++i) {
+    const auto [first, second] = piece(i);
+    out = CopyText(CopyText(out, first), second);
+    const auto end = static_cast<uint32_t>(out - (buffer + header));
+    char* at = buffer + (i << width);
+    if (width == 0) {
+      *at = static_cast<char>(end);
+    } else if (width == 1) {
+      const auto e = static_cast<uint16_t>(end);
+      std::memcpy(at, &e, sizeof e);
+    } else {
+      std::memcpy(at, &end, sizeof end);
+    }
+  }
+  if (fresh) {
+    subs_ = std::move(fresh);
+    subs_capacity_ = static_cast<uint32_t>(std::max<size_t>(total, 1));
+  }
+  sub_count_ = static_cast<uint32_t>(count);
+  end_width_ = width;
 }
 
 std::string_view ListItem::SubItems(int index) const {
   if (index < 1 || (owner_ && index >= owner_->ColumnCount())) throw errors::InvalidPropertyValue();
-  return Sub(static_cast<size_t>(index - 1));
+  const ListRowShared::Rule* rule = block_ ? block_->shared->RuleOf(index) : nullptr;
+  if (!rule) return Sub(static_cast<size_t>(index - 1));
+  for (const auto& [i, text] : derived_)
+    if (i == index) return text;
+  const bool marked = Stored(rule->marker) == rule->marker_text;
+  std::string text = marked ? rule->marked_prefix : rule->plain_prefix;
+  text += Stored(rule->source);
+  return derived_.emplace_front(index, std::move(text)).second;
 }
 
 void ListItem::SetSubItem(int index, std::string text) {
   if (index < 1 || (owner_ && index >= owner_->ColumnCount())) throw errors::InvalidPropertyValue();
+  if (block_ && block_->shared->RuleOf(index)) throw errors::PropertyReadOnly();
+  derived_.clear();
+  // The row's texts are written again around the new one (empty ones for
+  // any unset before it): edits are rare, rows many.
   const size_t slot = static_cast<size_t>(index - 1);
-  if (slot >= sub_count_) {
-    // The header gains an entry for this slot and any unset before it (empty
-    // texts), and the text goes at the end.
-    const uint32_t length = sub_count_ == 0 ? 0 : SubEnd(sub_count_ - 1);
-    const size_t added = slot + 1 - sub_count_;
-    if (subs_.empty() && owner_ && owner_->ColumnCount() > 1)  // one allocation for the row's texts
-      subs_.reserve((text.size() + 16) * static_cast<size_t>(owner_->ColumnCount() - 1));
-    subs_.insert(sub_count_ * sizeof(uint32_t), added * sizeof(uint32_t), '\0');
-    sub_count_ = static_cast<uint32_t>(slot + 1);
-    for (size_t i = slot + 1 - added; i < slot; ++i) SetSubEnd(i, length);
-    subs_ += text;
-    SetSubEnd(slot, static_cast<uint32_t>(length + text.size()));
-  } else {
-    const uint32_t begin = slot == 0 ? 0 : SubEnd(slot - 1);
-    const uint32_t old_length = SubEnd(slot) - begin;
-    subs_.replace(sub_count_ * sizeof(uint32_t) + begin, old_length, text);
-    const auto delta = static_cast<uint32_t>(text.size()) - old_length;  // modulo 2^32
-    for (size_t i = slot; i < sub_count_; ++i) SetSubEnd(i, SubEnd(i) + delta);
-  }
+  const size_t count = std::max<size_t>(sub_count_, slot + 1);
+  StoreSubs(count, [&](size_t i) {
+    return std::pair<std::string_view, std::string_view>(i == slot ? std::string_view(text) : Sub(i), {});
+  }, /*from_own_buffer=*/true);
   if (owner_) owner_->RowTextChanged(index);
 }
 
@@ -135,17 +163,36 @@ ListItem& ListView::NewRow(std::string_view key, std::string_view text, std::str
   if (b == blocks_.size()) {
     blocks_.push_back(std::make_shared<ListRowBlock>());
     blocks_.back()->number = b;
+    blocks_.back()->shared = shared_;
   }
   ListItem& item = blocks_[b]->rows[used_slots_ % kBlockRows];
+  const uint16_t icon_number = IconNumber(icon);
+  const uint16_t small_icon_number = small_icon == icon ? icon_number : IconNumber(small_icon);
   // A reused row keeps its buffers: the assignments below allocate only when
   // a text outgrows them. The slot is not handed out until AddRowDone.
   item.key_.assign(key);
   item.text_.assign(text);
-  item.icon_.assign(icon);
-  item.small_icon_.assign(small_icon);
-  item.subs_.clear();
+  item.icon_ = icon_number;
+  item.small_icon_ = small_icon_number;
   item.sub_count_ = 0;
+  item.derived_.clear();
   return item;
+}
+
+// Rows mostly share a few icons: the last key found is tried first.
+uint16_t ListView::IconNumber(std::string_view key) {
+  ListRowShared& shared = *shared_;
+  if (key.empty()) return 0;
+  if (shared.icons[last_icon_] == key) return last_icon_;
+  auto it = shared.icon_numbers.find(std::string(key));
+  if (it == shared.icon_numbers.end()) {
+    if (shared.icons.size() > UINT16_MAX) throw errors::InvalidPropertyValue();
+    const auto number = static_cast<uint16_t>(shared.icons.size());
+    shared.icons.emplace_back(key);
+    it = shared.icon_numbers.emplace(std::string(key), number).first;
+  }
+  last_icon_ = it->second;
+  return last_icon_;
 }
 
 void ListView::AddRowDone(ListItem& item, uint32_t key_hash) {
@@ -180,24 +227,17 @@ ListItem& ListView::AddRow(std::string_view key, std::string_view text, std::str
                            std::string_view small_icon, std::span<const SubItemText> sub_items) {
   if (!sub_items.empty() && static_cast<int64_t>(sub_items.size()) >= ColumnCount())
     throw errors::InvalidPropertyValue();
+  if (shared_->first_derived != 0 &&
+      static_cast<int64_t>(sub_items.size()) >= shared_->first_derived)
+    throw errors::PropertyReadOnly();
   // The key's slot in the index is far away in memory at many rows: it is
   // fetched while the texts are copied, and used only then.
   const uint32_t hash = HashIndex::Hash(key);
   if (!key.empty()) by_key_.Prefetch(hash);
   ListItem& item = NewRow(key, text, icon, small_icon);
-  const size_t header = sub_items.size() * sizeof(uint32_t);
-  size_t total = header;
-  for (const SubItemText& t : sub_items) total += t.first.size() + t.second.size();
-  // One resize, then plain copies: no capacity check a piece.
-  item.subs_.resize(total);
-  item.sub_count_ = static_cast<uint32_t>(sub_items.size());
-  char* const texts = item.subs_.data() + header;
-  char* out = texts;
-  for (size_t i = 0; i < sub_items.size(); ++i) {
-    const SubItemText& t = sub_items[i];
-    out = CopyText(CopyText(out, t.first), t.second);
-    item.SetSubEnd(i, static_cast<uint32_t>(out - texts));
-  }
+  item.StoreSubs(sub_items.size(), [&](size_t i) {
+    return std::pair<std::string_view, std::string_view>(sub_items[i].first, sub_items[i].second);
+  }, /*from_own_buffer=*/false);
   AddRowDone(item, hash);
   return item;
 }
@@ -246,6 +286,23 @@ ListItem* ListView::FindItem(std::string_view key) const {
   const uint32_t slot =
       by_key_.Find(HashIndex::Hash(key), [&](uint32_t s) { return RowAt(s).key_ == key; });
   return slot == HashIndex::kNone ? nullptr : &RowAt(slot);
+}
+
+std::vector<ListItem*> ListView::FindItems(std::span<const std::string> keys) const {
+  std::vector<uint32_t> hashes(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    hashes[i] = HashIndex::Hash(keys[i]);
+    if (!keys[i].empty()) by_key_.Prefetch(hashes[i]);
+  }
+  std::vector<ListItem*> found(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].empty()) continue;
+    const std::string& key = keys[i];
+    const uint32_t slot =
+        by_key_.Find(hashes[i], [&](uint32_t s) { return RowAt(s).key_ == key; });
+    if (slot != HashIndex::kNone) found[i] = &RowAt(slot);
+  }
+  return found;
 }
 
 void ListView::Detach(ListItem& item) {

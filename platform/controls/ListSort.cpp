@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace qn::controls {
 
@@ -10,6 +12,12 @@ namespace {
 // The first 8 bytes of text as a big-endian integer, zero-padded: integers
 // compare as the bytes do.
 uint64_t Head(std::string_view text) {
+  if (text.size() >= 8) {
+    uint64_t h;
+    std::memcpy(&h, text.data(), 8);
+    if constexpr (std::endian::native == std::endian::little) h = __builtin_bswap64(h);
+    return h;
+  }
   uint64_t h = 0;
   for (size_t i = 0; i < 8; ++i)
     h = (h << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
@@ -62,8 +70,16 @@ const std::vector<uint32_t>& StableSorter::Sort(std::span<const std::string_view
   auto tail = [&](uint32_t row) { return keys[row].substr(common); };
   for (size_t begin = 0, end; begin < n; begin = end) {
     end = begin + 1;
-    while (end < n && entries_[end].head == entries_[begin].head) ++end;
-    if (end - begin < 2) continue;
+    // A column of few distinct values (a status, a revision) makes long
+    // runs of one key: the radix sort left such a run in input order
+    // already, and telling it apart costs a pass, not a sort.
+    const std::string_view first = tail(entries_[begin].row);
+    bool all_equal = true;
+    while (end < n && entries_[end].head == entries_[begin].head) {
+      all_equal = all_equal && tail(entries_[end].row) == first;
+      ++end;
+    }
+    if (end - begin < 2 || all_equal) continue;
     std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(begin),
               entries_.begin() + static_cast<std::ptrdiff_t>(end),
               [&](const Entry& a, const Entry& b) {

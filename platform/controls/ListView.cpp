@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "platform/controls/Errors.h"
 #include "platform/controls/Form.h"
@@ -26,21 +27,24 @@ constexpr std::array<unsigned char, 256> MakeLower() {
 }
 constexpr auto kLower = MakeLower();
 
-// Appends text folded for comparison: ASCII through the table, anything
-// else through ICU.
-void AppendFolded(std::string& out, std::string_view text) {
+// Appends the join of a and b folded for comparison: ASCII through the
+// table, anything else through ICU.
+void AppendFolded(std::string& out, std::string_view a, std::string_view b = {}) {
   const size_t start = out.size();
-  out.resize(start + text.size());
+  out.resize(start + a.size() + b.size());
   unsigned char high = 0;
   char* dst = out.data() + start;
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    high |= c;
-    *dst++ = static_cast<char>(kLower[c]);
+  for (std::string_view text : {a, b}) {
+    for (char ch : text) {
+      auto c = static_cast<unsigned char>(ch);
+      high |= c;
+      *dst++ = static_cast<char>(kLower[c]);
+    }
   }
   if (high & 0x80) {
     out.resize(start);
-    out += qn::text::FoldCase(text);
+    out += qn::text::FoldCase(a);
+    out += qn::text::FoldCase(b);
   }
 }
 
@@ -77,12 +81,8 @@ void ListView::Reset() {
   ClearItems();
   // An unloaded window gives its memory back.
   blocks_ = {};
-  sort_keys_ = {};
-  sort_spans_ = {};
-  sort_slots_ = {};
-  sort_views_ = {};
-  sorter_.Release();
-  sorted_rows_ = {};
+  shared_ = std::make_shared<ListRowShared>();
+  last_icon_ = 0;
   ClearColumns();
   multi_select_ = Declaration().flags & kMultiSelect;
   label_edit_ = (Declaration().flags & kManualLabelEdit) ? kLabelEditManual : kLabelEditAutomatic;
@@ -114,7 +114,41 @@ ColumnHeader& ListView::Column(int index) const {
 void ListView::ClearColumns() {
   for (auto& c : columns_) c->owner_ = nullptr;
   columns_.clear();
+  if (shared_->first_derived != 0) {
+    const bool sorted_on_derived = SortDependsOn(-1);
+    shared_->rules.clear();
+    shared_->first_derived = 0;
+    ForEachSlot([](ListItem& r) { r.derived_.clear(); });
+    if (sorted_on_derived) order_dirty_ = true;
+  }
   Notify(ChangeKind::Columns);
+}
+
+bool ListView::IsDerived(int index) const { return shared_->RuleOf(index) != nullptr; }
+
+void ListView::DeriveSubItem(int index, DerivedSubItem rule) {
+  auto is_stored_column = [&](int c) { return c >= 0 && c < ColumnCount() && !IsDerived(c) && c != index; };
+  if (index < 1 || index >= ColumnCount() || !is_stored_column(rule.source) ||
+      rule.marker < 1 || !is_stored_column(rule.marker))
+    throw errors::InvalidPropertyValue();
+  auto& rules = shared_->rules;
+  for (const auto& r : rules)
+    if (r.source >= 0 && (r.source == index || r.marker == index)) throw errors::InvalidPropertyValue();
+  if (rules.size() <= static_cast<size_t>(index)) rules.resize(static_cast<size_t>(index) + 1);
+  rules[static_cast<size_t>(index)] = ListRowShared::Rule(std::move(rule));
+  if (shared_->first_derived == 0 || index < shared_->first_derived) shared_->first_derived = index;
+  // What rows made of the old texts is stale.
+  ForEachSlot([](ListItem& r) { r.derived_.clear(); });
+  if (sorted_ && sort_key_ == index) order_dirty_ = true;
+  Notify(ChangeKind::Rows);
+}
+
+// Whether the order follows column `column` (-1: whether the sort key is
+// derived at all).
+bool ListView::SortDependsOn(int column) const {
+  if (column == sort_key_) return true;
+  const ListRowShared::Rule* rule = shared_->RuleOf(sort_key_);
+  return rule && (column < 0 || column == rule->source || column == rule->marker);
 }
 
 // ---- selection ----
@@ -124,18 +158,33 @@ std::vector<ListItem*> ListView::SelectedItems() const {
   if (selected_count_ == 0) return out;
   // The usual case, one selected row that has the focus, needs no walk.
   if (selected_count_ == 1 && focused_ && focused_->selected_) return {focused_};
+  // The rows are walked in memory order, which reads them in sequence where
+  // display order after a sort would jump about; their positions, marked in
+  // a bit set, then give display order.
+  EnsureOrder();
+  std::vector<uint64_t> at((rows_.size() + 63) / 64);
+  ForEachSlot([&](const ListItem& r) {
+    if (!r.selected_ || r.owner_ != this) return;
+    const uint32_t pos = ListRowBlock::Pos(r);
+    at[pos / 64] |= uint64_t{1} << (pos % 64);
+  });
   out.reserve(static_cast<size_t>(selected_count_));
-  for (auto& r : Items())
-    if (r->selected_) out.push_back(r.get());
+  for (size_t w = 0; w < at.size(); ++w)
+    for (uint64_t bits = at[w]; bits != 0; bits &= bits - 1)
+      out.push_back(rows_[w * 64 + static_cast<size_t>(std::countr_zero(bits))].get());
   return out;
 }
 
 ListItem* ListView::SelectedItem() const {
   if (selected_count_ == 0) return nullptr;
   if (focused_ && focused_->selected_) return focused_;
-  for (auto& r : Items())
-    if (r->selected_) return r.get();
-  return nullptr;
+  EnsureOrder();
+  ListItem* first = nullptr;
+  ForEachSlot([&](ListItem& r) {
+    if (r.selected_ && r.owner_ == this && (!first || ListRowBlock::Pos(r) < ListRowBlock::Pos(*first)))
+      first = &r;
+  });
+  return first;
 }
 
 void ListView::SetSelectedItem(ListItem* item) {
@@ -212,7 +261,7 @@ void ListView::SetLabelEdit(int mode) {
 }
 
 void ListView::RowTextChanged(int column) {
-  if (sorted_ && column == sort_key_) order_dirty_ = true;
+  if (sorted_ && SortDependsOn(column)) order_dirty_ = true;
   Notify(ChangeKind::Rows);
 }
 
@@ -226,36 +275,45 @@ void ListView::SortNow() const {
   order_dirty_ = false;
   const size_t n = rows_.size();
   const int key = sort_key_;
+  const ListRowShared::Rule* rule = shared_->RuleOf(key);
   // The keys, case-folded, go into one buffer first, gathered in memory
   // order: the sort then reads bytes that sit together instead of chasing
-  // every row.
-  sort_keys_.clear();
-  sort_spans_.resize(n);
-  sort_slots_.resize(n);
+  // every row. A derived key is made here as it would read. The storage is
+  // the sort's alone and goes with it: a list at rest holds only its rows.
+  struct Gathered {
+    size_t offset;
+    uint32_t length;
+    uint32_t slot;  // the row's slot
+  };
+  std::string keys;
+  keys.reserve(n * 16);
+  std::vector<Gathered> gathered(n);  // by position before the sort
   uint32_t slot = 0;
   ForEachSlot([&](const ListItem& r) {
     const uint32_t this_slot = slot++;
     if (r.owner_ != this) return;
-    const size_t offset = sort_keys_.size();
-    AppendFolded(sort_keys_, key == 0 ? std::string_view(r.text_)
-                                      : r.Sub(static_cast<size_t>(key - 1)));
-    const uint32_t pos = ListRowBlock::Pos(r);
-    sort_spans_[pos] = {offset, sort_keys_.size() - offset};
-    sort_slots_[pos] = this_slot;
+    const size_t offset = keys.size();
+    if (rule) {
+      const bool marked = r.Stored(rule->marker) == rule->marker_text;
+      AppendFolded(keys, marked ? rule->marked_prefix : rule->plain_prefix, r.Stored(rule->source));
+    } else {
+      AppendFolded(keys, r.Stored(key));
+    }
+    gathered[ListRowBlock::Pos(r)] = {offset, static_cast<uint32_t>(keys.size() - offset), this_slot};
   });
-  sort_views_.resize(n);
+  std::vector<std::string_view> views(n);
   for (size_t i = 0; i < n; ++i)
-    sort_views_[i] = std::string_view(sort_keys_.data() + sort_spans_[i].offset, sort_spans_[i].length);
-  const std::vector<uint32_t>& order = sorter_.Sort(sort_views_, sort_order_ == kSortDescending);
-  sorted_rows_.clear();
-  sorted_rows_.reserve(n);
+    views[i] = std::string_view(keys.data() + gathered[i].offset, gathered[i].length);
+  StableSorter sorter;
+  const std::vector<uint32_t>& order = sorter.Sort(views, sort_order_ == kSortDescending);
+  std::vector<std::shared_ptr<ListItem>> sorted_rows;
+  sorted_rows.reserve(n);
   for (uint32_t from : order) {
-    const uint32_t s = sort_slots_[from];
-    blocks_[s / kBlockRows]->pos[s % kBlockRows] = static_cast<uint32_t>(sorted_rows_.size());
-    sorted_rows_.push_back(std::move(rows_[from]));
+    const uint32_t s = gathered[from].slot;
+    blocks_[s / kBlockRows]->pos[s % kBlockRows] = static_cast<uint32_t>(sorted_rows.size());
+    sorted_rows.push_back(std::move(rows_[from]));
   }
-  rows_.swap(sorted_rows_);
-  sorted_rows_.clear();
+  rows_.swap(sorted_rows);
   const_cast<ListView*>(this)->Notify(ChangeKind::Order);
 }
 

@@ -16,6 +16,14 @@
 // them: a rebuild then allocates next to nothing and reads memory in order.
 // AddRow adds a row with all its sub-items in one step.
 //
+// Derived sub-items. A sub-item may follow from the row's other texts
+// instead of being stored (DeriveSubItem): it reads a prefix and then the
+// text of its source column, the prefix chosen by whether a marker sub-item
+// reads a given text. It is made when it is read, reads the same through
+// SubItems and the sort as a stored text would, and cannot be set (error
+// 383). Rows then store only the texts nobody can work out, which is what
+// keeps a row of many hidden sort-key columns small.
+//
 // Order. The list keeps its rows in display order; positions (Item(i), Index())
 // count from 1. Unsorted, that is the order of adding. With Sorted on, the
 // order always reflects the rows' current texts under SortKey (0: the row
@@ -66,10 +74,12 @@
 #pragma once
 
 #include <chrono>
+#include <forward_list>
 #include <functional>
 #include <memory>
 #include <string>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -93,8 +103,8 @@ inline constexpr int kSortDescending = 1;
 inline constexpr int kLabelEditAutomatic = 0;
 inline constexpr int kLabelEditManual = 1;
 
-// Three cache lines a row, the first holding what the sort reads.
-class alignas(64) ListItem {
+// 112 bytes a row, and one allocation for its stored sub-items.
+class ListItem {
  public:
   ListItem(const ListItem&) = delete;
   ListItem& operator=(const ListItem&) = delete;
@@ -102,13 +112,13 @@ class alignas(64) ListItem {
   const std::string& Key() const { return key_; }
   const std::string& Text() const { return text_; }
   void SetText(std::string text);
-  // The view stays valid until this row's sub-items change.
+  // The view stays valid until this row's texts change.
   std::string_view SubItems(int index) const;
   void SetSubItem(int index, std::string text);
   bool Selected() const { return selected_; }
   void SetSelected(bool selected);
-  const std::string& Icon() const { return icon_; }
-  const std::string& SmallIcon() const { return small_icon_; }
+  const std::string& Icon() const;
+  const std::string& SmallIcon() const;
   // Position in display order, from 1 (0 once removed).
   int Index() const;
   void EnsureVisible();
@@ -122,16 +132,48 @@ class alignas(64) ListItem {
   ListItem() = default;
   ListView* owner_ = nullptr;
   ListRowBlock* block_ = nullptr;  // where the row lives; a share holds the block
-  uint32_t sub_count_ = 0;  // sub-items 1..sub_count_ are stored; the later ones read empty
-  bool selected_ = false;
-  // All sub-items in one buffer, one allocation a row: first the end of
-  // each one's text (sub_count_ uint32s, counted from the end of that
-  // header), then the texts one after the other.
-  std::string subs_;
-  std::string key_, text_, icon_, small_icon_;
-  std::string_view Sub(size_t slot) const;
-  uint32_t SubEnd(size_t slot) const;
-  void SetSubEnd(size_t slot, uint32_t end);
+  // The derived sub-items read since the row's texts last changed, so that
+  // a view of one stays valid as long as a stored one would.
+  mutable std::forward_list<std::pair<int, std::string>> derived_;
+  // All stored sub-items in one buffer, one allocation a row: first the end
+  // of each one's text (sub_count_ numbers of 1, 2 or 4 bytes, as the texts'
+  // length needs, counted from the end of that header), then the texts one
+  // after the other. A reused row keeps its buffer.
+  std::unique_ptr<char[]> subs_;
+  uint32_t subs_capacity_ = 0;
+  uint32_t sub_count_ : 29 = 0;  // sub-items 1..sub_count_ are stored; the later ones read empty
+  uint32_t end_width_ : 2 = 0;   // an end takes 1 << end_width_ bytes
+  uint32_t selected_ : 1 = 0;
+  // Numbers in the list's table of icon keys (ListRowShared::icons).
+  uint16_t icon_ = 0, small_icon_ = 0;
+  std::string key_, text_;
+  // Column 0 is the row text, k sub-item k as stored.
+  std::string_view Stored(int column) const {
+    return column == 0 ? std::string_view(text_) : Sub(static_cast<size_t>(column - 1));
+  }
+  // Inline: the sort and the selection read them for every row.
+  std::string_view Sub(size_t slot) const {
+    if (slot >= sub_count_) return {};
+    const uint32_t begin = slot == 0 ? 0 : SubEnd(slot - 1);
+    const char* texts = subs_.get() + (static_cast<size_t>(sub_count_) << end_width_);
+    return std::string_view(texts + begin, SubEnd(slot) - begin);
+  }
+  uint32_t SubEnd(size_t slot) const {
+    const char* at = subs_.get() + (slot << end_width_);
+    if (end_width_ == 0) return static_cast<unsigned char>(*at);
+    if (end_width_ == 1) {
+      uint16_t end;
+      std::memcpy(&end, at, sizeof end);
+      return end;
+    }
+    uint32_t end;
+    std::memcpy(&end, at, sizeof end);
+    return end;
+  }
+  // Stores count texts as sub-items 1..count; piece(i) gives text i as two
+  // views that are joined (ListRows.cpp).
+  template <class Pieces>
+  void StoreSubs(size_t count, Pieces piece, bool from_own_buffer);
 };
 
 class ColumnHeader {
@@ -181,10 +223,26 @@ class ListView : public Control {
   // "Rows" notification instead of one a text.
   ListItem& AddRow(std::string_view key, std::string_view text, std::string_view icon,
                    std::string_view small_icon, std::span<const SubItemText> sub_items);
+  // Sub-item `index` (1 .. ColumnCount() - 1, neither a source nor a marker
+  // of another derived one) of every row reads prefix + the text of column
+  // `source` (0 the row text, k sub-item k, stored), where the prefix is
+  // marked_prefix on rows whose stored sub-item `marker` reads marker_text
+  // and plain_prefix on the others. Anything else is error 380. ClearColumns
+  // forgets every rule.
+  struct DerivedSubItem {
+    int source = 0;
+    int marker = 1;
+    std::string marker_text{}, marked_prefix{}, plain_prefix{};
+  };
+  void DeriveSubItem(int index, DerivedSubItem rule);
+  bool IsDerived(int index) const;
   int ItemCount() const { return static_cast<int>(rows_.size()); }
   ListItem& Item(int index) const;
   ListItem& Item(std::string_view key) const;
   ListItem* FindItem(std::string_view key) const;
+  // FindItem for each key, the lookups stepping together over all the keys
+  // so that their reads of memory overlap (a selection restored by key).
+  std::vector<ListItem*> FindItems(std::span<const std::string> keys) const;
   void RemoveItem(int index);
   void RemoveItem(std::string_view key);
   void ClearItems();
@@ -293,22 +351,18 @@ class ListView : public Control {
   UserResult ClickPath(ListItem& item, int button, int shift);
 
   std::vector<std::shared_ptr<ColumnHeader>> columns_;
+  // The derived sub-items' rules and the icon keys, which rows read; shared
+  // with every block so that a row kept past the list still reads them.
+  std::shared_ptr<struct ListRowShared> shared_;
+  uint16_t IconNumber(std::string_view key);
+  uint16_t last_icon_ = 0;
+  bool SortDependsOn(int column) const;
   mutable std::vector<std::shared_ptr<ListItem>> rows_;
   // The row storage: slots [0, used_slots_) of the blocks in this order have
   // been handed out since the last ClearItems (some may have been removed
   // since); the rest are free. A block someone holds a row of is let go.
   std::vector<std::shared_ptr<ListRowBlock>> blocks_;
   size_t used_slots_ = 0;
-  // The sort's working storage, kept so that a re-sort allocates nothing.
-  struct KeySpan {
-    size_t offset, length;
-  };
-  mutable std::string sort_keys_;
-  mutable std::vector<KeySpan> sort_spans_;  // by position before the sort
-  mutable std::vector<std::string_view> sort_views_;
-  mutable std::vector<uint32_t> sort_slots_;  // by position before the sort: the row's slot
-  mutable std::vector<std::shared_ptr<ListItem>> sorted_rows_;
-  mutable StableSorter sorter_;
   // Keys to rows, by slot (the row's number in the store: its block's
   // place times the block size plus its place in the block).
   HashIndex by_key_;

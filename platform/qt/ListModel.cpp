@@ -69,8 +69,10 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleDescriptionRole: {
       QStringList parts;
       for (int c = 1; c < list_.ColumnCount(); ++c) {
+        // Hidden columns first: a derived sub-item is made only when read.
+        if (list_.Column(c + 1).Width() <= 0) continue;
         QString value = cell(c);
-        if (value.isEmpty() || list_.Column(c + 1).Width() <= 0) continue;
+        if (value.isEmpty()) continue;
         parts << Q(list_.Column(c + 1).Text()) + ": " + value;
       }
       return parts.join(", ");

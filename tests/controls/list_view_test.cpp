@@ -154,6 +154,87 @@ TEST_F(ListOrder, AddRowSetsAllSubItemsOrNothing) {
   EXPECT_EQ(list.Item("a").Text(), "alpha");
 }
 
+// Columns 0 Name, 1 Rev, 2 Kind, then 3 and 4 derived: the kind's prefix
+// ("A" for sets, "B" otherwise, and the other way round) and the name.
+class DerivedSubItems : public ListOrder {
+ protected:
+  void SetUp() override {
+    ListOrder::SetUp();
+    list.AddColumn("Kind", 0);
+    list.AddColumn("Asc", 0);
+    list.AddColumn("Dec", 0);
+    list.DeriveSubItem(3, {.source = 0, .marker = 2, .marker_text = "set",
+                           .marked_prefix = "A", .plain_prefix = "B"});
+    list.DeriveSubItem(4, {.source = 0, .marker = 2, .marker_text = "set",
+                           .marked_prefix = "B", .plain_prefix = "A"});
+  }
+  ListItem& Row(const std::string& key, const std::string& name, const std::string& kind) {
+    using Text = ListView::SubItemText;
+    return list.AddRow(key, name, {}, {}, std::vector<Text>{Text("1"), Text(kind)});
+  }
+};
+
+TEST_F(DerivedSubItems, ReadAndSortAsStoredTextsWould) {
+  ListItem& doc = Row("d", "Zeta", "");
+  ListItem& set = Row("s", "zulu", "set");
+  Row("e", "alpha", "");
+  const std::string_view doc_asc = doc.SubItems(3), set_asc = set.SubItems(3);
+  EXPECT_EQ(set.SubItems(4), "Bzulu");
+  EXPECT_EQ(doc.SubItems(4), "AZeta");
+  // Views stay valid while other rows and sub-items are read.
+  EXPECT_EQ(doc_asc, "BZeta");
+  EXPECT_EQ(set_asc, "Azulu");
+  list.SetSorted(true);
+  list.SetSortKey(3);
+  EXPECT_EQ(Keys(), "s e d");  // the set first, then by name without case
+  list.SetSortOrder(kSortDescending);
+  list.SetSortKey(4);
+  EXPECT_EQ(Keys(), "s d e");  // the set first the other way round too
+  // A change of the source or of the marker moves the row and its keys.
+  doc.SetText("aardvark");
+  EXPECT_EQ(doc.SubItems(4), "Aaardvark");
+  EXPECT_EQ(Keys(), "s e d");
+  doc.SetSubItem(2, "set");
+  EXPECT_EQ(doc.SubItems(3), "Aaardvark");
+  EXPECT_EQ(Keys(), "s d e");
+  // A row kept past its removal still reads them.
+  auto held = set.Share();
+  list.RemoveItem("s");
+  EXPECT_EQ(held->SubItems(3), "Azulu");
+  // New columns come without the rules: plain stored texts again (none here).
+  list.ClearColumns();
+  for (int c = 0; c < 5; ++c) list.AddColumn("C", 100);
+  EXPECT_EQ(list.Item("d").SubItems(3), "");
+  EXPECT_EQ(Keys(), "d e");
+}
+
+TEST_F(DerivedSubItems, CannotBeSetNorDeriveFromDerived) {
+  ListItem& row = Row("d", "Zeta", "");
+  auto expect_error = [](int number, auto&& body) {
+    EXPECT_EQ(qn::testing::ErrorNumberOf(body), number);
+  };
+  expect_error(383, [&] { row.SetSubItem(3, "x"); });
+  using Text = ListView::SubItemText;
+  expect_error(383, [&] {
+    list.AddRow("x", "x", {}, {}, std::vector<Text>{Text("1"), Text(""), Text("given")});
+  });
+  EXPECT_EQ(list.FindItem("x"), nullptr);
+  const struct {
+    int index;
+    ListView::DerivedSubItem rule;
+  } refused[] = {
+      {4, {.source = 3, .marker = 2}},   // from a derived one
+      {1, {.source = 0, .marker = 3}},   // marked by a derived one
+      {2, {.source = 0, .marker = 2}},   // its own marker
+      {5, {.source = 0, .marker = 2}},   // no such column
+      {0, {.source = 1, .marker = 2}},   // the row text
+  };
+  for (const auto& r : refused)
+    expect_error(380, [&] { list.DeriveSubItem(r.index, r.rule); });
+  EXPECT_EQ(row.SubItems(3), "BZeta");
+  EXPECT_EQ(row.SubItems(2), "");
+}
+
 // Rows live in blocks the list reuses: a held row must survive any reuse,
 // and removing and adding rows one at a time must keep the list sound.
 TEST_F(ListOrder, HeldRowsSurviveTheReuseOfStorage) {
@@ -211,6 +292,22 @@ TEST_F(ListOrder, SubItemsKeepTheirTextsThroughEdits) {
   EXPECT_THROW(list.AddItem("", "unkeyed").SetSubItem(5, "x"), qn::Error);
   ListItem& fresh = list.AddItem("r", "again");
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(fresh.SubItems(i), "") << i;
+  // Texts of every length across the sizes a row's buffer switches at
+  // (its ends take 1, 2 or 4 bytes), added whole and edited, in a reused row.
+  for (size_t length : {0u, 100u, 255u, 256u, 40000u, 65535u, 65536u, 200000u}) {
+    SCOPED_TRACE(length);
+    const std::string a(length / 2, 'a'), b(length - length / 2, 'b');
+    list.ClearItems();
+    ListItem& r = list.AddRow("r", "row", {}, {}, std::vector<Text>{Text(a), Text("x", b)});
+    EXPECT_EQ(r.SubItems(1), a);
+    EXPECT_EQ(r.SubItems(2), "x" + b);
+    r.SetSubItem(4, b);
+    r.SetSubItem(1, "short");
+    EXPECT_EQ(r.SubItems(1), "short");
+    EXPECT_EQ(r.SubItems(2), "x" + b);
+    EXPECT_EQ(r.SubItems(3), "");
+    EXPECT_EQ(r.SubItems(4), b);
+  }
 }
 
 // The list's key index under the shared churn: the list sorted by text (the

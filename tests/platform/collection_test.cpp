@@ -31,6 +31,22 @@ TEST(Collection, KeysIgnoreCaseAndRefuseDuplicates) {
   EXPECT_EQ(ErrorNumberOf([&] { c.Add(std::make_shared<Item>("x"), "#Strasse-ä"); }), 457);
 }
 
+// Many keys at once find exactly what one key at a time finds, in order.
+TEST(Collection, FindEachAgreesWithFind) {
+  Collection<Item> c;
+  const std::vector<std::string_view> keys = {"#AB#1", "#missing", "", "#strasse-ä", "#ab#1", "#k7"};
+  EXPECT_EQ(c.FindEach(keys), std::vector<Collection<Item>::Ptr>(keys.size()));  // empty
+  c.Add(std::make_shared<Item>("a"), "#ab#1");
+  c.Add(std::make_shared<Item>("no key"));
+  c.Add(std::make_shared<Item>("u"), "#STRASSE-Ä");
+  for (int i = 0; i < 1000; ++i) c.Add(std::make_shared<Item>("k"), "#k" + std::to_string(i));
+  const auto found = c.FindEach(keys);
+  ASSERT_EQ(found.size(), keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(found[i], c.Find(keys[i])) << keys[i];
+  EXPECT_EQ(found[3]->name, "u");
+  EXPECT_EQ(found[1], nullptr);
+}
+
 TEST(Collection, PositionsAndRemovalCloseTheGap) {
   Collection<Item> c;
   c.Add(std::make_shared<Item>("one"), "k1");
