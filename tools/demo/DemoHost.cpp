@@ -7,6 +7,7 @@
 #include "platform/CaseCatalog.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
+#include "platform/Scope.h"
 
 namespace qn::demo {
 
@@ -134,6 +135,7 @@ xml::DocumentPtr DemoHost::WorkgroupMessage() {
   xml::Node root = doc->AsNode().AppendElement("Workgroup");
   Put(root, "Name", store_.WorkgroupName());
   std::vector<DocumentRow> documents = store_.Documents();
+  if (progress_) progress_->Advance(30);
   // Documents come ordered by set, loose ones first.
   size_t i = 0;
   for (; i < documents.size() && documents[i].set_ref.empty(); ++i) WriteDocument(root, documents[i], privileges);
@@ -150,6 +152,7 @@ xml::DocumentPtr DemoHost::WorkgroupMessage() {
     set_elements.emplace(set.server_ref, e);
   }
   for (; i < documents.size(); ++i) {
+    if (progress_ && i % 8192 == 0) progress_->Advance(30 + static_cast<int>(40 * i / documents.size()));
     if (auto found = set_elements.find(documents[i].set_ref); found != set_elements.end())
       WriteDocument(found->second, documents[i], privileges);
   }
@@ -180,8 +183,18 @@ void DemoHost::Attach(QNDocManager& dm) {
   dm.DrawingTemplates(templates);
   bool allow_create = role_ == Role::Author;
   dm.AllowCreate(allow_create);
-  Variant message(WorkgroupMessage());
+  Variant message(ReadWorkgroup());
   dm.LoadWorkgroup(message);
+  if (progress_) progress_->End();
+}
+
+xml::DocumentPtr DemoHost::ReadWorkgroup() {
+  if (progress_) progress_->Begin("Reading the documents of " + SafeText(store_.WorkgroupName()) + "\u2026");
+  // What others change from here on is found by the next check.
+  store_.ChangedElsewhere();
+  xml::DocumentPtr message = WorkgroupMessage();
+  if (progress_) progress_->Advance(70);
+  return message;
 }
 
 int DemoHost::Run(bool new_document) {
@@ -195,12 +208,36 @@ void DemoHost::Tell(const std::string& text, int32_t icon) {
 }
 
 void DemoHost::Refresh() {
-  xml::DocumentPtr message = WorkgroupMessage();
+  ScopedFlag refreshing(refreshing_);
+  pending_ = false;
+  xml::DocumentPtr message = ReadWorkgroup();
   dm_->Refresh(message);
+  ++refreshes_;
+  if (progress_) progress_->End();
+}
+
+void DemoHost::CheckForChanges() {
+  if (!dm_ || StoreFailed() || refreshing_ || !dm_->Window()) return;
+  try {
+    if (store_.ChangedElsewhere()) pending_ = true;
+    if (pending_ && !dm_->UserBusy()) Refresh();
+  } catch (const Error& e) {
+    if (progress_) progress_->End();
+    if (e.Number() != kStoreUnavailable) return Tell(e.Description(), mb::kExclamation);
+    failure_ = e.Description();
+    Tell(failure_ + "\n\nThe demo closes; everything stored before stays as it was.", mb::kCritical);
+    dm_->UnloadForm();
+  }
+}
+
+void DemoHost::SelectCreated() {
+  xml::DocumentPtr created = std::move(created_);
+  if (created && dm_->Window()) dm_->CurrentSelectionXML(xml::ToVariant(created->DocumentElement()));
 }
 
 void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
   if (!dm_ || StoreFailed()) return;
+  created_.reset();
   xml::DocumentPtr message = argument ? argument->ObjectAs<xml::Document>() : nullptr;
   try {
     try {
@@ -211,7 +248,10 @@ void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
     }
     // A refused rename has already renamed the window's element: the
     // refresh puts the stored name back.
-    if (id != DocManagerEvent::OpenDocument && id != DocManagerEvent::Cancel) Refresh();
+    if (id != DocManagerEvent::OpenDocument && id != DocManagerEvent::Cancel) {
+      Refresh();
+      SelectCreated();
+    }
   } catch (const Error& e) {
     if (e.Number() != kStoreUnavailable) {
       Tell(e.Description(), mb::kExclamation);
@@ -250,7 +290,9 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
     case DocManagerEvent::CreateDocumentSet: {
       RequireRole(p & kCanAuthor, "create document sets");
       xml::Node e = Root(message, "DocumentSet");
-      store_.CreateDocumentSet(Attr(e, "Name"), Attr(e, "ClientId"));
+      std::string ref = store_.CreateDocumentSet(Attr(e, "Name"), Attr(e, "ClientId"));
+      created_ = xml::Document::Create();
+      created_->AsNode().AppendElement("DocumentSet").SetAttribute("ServerReference", ref);
       break;
     }
     case DocManagerEvent::ModifyDocumentSet: {
@@ -288,7 +330,12 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
         if (r.ec != std::errc() || !(d > 0 && d < 1e6)) Refuse(std::string("The ") + name + " is not valid.");
         *target = d;
       }
-      store_.CreateDocument(doc);
+      std::string ref = store_.CreateDocument(doc);
+      created_ = xml::Document::Create();
+      xml::Node selected = created_->AsNode().AppendElement("Document");
+      selected.SetAttribute("ServerReference", ref);
+      selected.SetAttribute("Status", "1");  // a new document is Current
+      Put(selected, "Parent", doc.set_ref);
       break;
     }
     case DocManagerEvent::ModifyDocument: {

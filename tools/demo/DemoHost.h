@@ -38,6 +38,16 @@ int32_t PrivilegesOf(Role role);
 
 inline constexpr std::string_view kHostTitle = "Document Manager Demo";
 
+// Long work shown to the user as it goes (a platform with a window shows it
+// once the work has lasted half a second). Steps are in percent.
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  virtual void Begin(const std::string& label) = 0;
+  virtual void Advance(int percent) = 0;
+  virtual void End() = 0;
+};
+
 // The host's workspace as the case catalog sees it.
 class DemoWorkspace : public Object {
  public:
@@ -63,6 +73,20 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // returns the process exit code: 0, or 1 when the store failed.
   int Run(bool new_document);
 
+  // Changes made by anyone else reach the window without a click: the event
+  // loop calls CheckForChanges on a short timer (and whenever the store's
+  // notice socket has something to read). A change found while the user is
+  // busy (QNDocManager::UserBusy) waits for a later call; then the window
+  // is refreshed, keeping the user's level and selection.
+  void CheckForChanges();
+  bool RefreshPending() const { return pending_; }
+  // The socket whose notices should wake CheckForChanges at once, or -1.
+  int NoticeSocket() const { return store_.NoticeSocket(); }
+  // Refreshes of the window so far, by commands and by changes found.
+  int64_t Refreshes() const { return refreshes_; }
+
+  void SetProgress(std::shared_ptr<Progress> progress) { progress_ = std::move(progress); }
+
   bool StoreFailed() const { return !failure_.empty(); }
   const std::string& Failure() const { return failure_; }
 
@@ -77,6 +101,10 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   void Open(const xml::DocumentPtr& message);
   void Tell(const std::string& text, int32_t icon);
   void Refresh();
+  // The message of the store as it is now, as its progress shows.
+  xml::DocumentPtr ReadWorkgroup();
+  // Selects the item just created and scrolls it into view.
+  void SelectCreated();
 
   DemoStore& store_;
   Role role_;
@@ -85,6 +113,13 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   ObjectPtr workspace_;
   QNDocManager* dm_ = nullptr;
   std::string failure_;
+  std::shared_ptr<Progress> progress_;
+  bool pending_ = false;     // a change made elsewhere not yet shown
+  bool refreshing_ = false;  // a refresh is under way (its progress lets events run)
+  int64_t refreshes_ = 0;
+  // The item a create request made, selected once the window shows it: the
+  // element of the selection put, or nullptr.
+  xml::DocumentPtr created_;
 };
 
 // The document message of one stored document, as the workgroup message

@@ -421,6 +421,15 @@ void DemoStore::AddHistory(std::string_view action, std::string_view server_ref,
       .Run();
 }
 
+bool DemoStore::ChangedElsewhere() {
+  // data_version moves only on commits of other connections.
+  Statement s(*this, "PRAGMA data_version");
+  const int64_t version = s.Step() ? s.Int(0) : data_version_;
+  const bool changed = data_version_ >= 0 && version != data_version_;
+  data_version_ = version;
+  return changed;
+}
+
 std::string DemoStore::WorkgroupName() {
   Statement s(*this, "SELECT name FROM workgroup WHERE id = 1");
   return s.Step() ? s.Text(0) : std::string();

@@ -129,6 +129,14 @@ class DemoStore {
   // Print, Publish, Open: a history row for each document.
   void Record(std::string_view action, const std::vector<std::string>& server_refs);
 
+  // Change notices: whether anyone else (another demo, any program) has
+  // committed a change to the store since the last call; this store's own
+  // changes do not count. Cheap enough for a short timer.
+  bool ChangedElsewhere();
+  // A socket that becomes readable when a change notice arrives, or -1 when
+  // the store has none (SQLite: only ChangedElsewhere tells).
+  int NoticeSocket() const { return -1; }
+
  private:
   class Statement;
   class Transaction;
@@ -149,6 +157,7 @@ class DemoStore {
   sqlite3* db_;
   std::string path_;
   std::string actor_;
+  int64_t data_version_ = -1;  // as last seen by ChangedElsewhere
 };
 
 // A name the store accepts: not empty, at most 200 bytes, valid UTF-8 and no

@@ -25,6 +25,15 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+NewDocument Named(std::string name, std::string set_ref = {}) {
+  NewDocument doc;
+  doc.name = std::move(name);
+  doc.set_ref = std::move(set_ref);
+  doc.diagram_class = "PID";
+  doc.sheet_size = "31";
+  return doc;
+}
+
 std::string Key(const DocumentRow& d) { return "#" + d.server_ref + "#" + std::to_string(d.status); }
 
 class HostTest : public ::testing::Test {
@@ -301,6 +310,9 @@ TEST_F(HostTest, CreatingRenamingAndDeletingReachTheStore) {
     ASSERT_TRUE(toolbar.UserClickButton("NewDocumentSet"));
     for (const auto& s : store_->DocumentSets())
       if (s.name == "DocumentSet1") new_set_key = "#" + s.server_ref;
+    // The new set is shown as the host's selection put shows a set: its level.
+    EXPECT_EQ(w.Get<controls::ImageCombo>("cbHierarchy").SelectedItem()->Key(), new_set_key);
+    ASSERT_TRUE(toolbar.UserClickButton("UpOneLevel"));
     ASSERT_TRUE(List(w).FindItem(new_set_key));
     Choose(w, new_set_key, "mnuDocSetRename");
     ASSERT_TRUE(List(w).UserEditLabel("Pumps"));
@@ -326,6 +338,91 @@ TEST_F(HostTest, CreatingRenamingAndDeletingReachTheStore) {
   for (const auto& h : store_->History()) actions.push_back(h.action);
   EXPECT_EQ(actions, (Strings{"Create store", "Create", "Create set", "Rename set", "Delete set"}));
   EXPECT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());  // the delete question only
+}
+
+TEST_F(HostTest, ANewDocumentIsSelectedAndScrolledIntoView) {
+  // Enough documents that the new one's row is far down the list.
+  for (int i = 0; i < 60; ++i) store_->CreateDocument(Named("Sheet " + std::to_string(100 + i)));
+  dialog = [&](frmDocNew& d) {
+    EXPECT_TRUE(d.txtName.UserSetText("Sheet 999"));
+    EXPECT_TRUE(d.cmdOK.UserClick());
+  };
+  Session(Role::Author, [&](frmDocManager& w) {
+    std::vector<std::string> scrolled_to;
+    w.Observe([&](const controls::Change& c) {
+      if (c.what == controls::ChangeKind::EnsureVisible) scrolled_to.push_back(List(w).SelectedItem()->Text());
+    });
+    ASSERT_TRUE(List(w).UserClickItem(Key(Loose(1))));
+    ASSERT_TRUE(w.Get<controls::Toolbar>("Toolbar1").UserClickButton("NewDocument"));
+    ASSERT_EQ(List(w).SelectedItems().size(), 1u);
+    EXPECT_EQ(List(w).SelectedItem()->Text(), "Sheet 999");
+    EXPECT_EQ(List(w).FocusedItem(), List(w).SelectedItem());
+    EXPECT_FALSE(scrolled_to.empty());
+  });
+  EXPECT_TRUE(errors_->logs.empty()) << errors_->logs[0].description;
+}
+
+// Another person on the same store file, with a connection of their own.
+TEST_F(HostTest, ChangesMadeElsewhereReachTheWindowOnceTheUserIsFree) {
+  auto other = DemoStore::Open(path_);
+  const DocumentRow target = Loose(1);
+  const DocumentSetRow tanks = SetNamed("Tank farm");
+  Session(Role::Author, [&](frmDocManager& w) {
+    auto& list = List(w);
+    auto text_of = [&](const std::string& key) { return list.FindItem(key) ? list.Item(key).Text() : "<gone>"; };
+    const int64_t refreshes = host_->Refreshes();
+    host_->CheckForChanges();  // nothing changed: no refresh
+    EXPECT_EQ(host_->Refreshes(), refreshes);
+
+    // Free: the next check shows it, keeping the selection.
+    ASSERT_TRUE(list.UserClickItem(Key(target)));
+    other->RenameDocument(target.server_ref, "Renamed elsewhere");
+    host_->CheckForChanges();
+    EXPECT_EQ(text_of(Key(target)), "Renamed elsewhere");
+    EXPECT_EQ(list.SelectedItem()->Key(), Key(target));
+
+    // A menu open: the change waits until it has closed.
+    platform_->SetRecordHook([&](const headless::Record& r) {
+      if (!std::holds_alternative<headless::PopupRecord>(r)) return;
+      other->RenameDocument(target.server_ref, "Renamed during the menu");
+      host_->CheckForChanges();
+      EXPECT_TRUE(host_->RefreshPending());
+      EXPECT_EQ(text_of(Key(target)), "Renamed elsewhere");
+    });
+    platform_->QueueMenuDismiss();
+    ASSERT_TRUE(list.UserClickItem(Key(target), controls::kRightButton));
+    platform_->SetRecordHook(nullptr);
+    host_->CheckForChanges();
+    EXPECT_FALSE(host_->RefreshPending());
+    EXPECT_EQ(text_of(Key(target)), "Renamed during the menu");
+
+    // An in-place rename open: the editor is left alone until it ends.
+    list.StartLabelEdit();
+    ASSERT_TRUE(list.IsEditing());
+    other->CreateDocument(Named("Added elsewhere"));
+    host_->CheckForChanges();
+    EXPECT_TRUE(list.IsEditing());
+    EXPECT_TRUE(host_->RefreshPending());
+    ASSERT_TRUE(list.UserAbandonEdit());
+    host_->CheckForChanges();
+    bool added = false;
+    for (const auto& item : list.Items()) added |= item->Text() == "Added elsewhere";
+    EXPECT_TRUE(added);
+
+    // The level is kept too; the window's own change refreshes once, not twice.
+    Open(w, tanks);
+    other->CreateDocument(Named("Tank 201", tanks.server_ref));
+    host_->CheckForChanges();
+    EXPECT_EQ(w.Get<controls::ImageCombo>("cbHierarchy").SelectedItem()->Key(), "#" + tanks.server_ref);
+    added = false;
+    for (const auto& item : list.Items()) added |= item->Text() == "Tank 201";
+    EXPECT_TRUE(added);
+    const int64_t before_own = host_->Refreshes();
+    Choose(w, list.Item(1).Key(), "mnuDocSubmit");
+    host_->CheckForChanges();
+    EXPECT_EQ(host_->Refreshes(), before_own + 1);
+  });
+  EXPECT_TRUE(errors_->logs.empty()) << errors_->logs[0].description;
 }
 
 TEST_F(HostTest, DeletingSeveralDocumentsAndPrintingThemIsRecorded) {
