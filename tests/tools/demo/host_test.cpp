@@ -348,16 +348,12 @@ TEST_F(HostTest, ANewDocumentIsSelectedAndScrolledIntoView) {
     EXPECT_TRUE(d.cmdOK.UserClick());
   };
   Session(Role::Author, [&](frmDocManager& w) {
-    std::vector<std::string> scrolled_to;
-    w.Observe([&](const controls::Change& c) {
-      if (c.what == controls::ChangeKind::EnsureVisible) scrolled_to.push_back(List(w).SelectedItem()->Text());
-    });
     ASSERT_TRUE(List(w).UserClickItem(Key(Loose(1))));
     ASSERT_TRUE(w.Get<controls::Toolbar>("Toolbar1").UserClickButton("NewDocument"));
     ASSERT_EQ(List(w).SelectedItems().size(), 1u);
     EXPECT_EQ(List(w).SelectedItem()->Text(), "Sheet 999");
     EXPECT_EQ(List(w).FocusedItem(), List(w).SelectedItem());
-    EXPECT_FALSE(scrolled_to.empty());
+    EXPECT_EQ(List(w).LastEnsuredVisible(), List(w).SelectedItem()->Key());
   });
   EXPECT_TRUE(errors_->logs.empty()) << errors_->logs[0].description;
 }
@@ -418,7 +414,11 @@ TEST_F(HostTest, ChangesMadeElsewhereReachTheWindowOnceTheUserIsFree) {
     for (const auto& item : list.Items()) added |= item->Text() == "Tank 201";
     EXPECT_TRUE(added);
     const int64_t before_own = host_->Refreshes();
-    Choose(w, list.Item(1).Key(), "mnuDocSubmit");
+    std::string tank_201;
+    for (const auto& d : store_->Documents())
+      if (d.name == "Tank 201") tank_201 = Key(d);
+    Choose(w, tank_201, "mnuDocSubmit");
+    ASSERT_EQ(store_->FindDocument(tank_201.substr(1, tank_201.rfind('#') - 1))->status, 2);
     host_->CheckForChanges();
     EXPECT_EQ(host_->Refreshes(), before_own + 1);
   });
