@@ -1,5 +1,6 @@
 #include "tools/demo/DemoHost.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 #include <unordered_map>
@@ -44,10 +45,22 @@ class DemoCaseCatalog : public CaseCatalog {
   bool attached_ = false;
 };
 
-// Sets the attribute unless the value is empty, as the component's own
-// messages do; text from the store is made safe for XML first.
+// Printable ASCII needs no mending (most of what a store holds).
+bool PlainText(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) - 0x20u >= 0x5Fu) return false;
+  return true;
+}
+
+// Adds the attribute to an element being filled (each name once) unless the
+// value is empty, as the component's own messages do; text from the store
+// is made safe for XML first.
 void Put(const xml::Node& element, const char* name, std::string_view value) {
-  if (!value.empty()) element.SetAttribute(name, SafeText(value));
+  if (value.empty()) return;
+  if (PlainText(value))
+    element.AppendAttribute(name, value);
+  else
+    element.AppendAttribute(name, SafeText(value));
 }
 
 std::string Number(double value) {
@@ -56,8 +69,11 @@ std::string Number(double value) {
   return std::string(buffer, r.ptr);
 }
 
-void WriteDocument(const xml::Node& parent, const DocumentRow& row, int32_t privileges) {
-  xml::Node e = parent.AppendElement("Document");
+// Whether the message shows the name as the store holds it (only a broken
+// name from a foreign file is mended).
+bool Unmended(std::string_view name) { return PlainText(name) || SafeText(name) == name; }
+
+void FillDocument(const xml::Node& e, const DocumentRow& row, int32_t privileges) {
   Put(e, "Name", row.name);
   Put(e, "RevisionLevel", row.revision);
   Put(e, "Status", std::to_string(row.status));
@@ -72,6 +88,22 @@ void WriteDocument(const xml::Node& parent, const DocumentRow& row, int32_t priv
   if (row.sheet_width > 0) Put(e, "SheetWidth", Number(row.sheet_width));
   Put(e, "CaseName", row.case_name);
   if (row.read_only) Put(e, "ReadOnly", "yes");
+}
+
+void WriteDocument(const xml::Node& parent, const DocumentRow& row, int32_t privileges) {
+  FillDocument(parent.AppendElement("Document"), row, privileges);
+}
+
+// The order of the store's names within a container: SQLite's NOCASE, which
+// folds ASCII letters only. Names are unique in this order within a set.
+bool NameBefore(std::string_view a, std::string_view b) {
+  auto fold = [](char c) {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  };
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i)
+    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]);
+  return a.size() < b.size();
 }
 
 std::string Attr(const xml::Node& e, const char* name) { return e.GetAttribute(name).value_or(""); }
@@ -130,6 +162,12 @@ DemoHost::DemoHost(DemoStore& store, Role role, std::shared_ptr<MessageBoxServic
 }
 
 xml::DocumentPtr DemoHost::WorkgroupMessage() {
+  bool exact = true;
+  return BuildWorkgroup(exact);
+}
+
+xml::DocumentPtr DemoHost::BuildWorkgroup(bool& exact) {
+  exact = true;
   const int32_t privileges = PrivilegesOf(role_);
   auto doc = xml::Document::Create();
   xml::Node root = doc->AsNode().AppendElement("Workgroup");
@@ -138,7 +176,10 @@ xml::DocumentPtr DemoHost::WorkgroupMessage() {
   if (progress_) progress_->Advance(30);
   // Documents come ordered by set, loose ones first.
   size_t i = 0;
-  for (; i < documents.size() && documents[i].set_ref.empty(); ++i) WriteDocument(root, documents[i], privileges);
+  for (; i < documents.size() && documents[i].set_ref.empty(); ++i) {
+    WriteDocument(root, documents[i], privileges);
+    exact = exact && Unmended(documents[i].name);
+  }
   std::vector<DocumentSetRow> sets = store_.DocumentSets();
   // Each document's set found by its reference in one step: a store of many
   // sets would otherwise cost documents x sets on every refresh.
@@ -155,6 +196,7 @@ xml::DocumentPtr DemoHost::WorkgroupMessage() {
     if (progress_ && i % 8192 == 0) progress_->Advance(30 + static_cast<int>(40 * i / documents.size()));
     if (auto found = set_elements.find(documents[i].set_ref); found != set_elements.end())
       WriteDocument(found->second, documents[i], privileges);
+    exact = exact && Unmended(documents[i].name);
   }
   return doc;
 }
@@ -192,9 +234,60 @@ xml::DocumentPtr DemoHost::ReadWorkgroup() {
   if (progress_) progress_->Begin("Reading the documents of " + SafeText(store_.WorkgroupName()) + "\u2026");
   // What others change from here on is found by the next check.
   store_.ChangedElsewhere();
-  xml::DocumentPtr message = WorkgroupMessage();
+  bool exact = true;
+  shown_ = BuildWorkgroup(exact);
+  patchable_ = exact;
   if (progress_) progress_->Advance(70);
-  return message;
+  return shown_;
+}
+
+bool DemoHost::Patch() {
+  if (!shown_ || !patchable_ || touched_sets_) return false;
+  // Anyone else's change since the message was read: read it all again.
+  if (store_.ChangedElsewhere()) return false;
+  try {
+    for (const std::string& ref : touched_documents_) PatchDocument(ref);
+    return true;
+  } catch (const Error&) {
+    // Whatever failed, a full read makes the message right.
+    return false;
+  }
+}
+
+void DemoHost::PatchDocument(const std::string& ref) {
+  xml::Node root = shown_->DocumentElement();
+  auto ref_of = [](const xml::Node& e) { return e.AttributeView("ServerReference").value_or(""); };
+  // The document's element as shown: loose, or in its set's element.
+  for (xml::Node c = root.FirstChild(); c; c.ToNextSibling()) {
+    xml::Node found;
+    if (c.IsElementNamed("Document") && ref_of(c) == ref) {
+      found = c;
+    } else if (c.IsElementNamed("DocumentSet")) {
+      for (xml::Node d = c.FirstChild(); d && !found; d.ToNextSibling())
+        if (ref_of(d) == ref) found = d;
+    }
+    if (found) {
+      found.ParentNode().RemoveChild(found);
+      break;
+    }
+  }
+  std::optional<DocumentRow> row = store_.FindDocument(ref);
+  if (!row) return;
+  if (!Unmended(row->name)) throw Error(kStepRefused, "a mended name", std::string(kStoreSource));
+  xml::Node parent = root;
+  if (!row->set_ref.empty()) {
+    parent = xml::Node();
+    for (xml::Node c = root.FirstChild(); c && !parent; c.ToNextSibling())
+      if (c.IsElementNamed("DocumentSet") && ref_of(c) == row->set_ref) parent = c;
+    if (!parent) throw Error(kStepRefused, "a set not shown", std::string(kStoreSource));
+  }
+  // In name order among its siblings; loose documents before the sets.
+  xml::Node before;
+  for (xml::Node c = parent.FirstChild(); c && !before; c.ToNextSibling())
+    if (c.IsElementNamed("DocumentSet") ||
+        (c.IsElementNamed("Document") && NameBefore(row->name, c.AttributeView("Name").value_or(""))))
+      before = c;
+  FillDocument(parent.InsertElementBefore("Document", before), *row, PrivilegesOf(role_));
 }
 
 int DemoHost::Run(bool new_document) {
@@ -207,10 +300,14 @@ void DemoHost::Tell(const std::string& text, int32_t icon) {
   if (boxes_) boxes_->ShowMessageBox(text, mb::kOkOnly | icon, std::string(kHostTitle));
 }
 
-void DemoHost::Refresh() {
+void DemoHost::Refresh(bool own_change) {
   ScopedFlag refreshing(refreshing_);
   pending_ = false;
-  xml::DocumentPtr message = ReadWorkgroup();
+  // After this host's own change, the message it showed last is mended in
+  // place when nobody else changed the store meanwhile: the rows it touched
+  // are read again, not the whole store.
+  if (!own_change || !Patch()) ReadWorkgroup();
+  xml::DocumentPtr message = shown_;
   dm_->Refresh(message);
   ++refreshes_;
   if (progress_) progress_->End();
@@ -238,6 +335,8 @@ void DemoHost::SelectCreated() {
 void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
   if (!dm_ || StoreFailed()) return;
   created_.reset();
+  touched_documents_.clear();
+  touched_sets_ = false;
   xml::DocumentPtr message = argument ? argument->ObjectAs<xml::Document>() : nullptr;
   try {
     try {
@@ -249,7 +348,7 @@ void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
     // A refused rename has already renamed the window's element: the
     // refresh puts the stored name back.
     if (id != DocManagerEvent::OpenDocument && id != DocManagerEvent::Cancel) {
-      Refresh();
+      Refresh(/*own_change=*/true);
       SelectCreated();
     }
   } catch (const Error& e) {
@@ -290,6 +389,7 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
     case DocManagerEvent::CreateDocumentSet: {
       RequireRole(p & kCanAuthor, "create document sets");
       xml::Node e = Root(message, "DocumentSet");
+      touched_sets_ = true;
       std::string ref = store_.CreateDocumentSet(Attr(e, "Name"), Attr(e, "ClientId"));
       created_ = xml::Document::Create();
       created_->AsNode().AppendElement("DocumentSet").SetAttribute("ServerReference", ref);
@@ -298,11 +398,13 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
     case DocManagerEvent::ModifyDocumentSet: {
       RequireRole(p & kCanAuthor, "rename document sets");
       xml::Node e = Root(message, "DocumentSet");
+      touched_sets_ = true;
       store_.RenameDocumentSet(Attr(e, "ServerReference"), Attr(e, "Name"));
       break;
     }
     case DocManagerEvent::DeleteDocumentSet: {
       RequireRole(p & kCanAuthor, "delete document sets");
+      touched_sets_ = true;
       store_.DeleteDocumentSet(Attr(Root(message, "DocumentSet"), "ServerReference"));
       break;
     }
@@ -331,6 +433,7 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
         *target = d;
       }
       std::string ref = store_.CreateDocument(doc);
+      touched_documents_ = {ref};
       created_ = xml::Document::Create();
       xml::Node selected = created_->AsNode().AppendElement("Document");
       selected.SetAttribute("ServerReference", ref);
@@ -341,12 +444,14 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
     case DocManagerEvent::ModifyDocument: {
       RequireRole(p & kCanAuthor, "rename documents");
       xml::Node e = Root(message, "Document");
-      store_.RenameDocument(Attr(e, "ServerReference"), Attr(e, "Name"));
+      touched_documents_ = {Attr(e, "ServerReference")};
+      store_.RenameDocument(touched_documents_[0], Attr(e, "Name"));
       break;
     }
     case DocManagerEvent::DeleteDocument:
       RequireRole(p & kCanAuthor, "delete documents");
-      store_.DeleteDocuments(SelectedDocuments(message, "deleted"));
+      touched_documents_ = SelectedDocuments(message, "deleted");
+      store_.DeleteDocuments(touched_documents_);
       break;
     case DocManagerEvent::OpenDocument:
       RequireRole(p & (kCanAuthor | kCanRead), "open documents");
@@ -354,19 +459,23 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
       break;
     case DocManagerEvent::SubmitDocument:
       RequireRole(p & kCanAuthor, "submit documents");
-      store_.ChangeStatus(StatusStep::Submit, SelectedDocuments(message, "submitted"));
+      touched_documents_ = SelectedDocuments(message, "submitted");
+      store_.ChangeStatus(StatusStep::Submit, touched_documents_);
       break;
     case DocManagerEvent::CheckDocument:
       RequireRole(p & kCanCheck, "check documents");
-      store_.ChangeStatus(StatusStep::Check, SelectedDocuments(message, "checked"));
+      touched_documents_ = SelectedDocuments(message, "checked");
+      store_.ChangeStatus(StatusStep::Check, touched_documents_);
       break;
     case DocManagerEvent::IssueDocument:
       RequireRole(p & kCanIssue, "issue documents");
-      store_.ChangeStatus(StatusStep::Issue, SelectedDocuments(message, "issued"));
+      touched_documents_ = SelectedDocuments(message, "issued");
+      store_.ChangeStatus(StatusStep::Issue, touched_documents_);
       break;
     case DocManagerEvent::WithdrawDocument:
       RequireRole(p & (kCanAuthor | kCanCheck | kCanIssue), "withdraw documents");
-      store_.ChangeStatus(StatusStep::Withdraw, SelectedDocuments(message, "withdrawn"));
+      touched_documents_ = SelectedDocuments(message, "withdrawn");
+      store_.ChangeStatus(StatusStep::Withdraw, touched_documents_);
       break;
     case DocManagerEvent::PrintDocument:
       RequireRole(p & kCanPrint, "print documents");

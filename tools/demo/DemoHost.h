@@ -85,6 +85,9 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // Refreshes of the window so far, by commands and by changes found.
   int64_t Refreshes() const { return refreshes_; }
 
+  // The workgroup message the window was last given.
+  const xml::DocumentPtr& ShownMessage() const { return shown_; }
+
   void SetProgress(std::shared_ptr<Progress> progress) { progress_ = std::move(progress); }
 
   bool StoreFailed() const { return !failure_.empty(); }
@@ -100,7 +103,12 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   void RequireRole(bool allowed, std::string_view doing);
   void Open(const xml::DocumentPtr& message);
   void Tell(const std::string& text, int32_t icon);
-  void Refresh();
+  // Refreshes the window from the store; after own_change, from the last
+  // message mended where this host changed it, when that is still right.
+  void Refresh(bool own_change = false);
+  xml::DocumentPtr BuildWorkgroup(bool& exact);
+  bool Patch();
+  void PatchDocument(const std::string& ref);
   // The message of the store as it is now, as its progress shows.
   xml::DocumentPtr ReadWorkgroup();
   // Selects the item just created and scrolls it into view.
@@ -120,6 +128,13 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // The item a create request made, selected once the window shows it: the
   // element of the selection put, or nullptr.
   xml::DocumentPtr created_;
+  // The message the window was last given; patchable_ while it shows every
+  // name as stored (so a mended copy keeps the store's order).
+  xml::DocumentPtr shown_;
+  bool patchable_ = false;
+  // What the request being handled touched: documents by reference, or any set.
+  std::vector<std::string> touched_documents_;
+  bool touched_sets_ = false;
 };
 
 // The document message of one stored document, as the workgroup message

@@ -358,6 +358,66 @@ TEST_F(HostTest, ANewDocumentIsSelectedAndScrolledIntoView) {
   EXPECT_TRUE(errors_->logs.empty()) << errors_->logs[0].description;
 }
 
+// After the host's own change the window's message is mended where it
+// changed; it must be exactly the message a full read of the store gives.
+TEST_F(HostTest, TheMessageMendedAfterEachOwnChangeIsTheOneAFullReadGives) {
+  const DocumentSetRow tanks = SetNamed("Tank farm");
+  auto event = [&](DocManagerEvent id, const std::string& xml) {
+    auto message = xml::Document::Parse(xml);
+    ASSERT_TRUE(message) << xml;
+    Variant argument(message);
+    host_->OnEvent(id, &argument);
+  };
+  auto ref_named = [&](const std::string& name) {
+    for (const auto& d : store_->Documents())
+      if (d.name == name) return d.server_ref;
+    return std::string("none");
+  };
+  auto create = [&](const std::string& name, const std::string& set) {
+    return "<Document Name=\"" + name + "\" DiagramClass=\"PID\" SheetSizeOption=\"31\"" +
+           (set.empty() ? "" : " Parent=\"" + set + "\"") + "/>";
+  };
+  auto selection = [&](const std::vector<std::string>& names) {
+    std::string xml = "<Selection>";
+    for (const auto& n : names) xml += "<Document ServerReference=\"" + ref_named(n) + "\"/>";
+    return xml + "</Selection>";
+  };
+  Session(Role::Author, [&](frmDocManager&) {
+    const int64_t before = host_->Refreshes();
+    struct Step {
+      DocManagerEvent id;
+      std::function<std::string()> message;
+    };
+    const std::vector<Step> steps = {
+        {DocManagerEvent::CreateDocument, [&] { return create("aaa first", ""); }},
+        {DocManagerEvent::CreateDocument, [&] { return create("ZZZ last", ""); }},
+        {DocManagerEvent::CreateDocument, [&] { return create("Tank 101b", tanks.server_ref); }},
+        {DocManagerEvent::CreateDocument, [&] { return create("\xE6\xB0\xB4\xE6\xA7\xBD", tanks.server_ref); }},
+        {DocManagerEvent::ModifyDocument,
+         [&] { return "<Document ServerReference=\"" + ref_named("aaa first") + "\" Name=\"mmm middle\"/>"; }},
+        {DocManagerEvent::ModifyDocument,
+         [&] { return "<Document ServerReference=\"" + ref_named("Tank 101") + "\" Name=\"tank 999\"/>"; }},
+        // Refused: the name is taken, nothing changes.
+        {DocManagerEvent::ModifyDocument,
+         [&] { return "<Document ServerReference=\"" + ref_named("mmm middle") + "\" Name=\"zzz LAST\"/>"; }},
+        {DocManagerEvent::SubmitDocument, [&] { return selection({"mmm middle", "Tank 101b"}); }},
+        {DocManagerEvent::DeleteDocument, [&] { return selection({"ZZZ last"}); }},
+        {DocManagerEvent::PrintDocument, [&] { return selection({"tank 999"}); }},
+        {DocManagerEvent::CreateDocumentSet, [] { return std::string("<DocumentSet Name=\"New set\"/>"); }},
+        {DocManagerEvent::CreateDocument, [&] { return create("After the new set", ""); }},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      event(steps[i].id, steps[i].message());
+      ASSERT_TRUE(host_->ShownMessage());
+      EXPECT_EQ(host_->ShownMessage()->Xml(), host_->WorkgroupMessage()->Xml());
+    }
+    EXPECT_EQ(host_->Refreshes(), before + static_cast<int64_t>(steps.size()));
+  });
+  // The one refused rename explained itself.
+  EXPECT_EQ(Boxes().size(), 2u) << ::testing::PrintToString(Boxes());  // and "Sent to the printer."
+}
+
 // Another person on the same store file, with a connection of their own.
 TEST_F(HostTest, ChangesMadeElsewhereReachTheWindowOnceTheUserIsFree) {
   auto other = DemoStore::Open(path_);
