@@ -110,6 +110,8 @@ std::string Attr(const xml::Node& e, const char* name) { return e.GetAttribute(n
 
 [[noreturn]] void Refuse(std::string text) { throw Error(kStepRefused, std::move(text), std::string(kStoreSource)); }
 
+std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
 // The root element of an event's message; refused when the message is not
 // the kind expected.
 xml::Node Root(const xml::DocumentPtr& message, const char* tag) {
@@ -119,22 +121,6 @@ xml::Node Root(const xml::DocumentPtr& message, const char* tag) {
 }
 
 }  // namespace
-
-std::optional<Role> ParseRole(std::string_view text) {
-  for (Role r : {Role::Author, Role::Checker, Role::Issuer, Role::Reader})
-    if (RoleName(r) == text) return r;
-  return std::nullopt;
-}
-
-std::string_view RoleName(Role role) {
-  switch (role) {
-    case Role::Author: return "author";
-    case Role::Checker: return "checker";
-    case Role::Issuer: return "issuer";
-    case Role::Reader: return "reader";
-  }
-  return "";
-}
 
 int32_t PrivilegesOf(Role role) {
   switch (role) {
@@ -161,12 +147,24 @@ DemoHost::DemoHost(DemoStore& store, Role role, std::shared_ptr<MessageBoxServic
   store_.SetActor(std::string(RoleName(role)));
 }
 
-xml::DocumentPtr DemoHost::WorkgroupMessage() {
-  bool exact = true;
-  return BuildWorkgroup(exact);
+Target DemoHost::Shown(const std::string& ref) const {
+  auto found = versions_.find(ref);
+  return {ref, found == versions_.end() ? 0 : found->second};
 }
 
-xml::DocumentPtr DemoHost::BuildWorkgroup(bool& exact) {
+Targets DemoHost::Shown(const std::vector<std::string>& refs) const {
+  Targets out;
+  out.reserve(refs.size());
+  for (const auto& ref : refs) out.push_back(Shown(ref));
+  return out;
+}
+
+xml::DocumentPtr DemoHost::WorkgroupMessage() {
+  bool exact = true;
+  return BuildWorkgroup(exact, nullptr);
+}
+
+xml::DocumentPtr DemoHost::BuildWorkgroup(bool& exact, Versions* versions) {
   exact = true;
   const int32_t privileges = PrivilegesOf(role_);
   auto doc = xml::Document::Create();
@@ -180,6 +178,10 @@ xml::DocumentPtr DemoHost::BuildWorkgroup(bool& exact) {
     WriteDocument(root, documents[i], privileges);
     exact = exact && Unmended(documents[i].name);
   }
+  if (versions) {
+    versions->clear();
+    for (const auto& d : documents) versions->emplace(d.server_ref, d.version);
+  }
   std::vector<DocumentSetRow> sets = store_.DocumentSets();
   // Each document's set found by its reference in one step: a store of many
   // sets would otherwise cost documents x sets on every refresh.
@@ -191,6 +193,7 @@ xml::DocumentPtr DemoHost::BuildWorkgroup(bool& exact) {
     Put(e, "ServerReference", set.server_ref);
     Put(e, "ClientId", set.client_id);
     set_elements.emplace(set.server_ref, e);
+    if (versions) versions->emplace(set.server_ref, set.version);
   }
   for (; i < documents.size(); ++i) {
     if (progress_ && i % 8192 == 0) progress_->Advance(30 + static_cast<int>(40 * i / documents.size()));
@@ -233,9 +236,9 @@ void DemoHost::Attach(QNDocManager& dm) {
 xml::DocumentPtr DemoHost::ReadWorkgroup() {
   if (progress_) progress_->Begin("Reading the documents of " + SafeText(store_.WorkgroupName()) + "\u2026");
   // What others change from here on is found by the next check.
-  store_.ChangedElsewhere();
+  store_.ConsumeChanges();
   bool exact = true;
-  shown_ = BuildWorkgroup(exact);
+  shown_ = BuildWorkgroup(exact, &versions_);
   patchable_ = exact;
   if (progress_) progress_->Advance(70);
   return shown_;
@@ -244,7 +247,7 @@ xml::DocumentPtr DemoHost::ReadWorkgroup() {
 bool DemoHost::Patch() {
   if (!shown_ || !patchable_ || touched_sets_) return false;
   // Anyone else's change since the message was read: read it all again.
-  if (store_.ChangedElsewhere()) return false;
+  if (store_.ConsumeChanges()) return false;
   try {
     for (const std::string& ref : touched_documents_) PatchDocument(ref);
     return true;
@@ -271,6 +274,7 @@ void DemoHost::PatchDocument(const std::string& ref) {
       break;
     }
   }
+  versions_.erase(ref);
   std::optional<DocumentRow> row = store_.FindDocument(ref);
   if (!row) return;
   if (!Unmended(row->name)) throw Error(kStepRefused, "a mended name", std::string(kStoreSource));
@@ -288,6 +292,7 @@ void DemoHost::PatchDocument(const std::string& ref) {
         (c.IsElementNamed("Document") && NameBefore(row->name, c.AttributeView("Name").value_or(""))))
       before = c;
   FillDocument(parent.InsertElementBefore("Document", before), *row, PrivilegesOf(role_));
+  versions_[ref] = row->version;
 }
 
 int DemoHost::Run(bool new_document) {
@@ -302,6 +307,8 @@ void DemoHost::Tell(const std::string& text, int32_t icon) {
 
 void DemoHost::Refresh(bool own_change) {
   ScopedFlag refreshing(refreshing_);
+  // A change found elsewhere and not shown yet needs the whole store.
+  if (pending_) own_change = false;
   pending_ = false;
   // After this host's own change, the message it showed last is mended in
   // place when nobody else changed the store meanwhile: the rows it touched
@@ -316,7 +323,7 @@ void DemoHost::Refresh(bool own_change) {
 void DemoHost::CheckForChanges() {
   if (!dm_ || StoreFailed() || refreshing_ || !dm_->Window()) return;
   try {
-    if (store_.ChangedElsewhere()) pending_ = true;
+    if (store_.ConsumeChanges()) pending_ = true;
     if (pending_ && !dm_->UserBusy()) Refresh();
   } catch (const Error& e) {
     if (progress_) progress_->End();
@@ -338,22 +345,27 @@ void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
   touched_documents_.clear();
   touched_sets_ = false;
   xml::DocumentPtr message = argument ? argument->ObjectAs<xml::Document>() : nullptr;
+  bool interrupted = false, conflict = false;
   try {
     try {
       Handle(id, message);
     } catch (const Error& e) {
       if (e.Number() == kStoreUnavailable) throw;
-      Tell(e.Description(), mb::kExclamation);
+      interrupted = e.Number() == kStoreInterrupted;
+      conflict = e.Number() == kConflict;
+      Tell(e.Description(), interrupted ? mb::kCritical : mb::kExclamation);
     }
-    // A refused rename has already renamed the window's element: the
-    // refresh puts the stored name back.
+    // A refused rename has already renamed the window's element, and a
+    // conflict means the window is behind: the refresh shows the store
+    // (all of it after a conflict: others changed it).
     if (id != DocManagerEvent::OpenDocument && id != DocManagerEvent::Cancel) {
-      Refresh(/*own_change=*/true);
+      Refresh(/*own_change=*/!conflict);
       SelectCreated();
     }
   } catch (const Error& e) {
     if (e.Number() != kStoreUnavailable) {
-      Tell(e.Description(), mb::kExclamation);
+      // A server still away is told once; the window stays as it was.
+      if (!(interrupted && e.Number() == kStoreInterrupted)) Tell(e.Description(), mb::kExclamation);
       return;
     }
     failure_ = e.Description();
@@ -399,13 +411,13 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
       RequireRole(p & kCanAuthor, "rename document sets");
       xml::Node e = Root(message, "DocumentSet");
       touched_sets_ = true;
-      store_.RenameDocumentSet(Attr(e, "ServerReference"), Attr(e, "Name"));
+      store_.RenameDocumentSet(Shown(Attr(e, "ServerReference")), Attr(e, "Name"));
       break;
     }
     case DocManagerEvent::DeleteDocumentSet: {
       RequireRole(p & kCanAuthor, "delete document sets");
       touched_sets_ = true;
-      store_.DeleteDocumentSet(Attr(Root(message, "DocumentSet"), "ServerReference"));
+      store_.DeleteDocumentSet(Shown(Attr(Root(message, "DocumentSet"), "ServerReference")));
       break;
     }
     case DocManagerEvent::CreateDocument: {
@@ -445,13 +457,13 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
       RequireRole(p & kCanAuthor, "rename documents");
       xml::Node e = Root(message, "Document");
       touched_documents_ = {Attr(e, "ServerReference")};
-      store_.RenameDocument(touched_documents_[0], Attr(e, "Name"));
+      store_.RenameDocument(Shown(touched_documents_[0]), Attr(e, "Name"));
       break;
     }
     case DocManagerEvent::DeleteDocument:
       RequireRole(p & kCanAuthor, "delete documents");
       touched_documents_ = SelectedDocuments(message, "deleted");
-      store_.DeleteDocuments(touched_documents_);
+      store_.DeleteDocuments(Shown(touched_documents_));
       break;
     case DocManagerEvent::OpenDocument:
       RequireRole(p & (kCanAuthor | kCanRead), "open documents");
@@ -460,22 +472,22 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
     case DocManagerEvent::SubmitDocument:
       RequireRole(p & kCanAuthor, "submit documents");
       touched_documents_ = SelectedDocuments(message, "submitted");
-      store_.ChangeStatus(StatusStep::Submit, touched_documents_);
+      store_.ChangeStatus(StatusStep::Submit, Shown(touched_documents_));
       break;
     case DocManagerEvent::CheckDocument:
       RequireRole(p & kCanCheck, "check documents");
       touched_documents_ = SelectedDocuments(message, "checked");
-      store_.ChangeStatus(StatusStep::Check, touched_documents_);
+      store_.ChangeStatus(StatusStep::Check, Shown(touched_documents_));
       break;
     case DocManagerEvent::IssueDocument:
       RequireRole(p & kCanIssue, "issue documents");
       touched_documents_ = SelectedDocuments(message, "issued");
-      store_.ChangeStatus(StatusStep::Issue, touched_documents_);
+      store_.ChangeStatus(StatusStep::Issue, Shown(touched_documents_));
       break;
     case DocManagerEvent::WithdrawDocument:
       RequireRole(p & (kCanAuthor | kCanCheck | kCanIssue), "withdraw documents");
       touched_documents_ = SelectedDocuments(message, "withdrawn");
-      store_.ChangeStatus(StatusStep::Withdraw, touched_documents_);
+      store_.ChangeStatus(StatusStep::Withdraw, Shown(touched_documents_));
       break;
     case DocManagerEvent::PrintDocument:
       RequireRole(p & kCanPrint, "print documents");
@@ -500,8 +512,17 @@ void DemoHost::Open(const xml::DocumentPtr& message) {
     Refresh();
     Refuse("The document " + ref + " no longer exists.");
   }
-  store_.Record("Open", {ref});
+  // The document is the host's answer: only once it is out is the Open
+  // recorded. Output that cannot be written (a closed pipe, a full disk)
+  // ends the session with nothing recorded.
   out_ << DocumentMessage(*row, PrivilegesOf(role_))->Xml() << std::endl;
+  if (!out_) {
+    failure_ = "The document " + Quoted(row->name) + " could not be written to standard output, so it was not opened.";
+    Tell(failure_, mb::kCritical);
+    dm_->UnloadForm();
+    return;
+  }
+  store_.Record("Open", {ref});
   // As an Open dialog does: the choice made, the window goes.
   dm_->UnloadForm();
 }

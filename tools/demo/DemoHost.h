@@ -5,9 +5,16 @@
 // every event of the window against the store and then refreshes the window
 // from the store.
 //
+// The host remembers the row versions of the message it last handed to the
+// window, and every request names them: a row someone else changed since is
+// refused by the store (who and when in the message) and the refreshed
+// window shows it as it is now.
+//
 // A request the store or the role refuses is explained in a message box and
-// the session goes on. A store that cannot be written any more is explained
-// too, and ends the session (ExitCode 1) with nothing stored lost.
+// the session goes on; so is a server that went away during a request (the
+// next request connects again). A store that cannot be used any more, or
+// standard output that cannot take an opened document, is explained too and
+// ends the session (exit code 1) with nothing stored lost.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "component/QNDocManager.h"
@@ -28,9 +36,6 @@ class Platform;
 
 namespace qn::demo {
 
-enum class Role { Author, Checker, Issuer, Reader };
-std::optional<Role> ParseRole(std::string_view text);
-std::string_view RoleName(Role role);
 // The privilege bits the role gives on every document: an author creates,
 // renames, deletes, submits and withdraws; a checker checks and withdraws; an
 // issuer issues and withdraws; a reader opens, prints and publishes.
@@ -106,7 +111,13 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // Refreshes the window from the store; after own_change, from the last
   // message mended where this host changed it, when that is still right.
   void Refresh(bool own_change = false);
-  xml::DocumentPtr BuildWorkgroup(bool& exact);
+  using Versions = std::unordered_map<std::string, int64_t>;
+  // The message of the whole store; exact when it shows every name as
+  // stored; with versions, the version of each row in it is noted there.
+  xml::DocumentPtr BuildWorkgroup(bool& exact, Versions* versions);
+  // The row as the window was last shown it.
+  Target Shown(const std::string& ref) const;
+  Targets Shown(const std::vector<std::string>& refs) const;
   bool Patch();
   void PatchDocument(const std::string& ref);
   // The message of the store as it is now, as its progress shows.
@@ -135,6 +146,8 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // What the request being handled touched: documents by reference, or any set.
   std::vector<std::string> touched_documents_;
   bool touched_sets_ = false;
+  // The version of each row of shown_, named by every request.
+  Versions versions_;
 };
 
 // The document message of one stored document, as the workgroup message

@@ -6,19 +6,30 @@
 #include <string_view>
 
 #include "platform/Error.h"
+#include "platform/MessageBox.h"
 #include "platform/controls/Platform.h"
 
 namespace qn::demo {
 
 std::string Usage() {
-  return "Usage: docmanager-demo [--store PATH] [--role author|checker|issuer|reader] [--new]\n"
+  return "Usage: docmanager-demo [--store STORE] [--role author|checker|issuer|reader] [--new]\n"
          "                       [--screenshot FILE] [--help]\n"
+         "       docmanager-demo --store CONNECTION --grant LOGIN ROLE | --revoke LOGIN\n"
          "\n"
-         "A host of the document manager keeping its documents in a SQLite store.\n"
-         "  --store PATH       the store to use; created with a sample workgroup when missing\n"
-         "                     (default: $XDG_DATA_HOME/docmanager-demo/store.sqlite, or\n"
+         "A host of the document manager keeping its documents in a SQLite file or a\n"
+         "PostgreSQL database shared by a team.\n"
+         "  --store STORE      a file path, or a PostgreSQL connection string\n"
+         "                     (postgresql://..., postgres://..., or key=value words such as\n"
+         "                     service=team; passwords come from libpq's password or service\n"
+         "                     file, never from the command line). Created with a sample\n"
+         "                     workgroup when missing or empty (default:\n"
+         "                     $XDG_DATA_HOME/docmanager-demo/store.sqlite, or\n"
          "                     ~/.local/share/docmanager-demo/store.sqlite)\n"
-         "  --role ROLE        what the user may do: author (default), checker, issuer, reader\n"
+         "  --role ROLE        what the user may do on a file store: author (default),\n"
+         "                     checker, issuer, reader. On PostgreSQL the role is the\n"
+         "                     login's, kept in the store by its administrator\n"
+         "  --grant LOGIN ROLE give a login of a PostgreSQL store its role, then exit\n"
+         "  --revoke LOGIN     take a login's role away, then exit\n"
          "  --new              open in the New Document dialog\n"
          "  --screenshot FILE  draw the window, write it to FILE as PNG and exit\n"
          "  --help             this text\n"
@@ -58,10 +69,35 @@ std::optional<DemoOptions> ParseOptions(int argc, const char* const* argv, std::
         return std::nullopt;
       }
       o.role = *role;
+      o.role_given = true;
+    } else if (a == "--grant") {
+      auto login = value("--grant");
+      if (!login) return std::nullopt;
+      auto v = value("--grant LOGIN");
+      if (!v) return std::nullopt;
+      auto role = ParseRole(*v);
+      if (!role) {
+        *error = "unknown role '" + *v + "' (author, checker, issuer or reader)";
+        return std::nullopt;
+      }
+      o.grant_login = *login;
+      o.grant_role = *role;
+    } else if (a == "--revoke") {
+      auto v = value("--revoke");
+      if (!v) return std::nullopt;
+      o.revoke_login = *v;
     } else {
       *error = "unknown option '" + std::string(a) + "'";
       return std::nullopt;
     }
+  }
+  if (!o.grant_login.empty() && !o.revoke_login.empty()) {
+    *error = "--grant and --revoke go one at a time";
+    return std::nullopt;
+  }
+  if ((!o.grant_login.empty() || !o.revoke_login.empty()) && o.store.empty()) {
+    *error = "--grant and --revoke need the --store they apply to";
+    return std::nullopt;
   }
   return o;
 }
@@ -103,10 +139,31 @@ int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> plat
     path = *p;
   }
   std::unique_ptr<DemoStore> store;
+  bool administering = !options.grant_login.empty() || !options.revoke_login.empty();
   try {
     store = DemoStore::Open(path);
+    if (administering) {
+      if (!options.grant_login.empty()) {
+        store->Grant(options.grant_login, options.grant_role);
+        out << "docmanager-demo: " << options.grant_login << " is now " << RoleName(options.grant_role) << "\n";
+      } else {
+        store->Revoke(options.revoke_login);
+        out << "docmanager-demo: " << options.revoke_login << " has no role any more\n";
+      }
+      return kExitOk;
+    }
+    Role role = options.role;
+    if (store->RolesFromServer()) {
+      if (options.role_given) {
+        err << "docmanager-demo: --role does not apply to " << store->Path()
+            << ": on a PostgreSQL store your role is the one its administrator gave your login"
+               " (docmanager-demo --store ... --grant LOGIN ROLE)\n";
+        return kExitUsage;
+      }
+      role = store->LoginRole();
+    }
     QNDocManager dm(platform);
-    auto host = std::make_shared<DemoHost>(*store, options.role, platform, out);
+    auto host = std::make_shared<DemoHost>(*store, role, platform, out);
     std::shared_ptr<void> looping = loop ? loop(*host) : nullptr;
     host->Attach(dm);
     int code = host->Run(options.new_document);
@@ -114,6 +171,9 @@ int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> plat
     return code;
   } catch (const Error& e) {
     err << "docmanager-demo: " << e.Description() << "\n";
+    if (platform && !administering)
+      platform->ShowMessageBox(e.Description() + "\n\nThe demo cannot go on.", mb::kOkOnly | mb::kCritical,
+                               std::string(kHostTitle));
     return kExitStoreFailed;
   }
 }

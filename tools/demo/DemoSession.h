@@ -20,6 +20,12 @@ namespace qn::demo {
 struct DemoOptions {
   std::string store;  // empty: the default store
   Role role = Role::Author;
+  bool role_given = false;  // refused on a store that knows its logins
+  // Administration instead of a window: give grant_login the role
+  // grant_role, or take revoke_login's role away.
+  std::string grant_login;
+  Role grant_role = Role::Reader;
+  std::string revoke_login;
   bool new_document = false;
   std::string screenshot;
   bool help = false;
@@ -44,8 +50,10 @@ std::optional<std::string> DefaultStorePath(std::string* error);
 // CheckForChanges, say).
 using EventLoopHook = std::function<std::shared_ptr<void>(DemoHost& host)>;
 
-// Opens the store, shows the window on platform and handles the session.
-// Open's output goes to out, failures to err. Returns the exit code.
+// Opens the store, shows the window on platform and handles the session
+// (or only grants or revokes a role). Open's output goes to out, failures
+// to err and, when the store cannot be used, to a message box too. Returns
+// the exit code.
 int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> platform, std::ostream& out,
             std::ostream& err, const EventLoopHook& loop = nullptr);
 

@@ -1,20 +1,36 @@
-// The demo host's document store: one SQLite database holding the
-// workgroup, its document sets and documents, the diagram types (with their
-// sheet sizes), the process cases and a history of every change, print and
-// publish.
+// The demo host's document store: the workgroup, its document sets and
+// documents, the diagram types (with their sheet sizes), the process cases
+// and a history of every change, print and publish.
+//
+// One interface, two engines: a SQLite file (SqliteStore.h), the embedded
+// default, and a PostgreSQL database shared by a team (PgStore.h). Open
+// picks the engine from what it is given: a PostgreSQL connection string
+// (postgresql://…, postgres://…, or libpq key=value words such as
+// service=team) or else a file path, never read as a URI.
 //
 // Opening creates and seeds a missing or empty store, and brings an older
-// schema up to date (PRAGMA user_version); a store from a newer demo, a
-// foreign database or a file that is no database at all is refused
-// untouched. Every change runs in one transaction with bound parameters: it
-// is either made whole or not at all.
+// schema up to date; a store from a newer demo, a foreign database or a file
+// that is no database at all is refused untouched. Every change is made
+// whole or not at all.
 //
-// Errors are qn::Error with source "DemoStore": kStepRefused when the store
-// declines a request (wrong status, unknown reference, name clash, bad
-// name) — the session goes on; kStoreUnavailable when the store cannot be
-// opened, read or written (missing folder, read-only, locked by another
-// writer past the busy timeout, not a database) — nothing is lost, but the
-// host should stop.
+// No lost update: every document and set carries a row version, raised by
+// each change to it. A request names the version its window was shown
+// (Target); when the row has changed or gone since, the request is refused
+// with kConflict, saying who changed it and when, and nothing is written.
+// Of concurrent requests on one row exactly one wins.
+//
+// Errors are qn::Error with source "DemoStore":
+//   kStepRefused      the store declines a request (wrong status, unknown
+//                     reference, name clash, bad name, no right): the
+//                     session goes on;
+//   kConflict         the row changed since the window was shown: the
+//                     host refreshes the window and the session goes on;
+//   kStoreInterrupted the server went away during a request: it was not
+//                     acknowledged; the next request connects again;
+//   kStoreUnavailable the store cannot be opened, read or written (missing
+//                     folder, read-only, locked past the busy timeout, not
+//                     a database, wrong password, newer schema): nothing
+//                     acknowledged is lost, but the host should stop.
 #pragma once
 
 #include <cstdint>
@@ -24,22 +40,27 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
-
 namespace qn::demo {
 
 inline constexpr int32_t kStepRefused = 30001;
 inline constexpr int32_t kStoreUnavailable = 30002;
+inline constexpr int32_t kConflict = 30003;
+inline constexpr int32_t kStoreInterrupted = 30004;
 inline constexpr std::string_view kStoreSource = "DemoStore";
 
-// Identifies our stores (PRAGMA application_id) and the schema they hold.
-inline constexpr int32_t kApplicationId = 0x514E444D;  // "QNDM"
-inline constexpr int32_t kSchemaVersion = 1;
+// What a user may do. On a file store it is chosen on the command line; on
+// PostgreSQL it is the login's entry in the store's table of roles.
+enum class Role { Author, Checker, Issuer, Reader };
+std::optional<Role> ParseRole(std::string_view text);
+std::string_view RoleName(Role role);
 
 struct DocumentSetRow {
   std::string server_ref;
   std::string name;
   std::string client_id;
+  int64_t version = 0;
+  std::string changed_by;  // who made the last change, and when (UTC, ISO 8601)
+  std::string changed_at;
 };
 
 struct DocumentRow {
@@ -56,6 +77,9 @@ struct DocumentRow {
   std::string case_name;
   bool read_only = false;
   std::string client_id;
+  int64_t version = 0;
+  std::string changed_by;
+  std::string changed_at;
 };
 
 struct DiagramType {
@@ -72,7 +96,8 @@ struct HistoryRow {
   std::string action;
   std::string server_ref;
   std::string detail;
-  std::string role;
+  std::string actor;  // the role on a file store, the login on PostgreSQL
+  std::string at;
 };
 
 // What a request to create a document gives.
@@ -87,6 +112,13 @@ struct NewDocument {
   std::string client_id;
 };
 
+// A row as a window was shown it: its reference and the version it had.
+struct Target {
+  std::string ref;
+  int64_t version = 0;  // 0: never shown, so any stored row is newer
+};
+using Targets = std::vector<Target>;
+
 enum class StatusStep { Submit, Check, Issue, Withdraw };
 std::string_view StepName(StatusStep step);
 
@@ -95,74 +127,74 @@ class DemoStore {
   struct Options {
     int busy_timeout_ms = 3000;
     bool seed = true;  // fill a new store with the sample workgroup
+    // PostgreSQL: the longest a statement may run before it is cancelled.
+    int statement_timeout_ms = 10000;
   };
 
-  // Opens (creating and seeding when missing or empty) the store at path.
-  static std::unique_ptr<DemoStore> Open(const std::string& path, Options options);
-  static std::unique_ptr<DemoStore> Open(const std::string& path) { return Open(path, Options{}); }
-  ~DemoStore();
+  // Opens (creating and seeding when missing or empty) the store named by
+  // where: a PostgreSQL connection string or a file path.
+  static std::unique_ptr<DemoStore> Open(const std::string& where, Options options);
+  static std::unique_ptr<DemoStore> Open(const std::string& where) { return Open(where, Options{}); }
+  // True when where names a PostgreSQL database rather than a file.
+  static bool IsConnectionString(std::string_view where);
+
+  virtual ~DemoStore() = default;
   DemoStore(const DemoStore&) = delete;
   DemoStore& operator=(const DemoStore&) = delete;
 
-  const std::string& Path() const { return path_; }
-  // Written into every history row.
-  void SetActor(std::string role) { actor_ = std::move(role); }
+  // The file path, or the connection string without any password.
+  virtual const std::string& Path() const = 0;
 
-  std::string WorkgroupName();
-  std::vector<DocumentSetRow> DocumentSets();
-  std::vector<DocumentRow> Documents();  // by set, then by name
-  std::optional<DocumentRow> FindDocument(std::string_view server_ref);
-  std::vector<DiagramType> DiagramTypes();
-  std::vector<ProcessCase> ProcessCases();
-  std::vector<HistoryRow> History();
+  // Who acts. A file store trusts the host's word (SetActor, written into
+  // every history row); a server store knows its login and the role an
+  // administrator gave it (LoginRole; kStepRefused when it has none).
+  virtual bool RolesFromServer() const = 0;
+  virtual void SetActor(std::string role) = 0;
+  virtual Role LoginRole() = 0;
+  // Administration of a server store (refused on a file store): give a
+  // login a role, or take it away.
+  virtual void Grant(std::string_view login, Role role) = 0;
+  virtual void Revoke(std::string_view login) = 0;
 
-  // Each returns the new item's server reference.
-  std::string CreateDocumentSet(std::string_view name, std::string_view client_id = {});
-  std::string CreateDocument(const NewDocument& doc);
-  void RenameDocumentSet(std::string_view server_ref, std::string_view name);
+  virtual std::string WorkgroupName() = 0;
+  virtual std::vector<DocumentSetRow> DocumentSets() = 0;  // by name
+  virtual std::vector<DocumentRow> Documents() = 0;        // by set, then by name
+  virtual std::optional<DocumentRow> FindDocument(std::string_view server_ref) = 0;
+  virtual std::vector<DiagramType> DiagramTypes() = 0;
+  virtual std::vector<ProcessCase> ProcessCases() = 0;
+  virtual std::vector<HistoryRow> History() = 0;
+
+  // Each returns the new item's server reference. A name already taken is
+  // refused saying who gave it and when (it may be someone else's creation
+  // the window has not shown yet).
+  virtual std::string CreateDocumentSet(std::string_view name, std::string_view client_id) = 0;
+  std::string CreateDocumentSet(std::string_view name) { return CreateDocumentSet(name, {}); }
+  virtual std::string CreateDocument(const NewDocument& doc) = 0;
+  virtual void RenameDocumentSet(const Target& set, std::string_view name) = 0;
   // Refused while the set still holds documents.
-  void DeleteDocumentSet(std::string_view server_ref);
-  void RenameDocument(std::string_view server_ref, std::string_view name);
-  // All or none: one issued or unknown document refuses the whole request.
-  void DeleteDocuments(const std::vector<std::string>& server_refs);
-  void ChangeStatus(StatusStep step, const std::vector<std::string>& server_refs);
+  virtual void DeleteDocumentSet(const Target& set) = 0;
+  virtual void RenameDocument(const Target& doc, std::string_view name) = 0;
+  // All or none: one issued, unknown or changed document refuses the whole
+  // request.
+  virtual void DeleteDocuments(const Targets& docs) = 0;
+  virtual void ChangeStatus(StatusStep step, const Targets& docs) = 0;
   // Print, Publish, Open: a history row for each document.
-  void Record(std::string_view action, const std::vector<std::string>& server_refs);
+  virtual void Record(std::string_view action, const std::vector<std::string>& server_refs) = 0;
 
-  // Change notices: whether anyone else (another demo, any program) has
-  // committed a change to the store since the last call; this store's own
-  // changes do not count. Cheap enough for a short timer.
-  bool ChangedElsewhere();
-  // A socket that becomes readable when a change notice arrives, or -1 when
-  // the store has none (SQLite: only ChangedElsewhere tells).
-  int NoticeSocket() const { return -1; }
+  // Change notices, so a window can follow other people's changes. Watch
+  // NoticeSocket for reading when it is not negative, else poll on a short
+  // timer; then ConsumeChanges tells whether anything another connection
+  // did to the documents or sets may have changed since its last call.
+  virtual int NoticeSocket() = 0;
+  virtual bool ConsumeChanges() = 0;
 
- private:
-  class Statement;
-  class Transaction;
-  // One row of a query that selects the document columns.
-  static DocumentRow ReadDocumentRow(Statement& s);
-  DemoStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
-  void Prepare(const Options& options);
-  void Migrate(int32_t from);
-  void Seed();
-  void Execute(const char* sql);
-  [[noreturn]] void Fail(int rc, std::string_view doing) const;
-  void AddHistory(std::string_view action, std::string_view server_ref, std::string_view detail);
-  void RequireNewSetName(std::string_view name, std::string_view except_ref);
-  void RequireNewDocumentName(std::string_view set_ref, std::string_view name, std::string_view except_ref);
-  int64_t SetId(std::string_view server_ref);  // 0 when none
-  std::string NameLastDocument();
-
-  sqlite3* db_;
-  std::string path_;
-  std::string actor_;
-  int64_t data_version_ = -1;  // as last seen by ChangedElsewhere
+ protected:
+  DemoStore() = default;
 };
 
-// A name the store accepts: not empty, at most 200 bytes, valid UTF-8 and no
-// control characters (they would not survive in an XML message). Returns the
-// reason when refused.
+// A name the store accepts: not empty, at most 200 characters, valid UTF-8
+// and no control characters (they would not survive in an XML message).
+// Returns the reason when refused.
 std::optional<std::string> RefuseName(std::string_view name);
 // Text fit for an XML message whatever the file held: control characters
 // become blanks and bytes that are not UTF-8 become U+FFFD.

@@ -1,5 +1,6 @@
-// A scratch folder per test, and a second connection to a store that plays
-// "another program" holding its lock.
+// A scratch folder per test, a second connection to a store that plays
+// "another program" holding its lock, and the small helpers of the store's
+// tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +8,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Error.h"
+#include "tools/demo/DemoStore.h"
 
 namespace qn::demo::testing {
 
@@ -52,5 +59,30 @@ class OtherWriter {
  private:
   sqlite3* db_ = nullptr;
 };
+
+// The number and text of what body throws (0 when nothing).
+inline std::pair<int, std::string> Thrown(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const Error& e) {
+    return {e.Number(), e.Description()};
+  }
+  return {0, ""};
+}
+
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The row as it is now, as a window freshly shown it would name it.
+inline Target Now(DemoStore& store, const std::string& ref) {
+  if (auto d = store.FindDocument(ref)) return {ref, d->version};
+  for (const auto& s : store.DocumentSets())
+    if (s.server_ref == ref) return {ref, s.version};
+  return {ref, 0};
+}
+inline Targets Now(DemoStore& store, const std::vector<std::string>& refs) {
+  Targets out;
+  for (const auto& r : refs) out.push_back(Now(store, r));
+  return out;
+}
 
 }  // namespace qn::demo::testing

@@ -235,7 +235,7 @@ TEST_F(HostTest, StatusStepsFromTheMenusChangeTheStoreAndTheRefreshedList) {
   EXPECT_EQ(step(Role::Issuer, 3, "mnuDocIssue"), 4);
   Strings actions;
   for (const auto& h : store_->History())
-    if (h.server_ref == doc.server_ref) actions.push_back(h.action + "/" + h.role);
+    if (h.server_ref == doc.server_ref) actions.push_back(h.action + "/" + h.actor);
   EXPECT_EQ(actions, (Strings{"Submit/author", "Withdraw/checker", "Submit/author", "Check/checker", "Issue/issuer"}));
   EXPECT_TRUE(Boxes().empty());
 }
@@ -254,7 +254,7 @@ TEST_F(HostTest, ARefusedRequestIsExplainedAndTheWindowShowsTheStoreAgain) {
     EXPECT_TRUE(List(w).FindItem("#" + crude.server_ref));
     // Another user submitted the document since the last refresh: the
     // window still offers Submit, the store refuses it.
-    store_->ChangeStatus(StatusStep::Submit, {a.server_ref});
+    store_->ChangeStatus(StatusStep::Submit, {Now(*store_, a.server_ref)});
     Choose(w, Key(a), "mnuDocSubmit");
     EXPECT_TRUE(List(w).FindItem("#" + a.server_ref + "#2"));
   });
@@ -263,7 +263,7 @@ TEST_F(HostTest, ARefusedRequestIsExplainedAndTheWindowShowsTheStoreAgain) {
   EXPECT_NE(boxes[0].find("There is already a document named"), std::string::npos) << boxes[0];
   EXPECT_EQ(boxes[1].rfind("Confirm Delete the Document Set", 0), 0u) << boxes[1];
   EXPECT_NE(boxes[2].find("still holds 8 documents"), std::string::npos) << boxes[2];
-  EXPECT_NE(boxes[3].find("does not apply"), std::string::npos) << boxes[3];
+  EXPECT_NE(boxes[3].find("\"" + a.name + "\" was changed by author at "), std::string::npos) << boxes[3];
   EXPECT_EQ(boxes[3].rfind(kHostTitle, 0), 0u);
   EXPECT_EQ(store_->FindDocument(a.server_ref)->name, a.name);
   EXPECT_EQ(store_->FindDocument(a.server_ref)->status, 2);
@@ -432,7 +432,8 @@ TEST_F(HostTest, ChangesMadeElsewhereReachTheWindowOnceTheUserIsFree) {
 
     // Free: the next check shows it, keeping the selection.
     ASSERT_TRUE(list.UserClickItem(Key(target)));
-    other->RenameDocument(target.server_ref, "Renamed elsewhere");
+    auto now_of = [&](const std::string& ref) { return Target{ref, other->FindDocument(ref)->version}; };
+    other->RenameDocument(now_of(target.server_ref), "Renamed elsewhere");
     host_->CheckForChanges();
     EXPECT_EQ(text_of(Key(target)), "Renamed elsewhere");
     EXPECT_EQ(list.SelectedItem()->Key(), Key(target));
@@ -440,7 +441,7 @@ TEST_F(HostTest, ChangesMadeElsewhereReachTheWindowOnceTheUserIsFree) {
     // A menu open: the change waits until it has closed.
     platform_->SetRecordHook([&](const headless::Record& r) {
       if (!std::holds_alternative<headless::PopupRecord>(r)) return;
-      other->RenameDocument(target.server_ref, "Renamed during the menu");
+      other->RenameDocument(now_of(target.server_ref), "Renamed during the menu");
       host_->CheckForChanges();
       EXPECT_TRUE(host_->RefreshPending());
       EXPECT_EQ(text_of(Key(target)), "Renamed elsewhere");

@@ -1,0 +1,221 @@
+// The team engine's own cases: rights decided by the server (a login's
+// role, nothing written around the store's functions, the history naming
+// the login), and the faults of a server: not running, stopped or restarted
+// while in use, a backend killed, a statement timeout, too many
+// connections, a wrong password, a password on the command line, a
+// database of another program and a newer schema.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "tests/tools/demo/store_engines.h"
+#include "tools/demo/PgStore.h"
+
+namespace qn::demo::testing {
+namespace {
+
+class PgStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto why = engine_.Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    store_ = engine_.Open({.statement_timeout_ms = 500});
+  }
+  std::string FirstWithStatus(int32_t status) {
+    for (const auto& d : store_->Documents())
+      if (d.status == status && !d.read_only) return d.server_ref;
+    return "";
+  }
+  std::pair<int, std::string> OpenFails(const std::string& where) {
+    return Thrown([&] { DemoStore::Open(where, {.statement_timeout_ms = 500}); });
+  }
+  void Control(const char* what) {
+    const char* ctl = std::getenv("QN_TEST_PG_CTL");
+    ASSERT_TRUE(ctl);
+    ASSERT_EQ(std::system((std::string(ctl) + " " + what + " >/dev/null 2>&1").c_str()), 0) << what;
+  }
+
+  PgEngine engine_;
+  std::unique_ptr<DemoStore> store_;
+};
+
+TEST_F(PgStoreTest, ARolesComeFromTheStoreAndOnlyItsFunctionsChangeRows) {
+  auto reader = engine_.OpenAs(Role::Reader);
+  EXPECT_TRUE(reader->RolesFromServer());
+  EXPECT_EQ(reader->LoginRole(), Role::Reader);
+  EXPECT_EQ(engine_.OpenAs(Role::Issuer)->LoginRole(), Role::Issuer);
+  EXPECT_EQ(store_->LoginRole(), Role::Author);  // who created it is its first author
+
+  // The reader with a plain connection, as with psql: no table can be
+  // written, and the functions check the role and the status.
+  std::string checked = FirstWithStatus(3);
+  int64_t version = store_->FindDocument(checked)->version;
+  PgConnection psql(engine_.As("rita"));
+  ASSERT_TRUE(psql.Ok()) << psql.Error();
+  for (const char* sql :
+       {"UPDATE docmanager.documents SET status = 4", "DELETE FROM docmanager.documents",
+        "INSERT INTO docmanager.roles VALUES ('rita', 'issuer')", "UPDATE docmanager.roles SET role = 'issuer'",
+        "INSERT INTO docmanager.history (action, server_ref) VALUES ('Issue', 'D-1001')",
+        "TRUNCATE docmanager.history", "SELECT * FROM docmanager.roles", "SELECT docmanager.stamp()",
+        "CREATE TABLE docmanager.mine (x int)"})
+    EXPECT_EQ(psql.Run(sql), "42501") << sql;
+  EXPECT_EQ(psql.Run("SELECT docmanager.change_status('Issue', ARRAY['" + checked + "'], ARRAY[" +
+                     std::to_string(version) + "::bigint])"),
+            "QN001");
+  // SET ROLE cannot lend a login another's role either.
+  EXPECT_EQ(psql.Run("SET ROLE ivan"), "42501");
+  EXPECT_EQ(store_->FindDocument(checked)->status, 3);
+  auto [number, text] = Thrown([&] { reader->ChangeStatus(StatusStep::Issue, {Now(*reader, checked)}); });
+  EXPECT_EQ(number, kStepRefused);
+  EXPECT_TRUE(Has(text, "As a reader you may not issue documents.")) << text;
+  // Reading is allowed.
+  EXPECT_EQ(reader->Documents().size(), store_->Documents().size());
+
+  // The issuer may, and the history names the login.
+  auto issuer = engine_.OpenAs(Role::Issuer);
+  issuer->ChangeStatus(StatusStep::Issue, {Now(*issuer, checked)});
+  EXPECT_EQ(store_->FindDocument(checked)->status, 4);
+  EXPECT_EQ(store_->FindDocument(checked)->changed_by, "ivan");
+  EXPECT_EQ(store_->History().back().actor, "ivan");
+  EXPECT_EQ(store_->History().back().action, "Issue");
+}
+
+TEST_F(PgStoreTest, OnlyTheAdministratorGrantsAndARevokedLoginCanNoLongerWork) {
+  auto author = engine_.OpenAs(Role::Author);  // grants the four roles
+  // A login with no role cannot open the store.
+  auto [n1, t1] = OpenFails(engine_.As("nobody"));
+  EXPECT_EQ(n1, kStoreUnavailable);
+  EXPECT_TRUE(Has(t1, "The login nobody has no role")) << t1;
+  // Another login cannot grant.
+  auto [n2, t2] = Thrown([&] { author->Grant("nobody", Role::Issuer); });
+  EXPECT_EQ(n2, kStepRefused) << t2;
+  EXPECT_EQ(Thrown([&] { store_->Grant("no_such_login", Role::Reader); }).first, kStepRefused);
+  // Taking a role away holds at once, for a session already open too.
+  store_->Revoke("alice");
+  auto [n3, t3] = Thrown([&] { author->RenameDocument(Now(*author, FirstWithStatus(1)), "Mine"); });
+  EXPECT_TRUE(n3 == kStepRefused) << t3;
+  EXPECT_EQ(OpenFails(engine_.As("alice")).first, kStoreUnavailable);
+  store_->Grant("alice", Role::Checker);
+  EXPECT_EQ(engine_.OpenAs(Role::Author)->LoginRole(), Role::Checker);
+  // A file store has no logins.
+  ScratchFolder folder;
+  auto file = DemoStore::Open(folder.File("s.sqlite"));
+  EXPECT_FALSE(file->RolesFromServer());
+  EXPECT_EQ(Thrown([&] { file->Grant("alice", Role::Author); }).first, kStepRefused);
+}
+
+TEST_F(PgStoreTest, StoresThatCannotBeUsedAreExplainedAndLeftUntouched) {
+  const std::string base = std::getenv("QN_TEST_PG");
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string where;
+    const char* says;
+  };
+  PgConnection super(engine_.Super("postgres"));
+  super.Run("DROP DATABASE IF EXISTS qn_foreign");
+  super.Run("CREATE DATABASE qn_foreign");
+  super.Run("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'pwuser') THEN"
+            " CREATE ROLE pwuser LOGIN PASSWORD 'right-one'; END IF; END $$");
+  super.Run("ALTER ROLE nobody CONNECTION LIMIT 0");
+  ScratchFolder folder;
+  const std::string passfile = folder.File("pgpass");
+  std::ofstream(passfile) << "*:*:*:pwuser:wrong-one\n";
+  chmod(passfile.c_str(), 0600);
+  const Case cases[] = {
+      {"another program's database", [&] { PgConnection(engine_.Super("qn_foreign")).Run("CREATE TABLE accounts (x int)"); },
+       engine_.Super("qn_foreign"), "belongs to another program"},
+      {"a newer schema", [&] { engine_.Raw("UPDATE meta SET schema_version = 99"); }, engine_.Where(), "newer version"},
+      {"an unknown schema", [&] { engine_.Raw("UPDATE meta SET schema_version = -1"); }, engine_.Where(),
+       "unknown schema version"},
+      {"no server", [] {}, "host=" + folder.Path().string() + " port=5432 dbname=x", "is not running"},
+      {"no such database", [] {}, base + " dbname=qn_none user=steward", "does not exist"},
+      {"a wrong password", [] {}, base + " dbname=postgres user=pwuser passfile=" + passfile, "refused the password"},
+      {"a password on the command line", [] {}, base + " dbname=postgres user=pwuser password=right-one",
+       "never given on the command line"},
+      {"too many connections", [] {}, engine_.As("nobody"), "too many connections"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    auto [number, text] = OpenFails(c.where);
+    EXPECT_EQ(number, kStoreUnavailable);
+    EXPECT_TRUE(Has(text, c.says)) << text;
+    EXPECT_FALSE(Has(text, "right-one")) << text;
+  }
+  // Untouched: the foreign database holds no store, ours its schema 99...
+  EXPECT_EQ(PgConnection(engine_.Super("qn_foreign")).Value("SELECT count(*) FROM pg_namespace WHERE nspname = 'docmanager'"), "0");
+  EXPECT_EQ(PgConnection(engine_.Where()).Value("SELECT schema_version FROM docmanager.meta"), "-1");
+  super.Run("ALTER ROLE nobody CONNECTION LIMIT -1");
+  super.Run("DROP DATABASE qn_foreign WITH (FORCE)");
+}
+
+TEST_F(PgStoreTest, AStatementTimeoutChangesNothingAndTheNextRequestWorks) {
+  std::string ref = FirstWithStatus(1);
+  PgConnection other(engine_.Where());
+  ASSERT_EQ(other.Run("BEGIN; SELECT 1 FROM docmanager.documents WHERE server_ref = '" + ref + "' FOR UPDATE"), "");
+  auto [number, text] = Thrown([&] { store_->RenameDocument(Now(*store_, ref), "Late"); });
+  EXPECT_EQ(number, kStoreInterrupted);
+  EXPECT_TRUE(Has(text, "time limit") && Has(text, "nothing was changed")) << text;
+  other.Run("ROLLBACK");
+  store_->RenameDocument(Now(*store_, ref), "In time");
+  EXPECT_EQ(store_->FindDocument(ref)->name, "In time");
+}
+
+TEST_F(PgStoreTest, AKilledBackendOrARestartedServerCostsNoRequest) {
+  std::string ref = FirstWithStatus(1);
+  auto* pg = dynamic_cast<PgStore*>(store_.get());
+  ASSERT_TRUE(pg);
+  PgConnection super(engine_.Super("postgres"));
+  EXPECT_EQ(super.Value("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'steward'"
+                        " AND datname = '" + engine_.Db() + "' AND state IS NOT NULL"
+                        " LIMIT 1"),
+            "t");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The dead connection shows before the request is sent: it connects again.
+  store_->RenameDocument(Now(*store_, ref), "After the kill");
+  EXPECT_EQ(store_->FindDocument(ref)->name, "After the kill");
+
+  Control("restart -m fast");
+  store_->RenameDocument(Now(*store_, ref), "After the restart");
+  EXPECT_EQ(store_->FindDocument(ref)->name, "After the restart");
+  EXPECT_TRUE(store_->ConsumeChanges());  // what happened meanwhile is not known
+
+  // Stopped: the request is refused as not made, and works once it is back.
+  Control("stop -m fast");
+  auto [number, text] = Thrown([&] { store_->RenameDocument(Now(*store_, ref), "While stopped"); });
+  EXPECT_EQ(number, kStoreInterrupted);
+  EXPECT_TRUE(Has(text, "cannot be reached") || Has(text, "was lost")) << text;
+  EXPECT_EQ(store_->NoticeSocket(), -1);
+  EXPECT_FALSE(store_->ConsumeChanges());
+  Control("start");
+  Target now = Now(*store_, ref);
+  EXPECT_EQ(store_->FindDocument(ref)->name, "After the restart");
+  store_->RenameDocument(now, "Back again");
+  EXPECT_EQ(store_->FindDocument(ref)->name, "Back again");
+  EXPECT_GE(store_->NoticeSocket(), 0);
+}
+
+TEST_F(PgStoreTest, DemosStartedTogetherOnANewDatabaseCreateItOnce) {
+  PgConnection super(engine_.Super("postgres"));
+  super.Run("DROP DATABASE IF EXISTS qn_together");
+  ASSERT_EQ(super.Run("CREATE DATABASE qn_together OWNER steward"), "");
+  const std::string where = std::string(std::getenv("QN_TEST_PG")) + " dbname=qn_together user=steward";
+  std::vector<std::thread> threads;
+  std::vector<std::pair<int, std::string>> results(8);
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { results[i] = Thrown([&] { DemoStore::Open(where); }); });
+  for (auto& t : threads) t.join();
+  for (const auto& [number, text] : results) EXPECT_EQ(number, 0) << text;
+  auto store = DemoStore::Open(where);
+  EXPECT_EQ(store->History().size(), 1u);
+  EXPECT_EQ(store->Documents().size(), store_->Documents().size());
+  store.reset();
+  super.Run("DROP DATABASE qn_together WITH (FORCE)");
+}
+
+}  // namespace
+}  // namespace qn::demo::testing

@@ -1,0 +1,614 @@
+#include "tools/demo/PgStore.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "platform/Error.h"
+#include "tools/demo/StoreText.h"
+
+namespace qn::demo {
+
+extern const char* const kPgSchemaV1;
+
+using text::Quoted;
+using text::Refuse;
+
+namespace {
+
+[[noreturn]] void Throw(int32_t number, std::string text) {
+  throw Error(number, std::move(text), std::string(kStoreSource));
+}
+
+// libpq's messages end in a line feed and may run over several lines; the
+// first line says what happened.
+std::string FirstLine(const char* message) {
+  std::string m = message ? message : "";
+  m = m.substr(0, m.find('\n'));
+  while (!m.empty() && (m.back() == ' ' || m.back() == '.')) m.pop_back();
+  return m;
+}
+
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// An array literal of text elements, each quoted so that any character
+// survives.
+std::string TextArray(const std::vector<std::string>& items) {
+  std::string out = "{";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ',';
+    out += '"';
+    for (char c : items[i]) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "}";
+}
+
+std::string Refs(const Targets& targets) {
+  std::vector<std::string> refs;
+  for (const auto& t : targets) refs.push_back(t.ref);
+  return TextArray(refs);
+}
+
+std::string Versions(const Targets& targets) {
+  std::string out = "{";
+  for (size_t i = 0; i < targets.size(); ++i) out += (i ? "," : "") + std::to_string(targets[i].version);
+  return out + "}";
+}
+
+std::string Number(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17g", value);
+  return buffer;
+}
+
+}  // namespace
+
+// Text parameters of one statement; nullopt is SQL NULL.
+struct PgStore::Params {
+  Params() = default;
+  Params(std::initializer_list<std::optional<std::string>> values) : values(values) {}
+  std::vector<std::optional<std::string>> values;
+};
+
+// One result; every accessor reads text as the server sent it.
+class PgStore::Result {
+ public:
+  explicit Result(PGresult* r) : r_(r) {}
+  ~Result() { PQclear(r_); }
+  Result(Result&& other) noexcept : r_(std::exchange(other.r_, nullptr)) {}
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  int Rows() const { return PQntuples(r_); }
+  bool IsNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
+  std::string Text(int row, int col) const {
+    return std::string(PQgetvalue(r_, row, col), static_cast<size_t>(PQgetlength(r_, row, col)));
+  }
+  int64_t Int(int row, int col) const { return IsNull(row, col) ? 0 : std::strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
+  double Double(int row, int col) const { return IsNull(row, col) ? 0 : std::strtod(PQgetvalue(r_, row, col), nullptr); }
+  bool Bool(int row, int col) const { return Text(row, col) == "t"; }
+
+ private:
+  PGresult* r_;
+};
+
+std::unique_ptr<PgStore> PgStore::Open(const std::string& conninfo, const Options& options) {
+  // A password on the command line would be seen by every user of the
+  // machine (ps) and kept in shell histories: libpq finds it in its own
+  // files instead.
+  char* parse_error = nullptr;
+  PQconninfoOption* parsed = PQconninfoParse(conninfo.c_str(), &parse_error);
+  if (!parsed) {
+    std::string why = FirstLine(parse_error);
+    PQfreemem(parse_error);
+    Throw(kStoreUnavailable, "The connection string of the store is not valid: " + why + ".");
+  }
+  bool has_password = false;
+  for (PQconninfoOption* o = parsed; o->keyword; ++o)
+    if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) has_password = true;
+  PQconninfoFree(parsed);
+  if (has_password)
+    Throw(kStoreUnavailable,
+          "The connection string holds a password, which is never given on the command line. Put it in the"
+          " password file (~/.pgpass) or a service file (~/.pg_service.conf), or use peer authentication.");
+
+  const std::string timeout = "10";
+  const char* keywords[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
+  const char* values[] = {timeout.c_str(), "docmanager-demo", conninfo.c_str(), nullptr};
+  PGconn* conn = PQconnectdbParams(keywords, values, 1);
+  if (!conn) Throw(kStoreUnavailable, "Cannot connect to the store " + conninfo + ": out of memory.");
+  std::unique_ptr<PgStore> store(new PgStore(conn, conninfo, options));
+  if (PQstatus(conn) != CONNECTION_OK) {
+    std::string why = FirstLine(PQerrorMessage(conn));
+    std::string what;
+    if (Has(why, "too many clients") || Has(why, "too many connections") || Has(why, "remaining connection slots"))
+      what = "The PostgreSQL server of the store " + conninfo +
+             " has no connection free (too many connections). Nothing was changed; try again later.";
+    else if (Has(why, "password authentication failed"))
+      what = "The PostgreSQL server of the store " + conninfo +
+             " refused the password of the login. Correct it in the password file (~/.pgpass) or the service file.";
+    else if (PQconnectionNeedsPassword(conn))
+      what = "The PostgreSQL server of the store " + conninfo +
+             " asks for a password and none was found: put it in the password file (~/.pgpass) or a service file.";
+    else if (Has(why, "does not exist"))
+      what = "The store " + conninfo + " cannot be opened: " + why + ".";
+    else if (Has(why, "Connection refused") || Has(why, "No such file or directory") || Has(why, "timeout expired") ||
+             Has(why, "could not translate host name") || Has(why, "starting up") || Has(why, "shutting down"))
+      what = "The PostgreSQL server of the store " + conninfo + " is not running or cannot be reached (" + why + ").";
+    else
+      what = "Cannot connect to the store " + conninfo + ": " + why + ".";
+    Throw(kStoreUnavailable, what);
+  }
+  store->SetUpSession();
+  store->Prepare(options);
+  return store;
+}
+
+PgStore::PgStore(pg_conn* conn, std::string where, const Options& options)
+    : conn_(conn), where_(std::move(where)), statement_timeout_ms_(options.statement_timeout_ms) {}
+
+PgStore::~PgStore() { PQfinish(conn_); }
+
+void PgStore::SetUpSession() {
+  Run("SELECT set_config('statement_timeout', $1, false)", {std::to_string(std::max(0, statement_timeout_ms_))});
+  // The channel name is our own constant.
+  Run(("LISTEN " + std::string(kNoticeChannel)).c_str());
+  Result who = Run("SELECT session_user");
+  login_ = who.Text(0, 0);
+}
+
+PgStore::Result PgStore::Run(const char* sql) { return Run(sql, Params{}); }
+
+PgStore::Result PgStore::Run(const char* sql, const Params& params) {
+  std::vector<const char*> values;
+  for (const auto& v : params.values) values.push_back(v ? v->c_str() : nullptr);
+  PGresult* r = PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+  ExecStatusType status = PQresultStatus(r);
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(r);
+  Result holder(r);
+  Fail(r);
+}
+
+PgStore::Result PgStore::Read(const char* sql) { return Read(sql, Params{}); }
+
+PgStore::Result PgStore::Read(const char* sql, const Params& params) {
+  Connected();
+  std::vector<const char*> values;
+  for (const auto& v : params.values) values.push_back(v ? v->c_str() : nullptr);
+  PGresult* r = PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+  ExecStatusType status = PQresultStatus(r);
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(r);
+  // A read changes nothing, so a connection that turns out dead is made
+  // again and the read asked once more.
+  Result holder(r);
+  if (PQstatus(conn_) == CONNECTION_OK) Fail(r);
+  Connected();
+  return Run(sql, params);
+}
+
+PgStore::Result PgStore::Change(const char* sql, const Params& params) {
+  Connected();
+  constexpr int kAttempts = 20;
+  for (int attempt = 1;; ++attempt) {
+    std::vector<const char*> values;
+    for (const auto& v : params.values) values.push_back(v ? v->c_str() : nullptr);
+    PGresult* r = PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    ExecStatusType status = PQresultStatus(r);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(r);
+    Result holder(r);
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    bool retry = state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0);
+    if (!retry || attempt == kAttempts) Fail(r);
+    // Rolled back whole by the server: run it again after a short wait
+    // that grows, so the requests that collided spread out.
+    ++retries_;
+    std::this_thread::sleep_for(std::chrono::milliseconds(attempt * 3 + static_cast<int>(retries_ % 7)));
+  }
+}
+
+void PgStore::Connected() {
+  // A server that stopped or restarted, or a backend that was ended, has
+  // left its last word on the socket: reading it now shows the connection
+  // dead before a request is sent into it.
+  for (int i = 0; i < 4 && PQstatus(conn_) == CONNECTION_OK; ++i) {
+    pollfd p{PQsocket(conn_), POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+    if (PQconsumeInput(conn_) == 0) break;
+  }
+  if (PQstatus(conn_) == CONNECTION_OK) return;
+  last_attempt_ = std::chrono::steady_clock::now();
+  PQreset(conn_);
+  if (PQstatus(conn_) != CONNECTION_OK)
+    Throw(kStoreInterrupted, "The PostgreSQL server of the store " + where_ + " cannot be reached (" +
+                                 FirstLine(PQerrorMessage(conn_)) +
+                                 "). Nothing was changed; try again once it is back.");
+  SetUpSession();
+  changed_ = true;
+}
+
+void PgStore::Lost(std::string_view why) {
+  Throw(kStoreInterrupted,
+        "The connection to the PostgreSQL server of the store " + where_ + " was lost (" + std::string(why) +
+            "). The request was not confirmed; once the server is back the window shows what the store holds,"
+            " and the next request connects again.");
+}
+
+void PgStore::Fail(const pg_result* r) {
+  const char* state_field = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  std::string state = state_field ? state_field : "";
+  const char* primary_field = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  std::string primary = primary_field ? primary_field : FirstLine(PQerrorMessage(conn_));
+  if (PQstatus(conn_) != CONNECTION_OK || state.starts_with("08") || state == "57P01" || state == "57P02" ||
+      state == "57P03")
+    Lost(primary);
+  if (state == "QN001") Throw(kStepRefused, primary);
+  if (state == "QN002") Throw(kConflict, primary);
+  if (state == "57014")
+    Throw(kStoreInterrupted, "The PostgreSQL server did not finish the request within its time limit (" +
+                                 std::to_string(statement_timeout_ms_) +
+                                 " ms), so it was cancelled and nothing was changed. Try again.");
+  if (state == "53300")
+    Throw(kStoreInterrupted, "The PostgreSQL server has no connection free (too many connections). Nothing was changed.");
+  if (state == "42501")
+    Throw(kStepRefused, "The login " + login_ + " may not do this in the store " + where_ + " (" + primary + ").");
+  if (state == "22021") Throw(kStepRefused, "The name is not valid text.");
+  if (state.starts_with("23")) Throw(kStepRefused, "The store refused the change: " + primary + ".");
+  if (state == "53100")
+    Throw(kStoreUnavailable, "The disk of the PostgreSQL server of the store " + where_ + " is full. Nothing was changed.");
+  Throw(kStoreUnavailable, "The store " + where_ + " failed: " + primary + ". Nothing was changed.");
+}
+
+void PgStore::Prepare(const Options& options) {
+  // The catalogs say whether this database holds our schema, and whether
+  // it holds anything else, without any right on our schema.
+  Result found = Run(
+      "SELECT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+      "               WHERE n.nspname = $1 AND c.relname = 'meta'),"
+      " (SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+      "  WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
+      "  AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp%')",
+      {std::string(kPgSchema)});
+  if (!found.Bool(0, 0)) {
+    if (found.Int(0, 1) > 0)
+      Throw(kStoreUnavailable, "The database " + where_ +
+                                   " belongs to another program: it holds tables but no document store. It was left untouched.");
+    Create(options);
+    return;
+  }
+  PGresult* r = PQexecParams(conn_, "SELECT application, schema_version FROM docmanager.meta WHERE id = 1", 0, nullptr,
+                             nullptr, nullptr, nullptr, 0);
+  Result meta(r);
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    if (state && std::strcmp(state, "42501") == 0)
+      Throw(kStoreUnavailable, "The login " + login_ + " has no role in the store " + where_ +
+                                   ": ask its administrator for one (docmanager-demo --store ... --grant " + login_ +
+                                   " ROLE).");
+    Fail(r);
+  }
+  if (meta.Rows() != 1 || meta.Text(0, 0) != kPgApplication)
+    Throw(kStoreUnavailable, "The database " + where_ +
+                                 " belongs to another program: its docmanager schema is not a document store. It was left untouched.");
+  int64_t version = meta.Int(0, 1);
+  if (version > kPgSchemaVersion)
+    Throw(kStoreUnavailable, "The store " + where_ + " was made by a newer version (schema " + std::to_string(version) +
+                                 "; this one knows up to " + std::to_string(kPgSchemaVersion) +
+                                 "). It was left untouched.");
+  if (version != kPgSchemaVersion)
+    Throw(kStoreUnavailable, "The store " + where_ + " holds an unknown schema version (" + std::to_string(version) +
+                                 "). It was left untouched.");
+}
+
+void PgStore::Create(const Options& options) {
+  // Demos started together on a new database: one creates, the others
+  // wait for the lock and then find the store made.
+  Run("BEGIN");
+  struct Rollback {
+    PgStore* store;
+    bool done = false;
+    ~Rollback() {
+      if (!done && PQstatus(store->conn_) == CONNECTION_OK) PQclear(PQexec(store->conn_, "ROLLBACK"));
+    }
+  } rollback{this};
+  Run("SELECT pg_advisory_xact_lock(1364345933)");
+  Result again = Run(
+      "SELECT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+      "               WHERE n.nspname = $1 AND c.relname = 'meta')",
+      {std::string(kPgSchema)});
+  if (again.Bool(0, 0)) {
+    Run("COMMIT");
+    rollback.done = true;
+    Prepare(options);
+    return;
+  }
+  PGresult* r = PQexec(conn_, kPgSchemaV1);
+  Result created(r);
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    if (state && std::strcmp(state, "42501") == 0)
+      Throw(kStoreUnavailable, "The database " + where_ + " holds no document store yet, and the login " + login_ +
+                                   " may not create one: its administrator opens it first.");
+    Fail(r);
+  }
+  Run("INSERT INTO docmanager.meta (id, application, schema_version) VALUES (1, $1, $2)",
+      {std::string(kPgApplication), std::to_string(kPgSchemaVersion)});
+  Run("INSERT INTO docmanager.workgroup (id, name) VALUES (1, 'Workgroup')");
+  // Whoever creates the store is its administrator and first author.
+  Run("INSERT INTO docmanager.roles (login, role) VALUES (session_user, 'author')");
+  if (options.seed) Seed();
+  Run("COMMIT");
+  rollback.done = true;
+}
+
+void PgStore::Seed() {
+  const text::Sample& sample = text::SampleWorkgroup();
+  Run("UPDATE docmanager.workgroup SET name = $1 WHERE id = 1", {sample.workgroup});
+  int position = 1;
+  for (const auto& t : sample.types)
+    Run("INSERT INTO docmanager.diagram_types (position, name, sheet_size) VALUES ($1, $2, $3)",
+        {std::to_string(position++), t.name, t.sheet_size});
+  for (const auto& c : sample.cases)
+    Run("INSERT INTO docmanager.process_cases (id, name) VALUES ($1, $2)", {std::to_string(c.id), c.name});
+  for (const auto& set : sample.sets) {
+    std::optional<std::string> set_id;
+    if (!set.name.empty()) {
+      Result r = Run(
+          "INSERT INTO docmanager.document_sets (id, server_ref, name)"
+          " VALUES (nextval('docmanager.set_ids'), 'S-' || currval('docmanager.set_ids'), $1) RETURNING id",
+          {set.name});
+      set_id = r.Text(0, 0);
+    }
+    for (const auto& d : set.documents)
+      Run("INSERT INTO docmanager.documents (id, server_ref, set_id, name, revision, status, diagram_class,"
+          " sheet_size, sheet_height, sheet_width, case_id, read_only)"
+          " VALUES (nextval('docmanager.document_ids'), 'D-' || (1000 + currval('docmanager.document_ids')),"
+          " $1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
+          {set_id, d.name, d.revision, std::to_string(d.status), d.diagram_class, d.sheet_size, Number(d.sheet_height),
+           Number(d.sheet_width), d.case_id < 0 ? std::nullopt : std::optional(std::to_string(d.case_id)),
+           d.read_only ? "true" : "false"});
+  }
+  Run("INSERT INTO docmanager.history (action, server_ref, detail) VALUES ('Create store', '', 'sample workgroup')");
+}
+
+Role PgStore::LoginRole() {
+  Result r = Read("SELECT docmanager.caller_role()");
+  if (r.IsNull(0, 0))
+    Refuse("The login " + login_ + " has no role in the store " + where_ +
+           ": ask its administrator for one (docmanager-demo --store ... --grant " + login_ + " ROLE).");
+  auto role = ParseRole(r.Text(0, 0));
+  if (!role) Refuse("The login " + login_ + " has a role this demo does not know: " + r.Text(0, 0) + ".");
+  return *role;
+}
+
+namespace {
+// The entry points a team login may call; the rest are their helpers.
+constexpr const char* kEntryPoints =
+    "docmanager.caller_role(), docmanager.create_set(text, text), docmanager.rename_set(text, bigint, text),"
+    " docmanager.delete_set(text, bigint), docmanager.create_document(text, text, text, text, double precision,"
+    " double precision, int, text), docmanager.rename_document(text, bigint, text),"
+    " docmanager.delete_documents(text[], bigint[]), docmanager.change_status(text, text[], bigint[]),"
+    " docmanager.record(text, text[])";
+constexpr const char* kReadable =
+    "docmanager.meta, docmanager.workgroup, docmanager.diagram_types, docmanager.process_cases,"
+    " docmanager.document_sets, docmanager.documents, docmanager.history";
+}  // namespace
+
+void PgStore::Grant(std::string_view login, Role role) {
+  Connected();
+  std::string who(login);
+  if (who.empty()) Refuse("Name the login to grant a role to.");
+  if (Run("SELECT 1 FROM pg_roles WHERE rolname = $1 AND rolcanlogin", {who}).Rows() == 0)
+    Refuse("There is no login " + who + " on this server: create it first (createuser " + who + ").");
+  char* quoted = PQescapeIdentifier(conn_, who.data(), who.size());
+  if (!quoted) Refuse("The login name " + who + " is not valid.");
+  std::string ident = quoted;
+  PQfreemem(quoted);
+  Run("BEGIN");
+  struct Rollback {
+    PGconn* conn;
+    bool done = false;
+    ~Rollback() {
+      if (!done && PQstatus(conn) == CONNECTION_OK) PQclear(PQexec(conn, "ROLLBACK"));
+    }
+  } rollback{conn_};
+  Run("INSERT INTO docmanager.roles (login, role) VALUES ($1, $2) ON CONFLICT (login) DO UPDATE SET role = EXCLUDED.role",
+      {who, std::string(RoleName(role))});
+  // The identifier is quoted by libpq; grants take no parameters.
+  Run(("GRANT USAGE ON SCHEMA docmanager TO " + ident).c_str());
+  Run(("GRANT SELECT ON " + std::string(kReadable) + " TO " + ident).c_str());
+  Run(("GRANT EXECUTE ON FUNCTION " + std::string(kEntryPoints) + " TO " + ident).c_str());
+  Run("INSERT INTO docmanager.history (action, server_ref, detail) VALUES ('Grant', '', $1)",
+      {who + " " + std::string(RoleName(role))});
+  Run("COMMIT");
+  rollback.done = true;
+}
+
+void PgStore::Revoke(std::string_view login) {
+  Connected();
+  std::string who(login);
+  char* quoted = PQescapeIdentifier(conn_, who.data(), who.size());
+  if (!quoted) Refuse("The login name " + who + " is not valid.");
+  std::string ident = quoted;
+  PQfreemem(quoted);
+  Run("BEGIN");
+  struct Rollback {
+    PGconn* conn;
+    bool done = false;
+    ~Rollback() {
+      if (!done && PQstatus(conn) == CONNECTION_OK) PQclear(PQexec(conn, "ROLLBACK"));
+    }
+  } rollback{conn_};
+  if (Run("DELETE FROM docmanager.roles WHERE login = $1 RETURNING 1", {who}).Rows() == 0)
+    Refuse("The login " + who + " has no role in this store.");
+  if (Run("SELECT 1 FROM pg_roles WHERE rolname = $1", {who}).Rows() > 0) {
+    Run(("REVOKE ALL ON " + std::string(kReadable) + " FROM " + ident).c_str());
+    Run(("REVOKE ALL ON FUNCTION " + std::string(kEntryPoints) + " FROM " + ident).c_str());
+    Run(("REVOKE ALL ON SCHEMA docmanager FROM " + ident).c_str());
+  }
+  Run("INSERT INTO docmanager.history (action, server_ref, detail) VALUES ('Revoke', '', $1)", {who});
+  Run("COMMIT");
+  rollback.done = true;
+}
+
+int PgStore::NoticeSocket() { return PQstatus(conn_) == CONNECTION_OK ? PQsocket(conn_) : -1; }
+
+bool PgStore::ConsumeChanges() {
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_attempt_ < std::chrono::seconds(2)) return false;
+    last_attempt_ = now;
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK) return false;
+    try {
+      SetUpSession();
+    } catch (const Error&) {
+      return false;
+    }
+    changed_ = false;
+    return true;  // what changed while it was away is not known
+  }
+  bool changed = std::exchange(changed_, false);
+  if (PQconsumeInput(conn_) == 0) return changed;
+  const int self = PQbackendPID(conn_);
+  while (PGnotify* n = PQnotifies(conn_)) {
+    if (n->be_pid != self) changed = true;
+    PQfreemem(n);
+  }
+  return changed;
+}
+
+std::string PgStore::WorkgroupName() {
+  Result r = Read("SELECT name FROM docmanager.workgroup WHERE id = 1");
+  return r.Rows() ? r.Text(0, 0) : std::string();
+}
+
+std::vector<DocumentSetRow> PgStore::DocumentSets() {
+  Result r = Read(
+      "SELECT server_ref, name, client_id, version, changed_by, changed_at FROM docmanager.document_sets"
+      " ORDER BY lower(name), id");
+  std::vector<DocumentSetRow> out;
+  out.reserve(static_cast<size_t>(r.Rows()));
+  for (int i = 0; i < r.Rows(); ++i)
+    out.push_back({r.Text(i, 0), r.Text(i, 1), r.Text(i, 2), r.Int(i, 3), r.Text(i, 4), r.Text(i, 5)});
+  return out;
+}
+
+namespace {
+constexpr const char* kDocumentColumns =
+    "SELECT d.server_ref, coalesce(s.server_ref, ''), d.name, d.revision, d.status, d.diagram_class,"
+    " d.sheet_size, d.sheet_height, d.sheet_width, d.case_id, coalesce(c.name, ''), d.read_only, d.client_id,"
+    " d.version, d.changed_by, d.changed_at"
+    " FROM docmanager.documents d LEFT JOIN docmanager.document_sets s ON s.id = d.set_id"
+    " LEFT JOIN docmanager.process_cases c ON c.id = d.case_id ";
+}  // namespace
+
+DocumentRow PgStore::DocumentAt(const Result& r, int i) {
+  DocumentRow d;
+  d.server_ref = r.Text(i, 0);
+  d.set_ref = r.Text(i, 1);
+  d.name = r.Text(i, 2);
+  d.revision = r.Text(i, 3);
+  d.status = static_cast<int32_t>(r.Int(i, 4));
+  d.diagram_class = r.Text(i, 5);
+  d.sheet_size = r.Text(i, 6);
+  d.sheet_height = r.Double(i, 7);
+  d.sheet_width = r.Double(i, 8);
+  d.case_id = r.IsNull(i, 9) ? -1 : static_cast<int32_t>(r.Int(i, 9));
+  d.case_name = r.Text(i, 10);
+  d.read_only = r.Bool(i, 11);
+  d.client_id = r.Text(i, 12);
+  d.version = r.Int(i, 13);
+  d.changed_by = r.Text(i, 14);
+  d.changed_at = r.Text(i, 15);
+  return d;
+}
+
+std::vector<DocumentRow> PgStore::Documents() {
+  Result r = Read((std::string(kDocumentColumns) + "ORDER BY coalesce(d.set_id, 0), lower(d.name), d.id").c_str());
+  std::vector<DocumentRow> out;
+  out.reserve(static_cast<size_t>(r.Rows()));
+  for (int i = 0; i < r.Rows(); ++i) out.push_back(DocumentAt(r, i));
+  return out;
+}
+
+std::optional<DocumentRow> PgStore::FindDocument(std::string_view server_ref) {
+  Result r = Read((std::string(kDocumentColumns) + "WHERE d.server_ref = $1").c_str(), {std::string(server_ref)});
+  if (r.Rows() == 0) return std::nullopt;
+  return DocumentAt(r, 0);
+}
+
+std::vector<DiagramType> PgStore::DiagramTypes() {
+  Result r = Read("SELECT name, sheet_size FROM docmanager.diagram_types ORDER BY position");
+  std::vector<DiagramType> out;
+  for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Text(i, 0), r.Text(i, 1)});
+  return out;
+}
+
+std::vector<ProcessCase> PgStore::ProcessCases() {
+  Result r = Read("SELECT id, name FROM docmanager.process_cases ORDER BY id");
+  std::vector<ProcessCase> out;
+  for (int i = 0; i < r.Rows(); ++i) out.push_back({static_cast<int32_t>(r.Int(i, 0)), r.Text(i, 1)});
+  return out;
+}
+
+std::vector<HistoryRow> PgStore::History() {
+  Result r = Read("SELECT action, server_ref, detail, login, at FROM docmanager.history ORDER BY id");
+  std::vector<HistoryRow> out;
+  for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Text(i, 0), r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4)});
+  return out;
+}
+
+// The server checks everything again; checking the name here first only
+// spares a round trip and gives the same words for text the server could
+// not even take (bytes that are not UTF-8).
+std::string PgStore::CreateDocumentSet(std::string_view name, std::string_view client_id) {
+  if (auto why = RefuseName(name)) Refuse(*why);
+  return Change("SELECT docmanager.create_set($1, $2)", {std::string(name), std::string(client_id)}).Text(0, 0);
+}
+
+std::string PgStore::CreateDocument(const NewDocument& doc) {
+  if (auto why = RefuseName(doc.name)) Refuse(*why);
+  return Change("SELECT docmanager.create_document($1, $2, $3, $4, $5, $6, $7, $8)",
+                {doc.set_ref, doc.name, doc.diagram_class, doc.sheet_size, Number(doc.sheet_height),
+                 Number(doc.sheet_width), doc.case_id < 0 ? std::nullopt : std::optional(std::to_string(doc.case_id)),
+                 doc.client_id})
+      .Text(0, 0);
+}
+
+void PgStore::RenameDocumentSet(const Target& set, std::string_view name) {
+  if (auto why = RefuseName(name)) Refuse(*why);
+  Change("SELECT docmanager.rename_set($1, $2, $3)", {set.ref, std::to_string(set.version), std::string(name)});
+}
+
+void PgStore::DeleteDocumentSet(const Target& set) {
+  Change("SELECT docmanager.delete_set($1, $2)", {set.ref, std::to_string(set.version)});
+}
+
+void PgStore::RenameDocument(const Target& doc, std::string_view name) {
+  if (auto why = RefuseName(name)) Refuse(*why);
+  Change("SELECT docmanager.rename_document($1, $2, $3)", {doc.ref, std::to_string(doc.version), std::string(name)});
+}
+
+void PgStore::DeleteDocuments(const Targets& docs) {
+  if (docs.empty()) Refuse("No document is selected.");
+  Change("SELECT docmanager.delete_documents($1, $2)", {Refs(docs), Versions(docs)});
+}
+
+void PgStore::ChangeStatus(StatusStep step, const Targets& docs) {
+  if (docs.empty()) Refuse("No document is selected.");
+  Change("SELECT docmanager.change_status($1, $2, $3)", {std::string(StepName(step)), Refs(docs), Versions(docs)});
+}
+
+void PgStore::Record(std::string_view action, const std::vector<std::string>& server_refs) {
+  if (server_refs.empty()) Refuse("No document is selected.");
+  Change("SELECT docmanager.record($1, $2)", {std::string(action), TextArray(server_refs)});
+}
+
+}  // namespace qn::demo

@@ -1,0 +1,118 @@
+// The team engine of the demo's store: a PostgreSQL database reached
+// through libpq, shared by several people at once.
+//
+// Everything lives in the schema "docmanager". A person is their database
+// login; their role is a row of docmanager.roles that the store's
+// administrator (the login that owns the schema, which is the one that
+// created it and is its first author) keeps with Grant and Revoke. Team
+// logins may read the tables but change nothing directly: every change is
+// a call of one of the schema's SECURITY DEFINER functions (fixed
+// search_path), which checks the caller's role, the row versions and the
+// document statuses, and writes the history with the login. Each call is
+// one transaction; a serialization failure or deadlock is retried here and
+// never shown when a retry succeeds.
+//
+// Passwords never pass through the demo: a connection string holding one is
+// refused, and libpq finds it in its own places (the password file, a
+// service file) or needs none (peer authentication on the Unix socket).
+//
+// A lost connection (the server stopped or restarted, the backend killed)
+// fails the request in hand with kStoreInterrupted; the next request
+// connects again. Changes to documents and sets are announced by triggers
+// on the channel kNoticeChannel, which this connection listens to.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "tools/demo/DemoStore.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace qn::demo {
+
+inline constexpr int32_t kPgSchemaVersion = 1;
+inline constexpr std::string_view kPgSchema = "docmanager";
+inline constexpr std::string_view kNoticeChannel = "docmanager_changes";
+// Written into the store's meta table: whose schema this is.
+inline constexpr std::string_view kPgApplication = "docmanager-demo";
+
+class PgStore final : public DemoStore {
+ public:
+  static std::unique_ptr<PgStore> Open(const std::string& conninfo, const Options& options);
+  ~PgStore() override;
+
+  const std::string& Path() const override { return where_; }
+  bool RolesFromServer() const override { return true; }
+  void SetActor(std::string) override {}  // the server knows its login
+  Role LoginRole() override;
+  void Grant(std::string_view login, Role role) override;
+  void Revoke(std::string_view login) override;
+  // The login this connection acts as.
+  const std::string& Login() const { return login_; }
+
+  std::string WorkgroupName() override;
+  std::vector<DocumentSetRow> DocumentSets() override;
+  std::vector<DocumentRow> Documents() override;
+  std::optional<DocumentRow> FindDocument(std::string_view server_ref) override;
+  std::vector<DiagramType> DiagramTypes() override;
+  std::vector<ProcessCase> ProcessCases() override;
+  std::vector<HistoryRow> History() override;
+
+  using DemoStore::CreateDocumentSet;
+  std::string CreateDocumentSet(std::string_view name, std::string_view client_id) override;
+  std::string CreateDocument(const NewDocument& doc) override;
+  void RenameDocumentSet(const Target& set, std::string_view name) override;
+  void DeleteDocumentSet(const Target& set) override;
+  void RenameDocument(const Target& doc, std::string_view name) override;
+  void DeleteDocuments(const Targets& docs) override;
+  void ChangeStatus(StatusStep step, const Targets& docs) override;
+  void Record(std::string_view action, const std::vector<std::string>& server_refs) override;
+
+  // The connection's socket, or -1 while there is none (the server away):
+  // poll on a timer then. It may change whenever ConsumeChanges or a
+  // request has connected again, so look at it again after each.
+  int NoticeSocket() override;
+  // Never throws. While the server is away it tries to connect again (at
+  // most every two seconds) and answers true once it is back.
+  bool ConsumeChanges() override;
+
+  // How many times a request was run again after a serialization failure
+  // or deadlock (for tests and benchmarks).
+  int64_t Retries() const { return retries_; }
+
+ private:
+  class Result;
+  struct Params;
+  static DocumentRow DocumentAt(const Result& r, int row);
+  PgStore(pg_conn* conn, std::string where, const Options& options);
+  void SetUpSession();
+  void Prepare(const Options& options);
+  void Create(const Options& options);
+  void Seed();
+  // Runs sql with text parameters; every failure becomes the store's error.
+  Result Run(const char* sql, const Params& params);
+  Result Run(const char* sql);
+  // Runs a query that changes nothing: connected first, and once more on a
+  // new connection when the old one turns out dead.
+  Result Read(const char* sql, const Params& params);
+  Result Read(const char* sql);
+  // Runs a change, again after a serialization failure or deadlock.
+  Result Change(const char* sql, const Params& params);
+  // Connected, or kStoreInterrupted.
+  void Connected();
+  [[noreturn]] void Fail(const pg_result* result);
+  [[noreturn]] void Lost(std::string_view why);
+
+  pg_conn* conn_;
+  std::string where_;
+  std::string login_;
+  int statement_timeout_ms_;
+  bool changed_ = false;  // a reconnection owes the window a refresh
+  std::chrono::steady_clock::time_point last_attempt_{};
+  int64_t retries_ = 0;
+};
+
+}  // namespace qn::demo

@@ -1,0 +1,685 @@
+#include "tools/demo/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <utility>
+
+#include "platform/Error.h"
+#include "tools/demo/StoreText.h"
+
+// The moment of a change, as every row and history entry stores it.
+#define STAMP_NOW "strftime('%Y-%m-%dT%H:%M:%SZ', 'now')"
+
+namespace qn::demo {
+
+using text::Quoted;
+using text::Refuse;
+
+namespace {
+
+// Version 1: the first schema. Later versions append their steps to
+// kMigrations; a store is brought up one step at a time.
+constexpr const char* kSchemaV1 = R"sql(
+CREATE TABLE workgroup (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  name TEXT NOT NULL
+);
+CREATE TABLE diagram_types (
+  position INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE,
+  sheet_size TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE process_cases (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL
+);
+CREATE TABLE document_sets (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  server_ref TEXT NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  client_id TEXT NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX document_set_names ON document_sets (name COLLATE NOCASE);
+CREATE TABLE documents (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  server_ref TEXT NOT NULL UNIQUE,
+  set_id INTEGER REFERENCES document_sets (id),
+  name TEXT NOT NULL,
+  revision TEXT NOT NULL DEFAULT '',
+  status INTEGER NOT NULL CHECK (status BETWEEN 1 AND 4),
+  diagram_class TEXT NOT NULL,
+  sheet_size TEXT NOT NULL,
+  sheet_height REAL NOT NULL DEFAULT 0,
+  sheet_width REAL NOT NULL DEFAULT 0,
+  case_id INTEGER REFERENCES process_cases (id),
+  read_only INTEGER NOT NULL DEFAULT 0,
+  client_id TEXT NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX document_names ON documents (ifnull(set_id, 0), name COLLATE NOCASE);
+CREATE TABLE history (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now')),
+  action TEXT NOT NULL,
+  server_ref TEXT NOT NULL,
+  detail TEXT NOT NULL DEFAULT '',
+  role TEXT NOT NULL DEFAULT ''
+);
+)sql";
+
+
+// Version 2: row versions, and who changed each row last and when.
+constexpr const char* kSchemaV2 = R"sql(
+ALTER TABLE documents ADD COLUMN version INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE documents ADD COLUMN changed_by TEXT NOT NULL DEFAULT '';
+ALTER TABLE documents ADD COLUMN changed_at TEXT NOT NULL DEFAULT '';
+ALTER TABLE document_sets ADD COLUMN version INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE document_sets ADD COLUMN changed_by TEXT NOT NULL DEFAULT '';
+ALTER TABLE document_sets ADD COLUMN changed_at TEXT NOT NULL DEFAULT '';
+)sql";
+
+// Later versions append their steps; a store is brought up one step at a
+// time, from the version it holds.
+constexpr const char* kMigrations[] = {kSchemaV1, kSchemaV2};
+static_assert(std::size(kMigrations) == kSchemaVersion);
+
+// What a change sets on its row besides its own columns (?1 is the actor).
+#define ROW_STAMP "version = version + 1, changed_by = ?1, changed_at = " STAMP_NOW
+
+}  // namespace
+
+// One prepared statement; every failure becomes the store's error.
+class SqliteStore::Statement {
+ public:
+  Statement(const SqliteStore& store, const char* sql) : store_(store) {
+    int rc = sqlite3_prepare_v2(store.db_, sql, -1, &stmt_, nullptr);
+    if (rc != SQLITE_OK) store_.Fail(rc);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int i, std::string_view text) {
+    // An empty view may have no data pointer, which would bind NULL.
+    Check(sqlite3_bind_text(stmt_, i, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+  }
+  Statement& Bind(int i, int64_t value) {
+    Check(sqlite3_bind_int64(stmt_, i, value));
+    return *this;
+  }
+  Statement& BindDouble(int i, double value) {
+    Check(sqlite3_bind_double(stmt_, i, value));
+    return *this;
+  }
+  Statement& BindNull(int i) {
+    Check(sqlite3_bind_null(stmt_, i));
+    return *this;
+  }
+  // True while a row is there.
+  bool Step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    store_.Fail(rc);
+  }
+  void Run() {
+    while (Step()) {
+    }
+  }
+  std::string Text(int col) const {
+    const unsigned char* t = sqlite3_column_text(stmt_, col);
+    return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(stmt_, col)) : std::string();
+  }
+  int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+  double Double(int col) const { return sqlite3_column_double(stmt_, col); }
+  bool IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+
+ private:
+  void Check(int rc) const {
+    if (rc != SQLITE_OK) store_.Fail(rc);
+  }
+  const SqliteStore& store_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN IMMEDIATE takes the write lock up front (waiting up to the busy
+// timeout), so a change never fails half-way for want of it, and what a
+// change reads cannot be changed by another writer before it commits.
+// Rolled back unless committed.
+class SqliteStore::Transaction {
+ public:
+  explicit Transaction(SqliteStore& store) : store_(store) { store_.Execute("BEGIN IMMEDIATE"); }
+  ~Transaction() {
+    if (!done_) sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void Commit() {
+    store_.Execute("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  SqliteStore& store_;
+  bool done_ = false;
+};
+
+std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, const Options& options) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path folder = fs::path(path).parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, ec))
+    throw Error(kStoreUnavailable,
+                "Cannot open the store " + path + ": the folder " + folder.string() + " does not exist.",
+                std::string(kStoreSource));
+  if (fs::is_directory(path, ec))
+    throw Error(kStoreUnavailable, "Cannot open the store " + path + ": it is a folder, not a file.",
+                std::string(kStoreSource));
+  // An absolute name never begins with "file:", so SQLite cannot read it as
+  // a URI whatever it was built with: "file:x?mode=memory" is a file of that
+  // name here, and no query parameter can turn the locking off.
+  fs::path absolute = fs::absolute(path, ec);
+  if (ec)
+    throw Error(kStoreUnavailable, "Cannot open the store " + path + ": " + ec.message() + ".",
+                std::string(kStoreSource));
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(absolute.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::unique_ptr<SqliteStore> store(new SqliteStore(db, path));
+  if (rc != SQLITE_OK) store->Fail(rc);
+  store->Prepare(options);
+  return store;
+}
+
+SqliteStore::~SqliteStore() { sqlite3_close_v2(db_); }
+
+void SqliteStore::Fail(int rc) const {
+  std::string what;
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      what = "The store " + path_ + " is locked by another program. Nothing was changed; close the other program and try again.";
+      break;
+    case SQLITE_READONLY:
+      if (rc == SQLITE_READONLY_DBMOVED)
+        what = "The store " + path_ +
+               " was moved, replaced or deleted by another program while the demo had it open. Nothing was changed;"
+               " open the demo again to use the file now at that place.";
+      else
+        what = "The store " + path_ + " is read-only. Nothing was changed.";
+      break;
+    case SQLITE_NOTADB:
+      what = path_ + " is not a document store: the file is not a database. It was left untouched.";
+      break;
+    case SQLITE_CANTOPEN:
+      what = "Cannot open the store " + path_ + ": " + sqlite3_errmsg(db_) + ".";
+      break;
+    case SQLITE_CORRUPT:
+      what = "The store " + path_ + " is damaged (" + sqlite3_errmsg(db_) + ").";
+      break;
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+      if (sqlite3_system_errno(db_) == EFBIG)
+        what = "The store " + path_ +
+               " has reached the largest file this session may write (its file-size limit, ulimit -f)."
+               " Nothing was changed.";
+      else if ((rc & 0xFF) == SQLITE_FULL || sqlite3_system_errno(db_) == ENOSPC)
+        what = "The disk holding the store " + path_ + " is full. Nothing was changed.";
+      else
+        what = "The store " + path_ + " could not be read or written: " + sqlite3_errmsg(db_) + ". Nothing was changed.";
+      break;
+    case SQLITE_CONSTRAINT:
+      // The explicit checks come first; this is the schema's backstop.
+      throw Error(kStepRefused, std::string("The store refused the change: ") + sqlite3_errmsg(db_) + ".",
+                  std::string(kStoreSource));
+    default:
+      what = "The store " + path_ + " failed: " + sqlite3_errmsg(db_) + ". Nothing was changed.";
+  }
+  throw Error(kStoreUnavailable, what, std::string(kStoreSource));
+}
+
+void SqliteStore::Execute(const char* sql) {
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) Fail(rc);
+}
+
+void SqliteStore::Prepare(const Options& options) {
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, options.busy_timeout_ms);
+  Execute("PRAGMA foreign_keys = ON");
+  if (sqlite3_db_readonly(db_, "main") == 1) Fail(SQLITE_READONLY);
+
+  // The header says whose database this is and which schema it holds.
+  // Reading it is also where a file that is no database shows itself.
+  struct Header {
+    int64_t app_id = 0, version = 0, tables = 0;
+  };
+  auto read_header = [&] {
+    Header h;
+    Statement a(*this, "PRAGMA application_id");
+    if (a.Step()) h.app_id = a.Int(0);
+    Statement v(*this, "PRAGMA user_version");
+    if (v.Step()) h.version = v.Int(0);
+    Statement t(*this, "SELECT count(*) FROM sqlite_schema");
+    if (t.Step()) h.tables = t.Int(0);
+    if (h.app_id != kApplicationId && h.tables > 0)
+      throw Error(kStoreUnavailable,
+                  path_ + " is a database of another program, not a document store. It was left untouched.",
+                  std::string(kStoreSource));
+    if (h.app_id != kApplicationId) h.version = 0;
+    if (h.version > kSchemaVersion)
+      throw Error(kStoreUnavailable,
+                  "The store " + path_ + " was made by a newer version (schema " + std::to_string(h.version) +
+                      "; this one knows up to " + std::to_string(kSchemaVersion) + "). It was left untouched.",
+                  std::string(kStoreSource));
+    // Only the versions we wrote are known: anything else (a negative one,
+    // or a store that claims a version with no tables) is not ours to mend.
+    if (h.version < 0 || (h.version > 0 && h.tables == 0))
+      throw Error(kStoreUnavailable,
+                  "The store " + path_ + " holds an unknown schema version (" + std::to_string(h.version) +
+                      "). It was left untouched.",
+                  std::string(kStoreSource));
+    return h;
+  };
+  if (read_header().version == kSchemaVersion) {
+    data_version_ = -1;
+    ConsumeChanges();
+    return;
+  }
+  // Another demo may be creating or migrating the same store: under the
+  // write lock, the version read again decides what is left to do.
+  Transaction t(*this);
+  Header h = read_header();
+  if (h.version < kSchemaVersion) {
+    Migrate(static_cast<int32_t>(h.version));
+    if (h.version == 0 && options.seed) Seed();
+  }
+  t.Commit();
+  ConsumeChanges();
+}
+
+void SqliteStore::Migrate(int32_t from) {
+  for (int32_t v = from; v < kSchemaVersion; ++v) Execute(kMigrations[v]);
+  // Pragmas take no parameters; both values are our own constants.
+  Execute(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
+  Execute(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+  if (from == 0) {
+    Statement(*this, "INSERT OR IGNORE INTO workgroup (id, name) VALUES (1, ?)").Bind(1, "Workgroup").Run();
+  }
+}
+
+void SqliteStore::Seed() {
+  const text::Sample& sample = text::SampleWorkgroup();
+  Statement(*this, "UPDATE workgroup SET name = ? WHERE id = 1").Bind(1, sample.workgroup).Run();
+  int64_t position = 1;
+  for (const auto& t : sample.types)
+    Statement(*this, "INSERT INTO diagram_types (position, name, sheet_size) VALUES (?, ?, ?)")
+        .Bind(1, position++)
+        .Bind(2, t.name)
+        .Bind(3, t.sheet_size)
+        .Run();
+  for (const auto& c : sample.cases)
+    Statement(*this, "INSERT INTO process_cases (id, name) VALUES (?, ?)").Bind(1, c.id).Bind(2, c.name).Run();
+  for (const auto& set : sample.sets) {
+    int64_t set_id = 0;
+    if (!set.name.empty()) {
+      Statement(*this,
+                "INSERT INTO document_sets (server_ref, name, changed_by, changed_at) VALUES ('', ?2, ?1, " STAMP_NOW ")")
+          .Bind(1, actor_)
+          .Bind(2, set.name)
+          .Run();
+      set_id = sqlite3_last_insert_rowid(db_);
+      Statement(*this, "UPDATE document_sets SET server_ref = 'S-' || id WHERE id = ?").Bind(1, set_id).Run();
+    }
+    for (const auto& d : set.documents) {
+      Statement s(*this,
+                  "INSERT INTO documents (server_ref, set_id, name, revision, status, diagram_class, sheet_size,"
+                  " sheet_height, sheet_width, case_id, read_only, changed_by, changed_at)"
+                  " VALUES ('', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?1, " STAMP_NOW ")");
+      s.Bind(1, actor_);
+      if (set_id)
+        s.Bind(2, set_id);
+      else
+        s.BindNull(2);
+      s.Bind(3, d.name).Bind(4, d.revision).Bind(5, int64_t{d.status}).Bind(6, d.diagram_class).Bind(7, d.sheet_size);
+      s.BindDouble(8, d.sheet_height).BindDouble(9, d.sheet_width);
+      if (d.case_id < 0)
+        s.BindNull(10);
+      else
+        s.Bind(10, int64_t{d.case_id});
+      s.Bind(11, int64_t{d.read_only});
+      s.Run();
+      NameLastDocument();
+    }
+  }
+  AddHistory("Create store", "", "sample workgroup");
+}
+
+// References come from the row id, which AUTOINCREMENT never hands out
+// twice: a deleted document's reference is not reused.
+std::string SqliteStore::NameLastDocument() {
+  int64_t id = sqlite3_last_insert_rowid(db_);
+  std::string ref = "D-" + std::to_string(1000 + id);
+  Statement(*this, "UPDATE documents SET server_ref = ? WHERE id = ?").Bind(1, ref).Bind(2, id).Run();
+  return ref;
+}
+
+void SqliteStore::AddHistory(std::string_view action, std::string_view server_ref, std::string_view detail) {
+  Statement(*this, "INSERT INTO history (action, server_ref, detail, role) VALUES (?, ?, ?, ?)")
+      .Bind(1, action)
+      .Bind(2, server_ref)
+      .Bind(3, detail)
+      .Bind(4, actor_)
+      .Run();
+}
+
+Role SqliteStore::LoginRole() {
+  Refuse("A file store keeps no logins: the role is chosen with --role.");
+}
+
+void SqliteStore::Grant(std::string_view, Role) {
+  Refuse("A file store keeps no logins: --grant and --revoke apply to a PostgreSQL store.");
+}
+
+void SqliteStore::Revoke(std::string_view login) { Grant(login, Role::Reader); }
+
+bool SqliteStore::ConsumeChanges() {
+  // data_version moves whenever another connection commits to the file.
+  Statement s(*this, "PRAGMA data_version");
+  int64_t now = s.Step() ? s.Int(0) : 0;
+  bool changed = data_version_ >= 0 && now != data_version_;
+  data_version_ = now;
+  return changed;
+}
+
+std::string SqliteStore::WorkgroupName() {
+  Statement s(*this, "SELECT name FROM workgroup WHERE id = 1");
+  return s.Step() ? s.Text(0) : std::string();
+}
+
+namespace {
+constexpr const char* kSetColumns =
+    "SELECT server_ref, name, client_id, version, changed_by, changed_at FROM document_sets ";
+constexpr const char* kDocumentColumns =
+    "SELECT d.server_ref, ifnull(s.server_ref, ''), d.name, d.revision, d.status, d.diagram_class,"
+    " d.sheet_size, d.sheet_height, d.sheet_width, d.case_id, ifnull(c.name, ''), d.read_only, d.client_id,"
+    " d.version, d.changed_by, d.changed_at"
+    " FROM documents d LEFT JOIN document_sets s ON s.id = d.set_id"
+    " LEFT JOIN process_cases c ON c.id = d.case_id ";
+}  // namespace
+
+std::vector<DocumentSetRow> SqliteStore::DocumentSets() {
+  std::vector<DocumentSetRow> out;
+  Statement s(*this, (std::string(kSetColumns) + "ORDER BY name COLLATE NOCASE, id").c_str());
+  while (s.Step()) out.push_back({s.Text(0), s.Text(1), s.Text(2), s.Int(3), s.Text(4), s.Text(5)});
+  return out;
+}
+
+std::optional<DocumentSetRow> SqliteStore::FindSet(std::string_view server_ref) {
+  Statement s(*this, (std::string(kSetColumns) + "WHERE server_ref = ?").c_str());
+  s.Bind(1, server_ref);
+  if (!s.Step()) return std::nullopt;
+  return DocumentSetRow{s.Text(0), s.Text(1), s.Text(2), s.Int(3), s.Text(4), s.Text(5)};
+}
+
+DocumentRow SqliteStore::ReadDocumentRow(Statement& s) {
+  DocumentRow r;
+  r.server_ref = s.Text(0);
+  r.set_ref = s.Text(1);
+  r.name = s.Text(2);
+  r.revision = s.Text(3);
+  r.status = static_cast<int32_t>(s.Int(4));
+  r.diagram_class = s.Text(5);
+  r.sheet_size = s.Text(6);
+  r.sheet_height = s.Double(7);
+  r.sheet_width = s.Double(8);
+  r.case_id = s.IsNull(9) ? -1 : static_cast<int32_t>(s.Int(9));
+  r.case_name = s.Text(10);
+  r.read_only = s.Int(11) != 0;
+  r.client_id = s.Text(12);
+  r.version = s.Int(13);
+  r.changed_by = s.Text(14);
+  r.changed_at = s.Text(15);
+  return r;
+}
+
+std::vector<DocumentRow> SqliteStore::Documents() {
+  std::vector<DocumentRow> out;
+  std::string sql = std::string(kDocumentColumns) + "ORDER BY ifnull(d.set_id, 0), d.name COLLATE NOCASE, d.id";
+  Statement s(*this, sql.c_str());
+  while (s.Step()) out.push_back(ReadDocumentRow(s));
+  return out;
+}
+
+std::optional<DocumentRow> SqliteStore::FindDocument(std::string_view server_ref) {
+  std::string sql = std::string(kDocumentColumns) + "WHERE d.server_ref = ?";
+  Statement s(*this, sql.c_str());
+  s.Bind(1, server_ref);
+  if (!s.Step()) return std::nullopt;
+  return ReadDocumentRow(s);
+}
+
+std::vector<DiagramType> SqliteStore::DiagramTypes() {
+  std::vector<DiagramType> out;
+  Statement s(*this, "SELECT name, sheet_size FROM diagram_types ORDER BY position");
+  while (s.Step()) out.push_back({s.Text(0), s.Text(1)});
+  return out;
+}
+
+std::vector<ProcessCase> SqliteStore::ProcessCases() {
+  std::vector<ProcessCase> out;
+  Statement s(*this, "SELECT id, name FROM process_cases ORDER BY id");
+  while (s.Step()) out.push_back({static_cast<int32_t>(s.Int(0)), s.Text(1)});
+  return out;
+}
+
+std::vector<HistoryRow> SqliteStore::History() {
+  std::vector<HistoryRow> out;
+  Statement s(*this, "SELECT action, server_ref, detail, role, at FROM history ORDER BY id");
+  while (s.Step()) out.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4)});
+  return out;
+}
+
+int64_t SqliteStore::SetId(std::string_view server_ref) {
+  Statement s(*this, "SELECT id FROM document_sets WHERE server_ref = ?");
+  s.Bind(1, server_ref);
+  return s.Step() ? s.Int(0) : 0;
+}
+
+void SqliteStore::Gone(std::string_view kind, std::string_view ref, std::string_view deleted_action) {
+  Statement s(*this, "SELECT detail, role, at FROM history WHERE server_ref = ? AND action = ? ORDER BY id DESC LIMIT 1");
+  s.Bind(1, ref).Bind(2, deleted_action);
+  if (!s.Step()) Refuse("The " + std::string(kind) + " " + std::string(ref) + " does not exist.");
+  text::Conflict("The " + std::string(kind) + " " + Quoted(s.Text(0)), "deleted", s.Text(1), s.Text(2));
+}
+
+DocumentRow SqliteStore::CurrentDocument(const Target& doc) {
+  auto row = FindDocument(doc.ref);
+  if (!row) Gone("document", doc.ref, "Delete");
+  if (row->version != doc.version) text::Conflict(Quoted(row->name), "changed", row->changed_by, row->changed_at);
+  return *row;
+}
+
+DocumentSetRow SqliteStore::CurrentSet(const Target& set) {
+  auto row = FindSet(set.ref);
+  if (!row) Gone("document set", set.ref, "Delete set");
+  if (row->version != set.version)
+    text::Conflict("The document set " + Quoted(row->name), "changed", row->changed_by, row->changed_at);
+  return *row;
+}
+
+namespace {
+// A name taken by another row, saying who gave it and when: it may be a
+// creation or rename of someone else's that the window has not shown yet.
+[[noreturn]] void NameTaken(std::string what, std::string_view who, std::string_view when) {
+  if (!who.empty()) what += " (named so by " + std::string(who) + (when.empty() ? "" : " at " + std::string(when)) + ")";
+  Refuse(what + ". Nothing was changed.");
+}
+}  // namespace
+
+void SqliteStore::RequireNewSetName(std::string_view name, std::string_view except_ref) {
+  if (auto why = RefuseName(name)) Refuse(*why);
+  Statement s(*this, "SELECT changed_by, changed_at FROM document_sets WHERE name = ? COLLATE NOCASE AND server_ref <> ?");
+  s.Bind(1, name).Bind(2, except_ref);
+  if (s.Step()) NameTaken("There is already a document set named " + Quoted(name), s.Text(0), s.Text(1));
+}
+
+void SqliteStore::RequireNewDocumentName(std::string_view set_ref, std::string_view name, std::string_view except_ref) {
+  if (auto why = RefuseName(name)) Refuse(*why);
+  Statement s(*this,
+              "SELECT d.changed_by, d.changed_at FROM documents d LEFT JOIN document_sets s ON s.id = d.set_id"
+              " WHERE ifnull(s.server_ref, '') = ? AND d.name = ? COLLATE NOCASE AND d.server_ref <> ?");
+  s.Bind(1, set_ref).Bind(2, name).Bind(3, except_ref);
+  if (s.Step())
+    NameTaken("There is already a document named " + Quoted(name) + (set_ref.empty() ? " in the workgroup" : " in this set"),
+              s.Text(0), s.Text(1));
+}
+
+std::string SqliteStore::CreateDocumentSet(std::string_view name, std::string_view client_id) {
+  Transaction t(*this);
+  RequireNewSetName(name, "");
+  Statement(*this,
+            "INSERT INTO document_sets (server_ref, name, client_id, changed_by, changed_at)"
+            " VALUES ('', ?2, ?3, ?1, " STAMP_NOW ")")
+      .Bind(1, actor_)
+      .Bind(2, name)
+      .Bind(3, client_id)
+      .Run();
+  int64_t id = sqlite3_last_insert_rowid(db_);
+  std::string ref = "S-" + std::to_string(id);
+  Statement(*this, "UPDATE document_sets SET server_ref = ? WHERE id = ?").Bind(1, ref).Bind(2, id).Run();
+  AddHistory("Create set", ref, name);
+  t.Commit();
+  return ref;
+}
+
+std::string SqliteStore::CreateDocument(const NewDocument& doc) {
+  Transaction t(*this);
+  int64_t set_id = 0;
+  if (!doc.set_ref.empty() && (set_id = SetId(doc.set_ref)) == 0) Gone("document set", doc.set_ref, "Delete set");
+  RequireNewDocumentName(doc.set_ref, doc.name, "");
+  {
+    Statement s(*this, "SELECT 1 FROM diagram_types WHERE name = ?");
+    s.Bind(1, doc.diagram_class);
+    if (!s.Step()) Refuse("The diagram type " + Quoted(doc.diagram_class) + " is not known to this store.");
+  }
+  if (doc.case_id >= 0) {
+    Statement s(*this, "SELECT 1 FROM process_cases WHERE id = ?");
+    s.Bind(1, int64_t{doc.case_id});
+    if (!s.Step()) Refuse("The process case " + std::to_string(doc.case_id) + " is not known to this store.");
+  }
+  if (doc.sheet_size.empty() || doc.sheet_size.size() > 40) Refuse("The sheet size is not valid.");
+  Statement s(*this,
+              "INSERT INTO documents (server_ref, set_id, name, revision, status, diagram_class, sheet_size,"
+              " sheet_height, sheet_width, case_id, client_id, changed_by, changed_at)"
+              " VALUES ('', ?2, ?3, 'A', 1, ?4, ?5, ?6, ?7, ?8, ?9, ?1, " STAMP_NOW ")");
+  s.Bind(1, actor_);
+  if (set_id)
+    s.Bind(2, set_id);
+  else
+    s.BindNull(2);
+  s.Bind(3, doc.name).Bind(4, doc.diagram_class).Bind(5, doc.sheet_size);
+  s.BindDouble(6, doc.sheet_height).BindDouble(7, doc.sheet_width);
+  if (doc.case_id >= 0)
+    s.Bind(8, int64_t{doc.case_id});
+  else
+    s.BindNull(8);
+  s.Bind(9, doc.client_id);
+  s.Run();
+  std::string ref = NameLastDocument();
+  AddHistory("Create", ref, doc.name);
+  t.Commit();
+  return ref;
+}
+
+void SqliteStore::RenameDocumentSet(const Target& set, std::string_view name) {
+  Transaction t(*this);
+  CurrentSet(set);
+  RequireNewSetName(name, set.ref);
+  Statement(*this, "UPDATE document_sets SET name = ?2, " ROW_STAMP " WHERE server_ref = ?3")
+      .Bind(1, actor_)
+      .Bind(2, name)
+      .Bind(3, set.ref)
+      .Run();
+  AddHistory("Rename set", set.ref, name);
+  t.Commit();
+}
+
+void SqliteStore::DeleteDocumentSet(const Target& set) {
+  Transaction t(*this);
+  DocumentSetRow row = CurrentSet(set);
+  int64_t id = SetId(set.ref);
+  {
+    Statement s(*this, "SELECT count(*) FROM documents WHERE set_id = ?");
+    s.Bind(1, id);
+    int64_t n = s.Step() ? s.Int(0) : 0;
+    if (n > 0)
+      Refuse("The document set still holds " + std::to_string(n) + (n == 1 ? " document" : " documents") +
+             ". Delete them first.");
+  }
+  Statement(*this, "DELETE FROM document_sets WHERE id = ?").Bind(1, id).Run();
+  AddHistory("Delete set", set.ref, row.name);
+  t.Commit();
+}
+
+void SqliteStore::RenameDocument(const Target& target, std::string_view name) {
+  Transaction t(*this);
+  DocumentRow doc = CurrentDocument(target);
+  if (doc.read_only) Refuse(Quoted(doc.name) + " is read-only and cannot be renamed.");
+  RequireNewDocumentName(doc.set_ref, name, target.ref);
+  Statement(*this, "UPDATE documents SET name = ?2, " ROW_STAMP " WHERE server_ref = ?3")
+      .Bind(1, actor_)
+      .Bind(2, name)
+      .Bind(3, target.ref)
+      .Run();
+  AddHistory("Rename", target.ref, doc.name + " -> " + std::string(name));
+  t.Commit();
+}
+
+void SqliteStore::DeleteDocuments(const Targets& targets) {
+  if (targets.empty()) Refuse("No document is selected.");
+  Transaction t(*this);
+  for (const auto& target : targets) {
+    DocumentRow doc = CurrentDocument(target);
+    if (doc.status == 4) Refuse(Quoted(doc.name) + " is Issued and cannot be deleted. Nothing was deleted.");
+    if (doc.read_only) Refuse(Quoted(doc.name) + " is read-only and cannot be deleted. Nothing was deleted.");
+    Statement(*this, "DELETE FROM documents WHERE server_ref = ?").Bind(1, target.ref).Run();
+    AddHistory("Delete", target.ref, doc.name);
+  }
+  t.Commit();
+}
+
+void SqliteStore::ChangeStatus(StatusStep step, const Targets& targets) {
+  if (targets.empty()) Refuse("No document is selected.");
+  Transaction t(*this);
+  for (const auto& target : targets) {
+    DocumentRow doc = CurrentDocument(target);
+    int32_t to = text::StepTarget(step, doc.status);
+    if (to == 0)
+      Refuse(Quoted(doc.name) + " is " + text::StatusName(doc.status) + ": " + std::string(StepName(step)) +
+             " does not apply to it. No status was changed.");
+    if (step == StatusStep::Submit && doc.read_only)
+      Refuse(Quoted(doc.name) + " is read-only and cannot be submitted. No status was changed.");
+    Statement(*this, "UPDATE documents SET status = ?2, " ROW_STAMP " WHERE server_ref = ?3")
+        .Bind(1, actor_)
+        .Bind(2, int64_t{to})
+        .Bind(3, target.ref)
+        .Run();
+    AddHistory(StepName(step), target.ref, text::StatusName(doc.status) + " -> " + text::StatusName(to));
+  }
+  t.Commit();
+}
+
+void SqliteStore::Record(std::string_view action, const std::vector<std::string>& server_refs) {
+  if (server_refs.empty()) Refuse("No document is selected.");
+  Transaction t(*this);
+  for (const auto& ref : server_refs) {
+    auto doc = FindDocument(ref);
+    if (!doc) Gone("document", ref, "Delete");
+    AddHistory(action, ref, doc->name);
+  }
+  t.Commit();
+}
+
+}  // namespace qn::demo
