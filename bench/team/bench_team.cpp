@@ -4,11 +4,12 @@
 // documents (so requests collide), while every window is kept up to date
 // with the others' changes as the demo keeps it.
 //
-//   bench_team STORE PEOPLE SECONDS
+//   bench_team STORE PEOPLE SECONDS [ADMIN]
 //
-// STORE is a SQLite file (made here, in WAL mode) or a PostgreSQL
-// connection string whose logins person01… are already granted the author
-// role (bench/team/run makes such a cluster). Printed: changes per second;
+// STORE is a SQLite file (made here, in WAL mode) or the libpq words of an
+// empty PostgreSQL database: its owner ADMIN creates the store and gives
+// the logins person01… (which must exist) the author role; bench/team/run
+// makes such a cluster and removes it. Printed: changes per second;
 // p50 and p99 from a request to the requester's refreshed window and to the
 // other people's refreshed windows; refused conflicts; then the checks:
 // every acknowledged change is in the store or was superseded by a later
@@ -71,7 +72,7 @@ std::string StoreFor(const std::string& store, int who) {
 
 // A refusal because the row changed since the window showed it.
 bool IsConflict(const std::string& prompt) {
-  return prompt.find("changed") != std::string::npos || prompt.find(" does not apply") != std::string::npos;
+  return prompt.find(" since this window showed it.") != std::string::npos;
 }
 
 // What one person did, one line each, for the parent to check.
@@ -197,8 +198,8 @@ double Percentile(std::vector<double> v, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: bench_team STORE PEOPLE SECONDS\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: bench_team STORE PEOPLE SECONDS [ADMIN]\n");
     return 2;
   }
   const std::string store_name = argv[1];
@@ -207,6 +208,18 @@ int main(int argc, char** argv) {
   std::string folder = (std::filesystem::temp_directory_path() / "qn-bench-team-XXXXXX").string();
   if (!mkdtemp(folder.data())) return 1;
 
+  if (postgres) {
+    if (argc != 5) {
+      std::fprintf(stderr, "bench_team: a PostgreSQL store needs its ADMIN login\n");
+      return 2;
+    }
+    auto admin = demo::DemoStore::Open(store_name + " user=" + argv[4]);
+    for (int who = 1; who <= people; ++who) {
+      char login[32];
+      std::snprintf(login, sizeof login, "person%02d", who);
+      admin->Grant(login, demo::Role::Author);
+    }
+  }
   // The shared documents, loose in the workgroup, every one Current.
   std::vector<std::string> initial_refs;
   {
