@@ -25,8 +25,12 @@ Wakeup::~Wakeup() = default;
 
 void Wakeup::SetSocket(int socket) {
   if (socket == impl_->socket) return;
-  // This may run inside the old notifier's own signal: let it go later.
-  if (impl_->notifier) impl_->notifier.release()->deleteLater();
+  // This may run inside the old notifier's own signal: silence it now and
+  // let it go later.
+  if (impl_->notifier) {
+    impl_->notifier->setEnabled(false);
+    impl_->notifier.release()->deleteLater();
+  }
   impl_->socket = socket;
   if (socket < 0) return;
   impl_->notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
