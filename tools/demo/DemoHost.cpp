@@ -302,6 +302,8 @@ int DemoHost::Run(bool new_document) {
 }
 
 void DemoHost::Tell(const std::string& text, int32_t icon) {
+  // The box's own event loop must not start a live refresh under it.
+  ScopedFlag telling(telling_);
   if (boxes_) boxes_->ShowMessageBox(text, mb::kOkOnly | icon, std::string(kHostTitle));
 }
 
@@ -321,7 +323,7 @@ void DemoHost::Refresh(bool own_change) {
 }
 
 void DemoHost::CheckForChanges() {
-  if (!dm_ || StoreFailed() || refreshing_ || !dm_->Window()) return;
+  if (!dm_ || StoreFailed() || refreshing_ || telling_ || !dm_->Window()) return;
   try {
     if (store_.ConsumeChanges()) pending_ = true;
     if (pending_ && !dm_->UserBusy()) Refresh();

@@ -135,6 +135,7 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   std::shared_ptr<Progress> progress_;
   bool pending_ = false;     // a change made elsewhere not yet shown
   bool refreshing_ = false;  // a refresh is under way (its progress lets events run)
+  bool telling_ = false;     // a box of the host's own is open
   int64_t refreshes_ = 0;
   // The item a create request made, selected once the window shows it: the
   // element of the selection put, or nullptr.
