@@ -1,6 +1,7 @@
 #include "tools/demo/SqliteStore.h"
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,15 @@
 #include "tools/demo/StoreText.h"
 
 // The moment of a change, as every row and history entry stores it.
+namespace {
+// The session's limit on the size of a file it writes (ulimit -f), if any.
+rlim_t FileSizeLimit() {
+  rlimit limit{};
+  return getrlimit(RLIMIT_FSIZE, &limit) == 0 ? limit.rlim_cur : RLIM_INFINITY;
+}
+bool FileSizeLimited() { return FileSizeLimit() != RLIM_INFINITY; }
+}  // namespace
+
 #define STAMP_NOW "strftime('%Y-%m-%dT%H:%M:%SZ', 'now')"
 
 namespace qn::demo {
@@ -220,10 +230,11 @@ void SqliteStore::Fail(int rc) const {
       break;
     case SQLITE_FULL:
     case SQLITE_IOERR:
-      if (sqlite3_system_errno(db_) == EFBIG)
-        what = "The store " + path_ +
-               " has reached the largest file this session may write (its file-size limit, ulimit -f)."
-               " Nothing was changed.";
+      // A write cut short by the session's file-size limit shows as a
+      // failed write with no errno left to tell; the limit itself tells.
+      if (FileSizeLimited() && (rc == SQLITE_IOERR_WRITE || (rc & 0xFF) == SQLITE_FULL))
+        what = "The store " + path_ + " could not grow: this session may not write files over " +
+               std::to_string(FileSizeLimit()) + " bytes (its file-size limit, ulimit -f). Nothing was changed.";
       else if ((rc & 0xFF) == SQLITE_FULL || sqlite3_system_errno(db_) == ENOSPC)
         what = "The disk holding the store " + path_ + " is full. Nothing was changed.";
       else

@@ -1,6 +1,7 @@
-// docmanager-demo: a host of the document manager with a SQLite store, its
-// window drawn by the Qt platform. Everything but the platform is in
-// DemoSession.
+// docmanager-demo: a host of the document manager with a SQLite or PostgreSQL
+// store, its window drawn by the Qt platform. Everything but the platform is
+// in DemoSession.
+#include <csignal>
 #include <iostream>
 
 #include "platform/qt/HostLoop.h"
@@ -44,6 +45,10 @@ std::shared_ptr<void> WatchStore(qn::demo::DemoHost& host) {
 
 int main(int argc, char** argv) {
   using namespace qn::demo;
+  // A write past the session's file-size limit (ulimit -f) is then a
+  // failed write the store explains, instead of a signal that ends the
+  // demo without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::string error;
   auto options = ParseOptions(argc, argv, &error);
   if (!options) {

@@ -17,6 +17,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "tests/support/Recording.h"
 #include "tests/tools/demo/demo_fixture.h"
+#include "tests/tools/demo/store_engines.h"
 #include "tools/demo/DemoHost.h"
 #include "tools/demo/DemoSession.h"
 
@@ -530,6 +531,52 @@ TEST_F(HostTest, OpenWritesTheDocumentsMessageAndClosesTheWindowCancelClosesIt) 
   EXPECT_EQ(out_.str(), "");
 }
 
+// Two people on one store: the other renames a document this window shows;
+// this user's rename of it is refused with who and when, nothing is
+// written, and the window shows the other's name at the same level with
+// the same row selected.
+TEST_F(HostTest, AStaleRequestIsRefusedWithWhoAndWhenAndTheWindowCatchesUpInPlace) {
+  DocumentSetRow crude = SetNamed("Crude unit");
+  DocumentRow doc;
+  for (const auto& d : store_->Documents())
+    if (d.set_ref == crude.server_ref && !d.read_only && d.status == 1) doc = d;
+  ASSERT_FALSE(doc.server_ref.empty());
+  auto other = DemoStore::Open(path_);
+  other->SetActor("checker");
+  size_t history = 0;
+  Session(Role::Author, [&](frmDocManager& w) {
+    Open(w, crude);
+    other->RenameDocument(Now(*other, doc.server_ref), "Alpha");
+    history = store_->History().size();
+    Choose(w, Key(doc), "mnuDocRename");
+    ASSERT_TRUE(List(w).UserEditLabel("Beta"));
+    EXPECT_EQ(List(w).Item(Key(doc)).Text(), "Alpha");
+    ASSERT_TRUE(List(w).SelectedItem());
+    EXPECT_EQ(List(w).SelectedItem()->Key(), Key(doc));
+    EXPECT_EQ(w.Get<controls::ImageCombo>("cbHierarchy").SelectedItem()->Key(), "#" + crude.server_ref);
+    // Now that the window shows it, the rename goes through.
+    Choose(w, Key(doc), "mnuDocRename");
+    ASSERT_TRUE(List(w).UserEditLabel("Beta"));
+    EXPECT_EQ(List(w).Item(Key(doc)).Text(), "Beta");
+  });
+  Strings boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_NE(boxes[0].find("\"Alpha\" was changed by checker at 20"), std::string::npos) << boxes[0];
+  EXPECT_EQ(store_->FindDocument(doc.server_ref)->name, "Beta");
+  EXPECT_EQ(store_->History().size(), history + 1);
+}
+
+TEST_F(HostTest, AnOpenThatCannotBeWrittenIsReportedAndNotRecorded) {
+  DocumentRow doc = Loose(3);
+  out_.setstate(std::ios::badbit);  // as a closed pipe or a full disk leaves standard output
+  int code = Session(Role::Reader, [&](frmDocManager& w) { EXPECT_TRUE(List(w).UserDoubleClickItem(Key(doc))); });
+  EXPECT_EQ(code, 1);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("could not be written to standard output"), std::string::npos) << Boxes()[0];
+  EXPECT_EQ(store_->History().back().action, "Create store");
+  EXPECT_FALSE(dm_->Window());
+}
+
 TEST_F(HostTest, NewOpensTheNewDocumentDialog) {
   dialog = [](frmDocNew& d) { EXPECT_TRUE(d.cmdCancel.UserClick()); };
   Session(Role::Author, [](frmDocManager&) {}, true);
@@ -564,7 +611,11 @@ TEST(DemoSessionTest, OptionsAndExitCodes) {
   EXPECT_TRUE(o->new_document);
   EXPECT_EQ(o->screenshot, "a.png");
   for (std::vector<const char*> bad : {std::vector<const char*>{"demo", "--role", "boss"},
-                                       {"demo", "--store"}, {"demo", "--store", ""}, {"demo", "extra"}}) {
+                                       {"demo", "--store"}, {"demo", "--store", ""}, {"demo", "extra"},
+                                       {"demo", "--store", "service=team", "--grant", "bob"},
+                                       {"demo", "--store", "service=team", "--grant", "bob", "boss"},
+                                       {"demo", "--revoke", "bob"},
+                                       {"demo", "--store", "s", "--grant", "a", "reader", "--revoke", "b"}}) {
     EXPECT_FALSE(ParseOptions(static_cast<int>(bad.size()), bad.data(), &error));
     EXPECT_FALSE(error.empty());
   }
@@ -597,6 +648,44 @@ TEST(DemoSessionTest, OptionsAndExitCodes) {
   ASSERT_TRUE(path) << error;
   EXPECT_EQ(*path, folder.File("data") + "/docmanager-demo/store.sqlite");
   EXPECT_TRUE(std::filesystem::is_directory(folder.File("data") + "/docmanager-demo"));
+}
+
+// On PostgreSQL the role is the login's, given by the administrator; the
+// command line cannot choose one.
+TEST(HostOnPgTest, TheRoleIsTheLoginsAndTheCommandLineCannotChooseOne) {
+  PgEngine engine;
+  if (auto why = engine.Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  auto platform = headless::HeadlessPlatform::Create();
+  auto install = platform->Install();
+  auto run = [&](const std::vector<const char*>& args, std::string* err_text) {
+    std::vector<const char*> argv{"docmanager-demo"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string error;
+    auto options = ParseOptions(static_cast<int>(argv.size()), argv.data(), &error);
+    EXPECT_TRUE(options) << error;
+    std::ostringstream out, err;
+    int code = options ? RunDemo(*options, platform, out, err) : -1;
+    *err_text = out.str() + err.str();
+    return code;
+  };
+  std::string text;
+  const std::string admin = engine.Where(), alice = engine.As("alice"), rita = engine.As("rita");
+  EXPECT_EQ(run({"--store", admin.c_str(), "--grant", "alice", "issuer"}, &text), kExitOk) << text;
+  EXPECT_TRUE(Has(text, "alice is now issuer")) << text;
+  EXPECT_EQ(run({"--store", alice.c_str(), "--role", "author"}, &text), kExitUsage);
+  EXPECT_TRUE(Has(text, "--role does not apply")) << text;
+  // No role: explained on the terminal and in a box, exit 1.
+  EXPECT_EQ(run({"--store", rita.c_str()}, &text), kExitStoreFailed);
+  EXPECT_TRUE(Has(text, "The login rita has no role")) << text;
+  bool boxed = false;
+  for (const auto& r : platform->Records())
+    if (auto* b = std::get_if<headless::MessageBoxRecord>(&r)) boxed |= Has(b->prompt, "The login rita has no role");
+  EXPECT_TRUE(boxed);
+  // With its role the window opens (and, with no user here, closes).
+  EXPECT_EQ(run({"--store", alice.c_str()}, &text), kExitOk) << text;
+  EXPECT_EQ(DemoStore::Open(alice)->LoginRole(), Role::Issuer);
+  EXPECT_EQ(run({"--store", admin.c_str(), "--revoke", "alice"}, &text), kExitOk) << text;
+  EXPECT_EQ(run({"--store", alice.c_str()}, &text), kExitStoreFailed);
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // The file engine's own cases: the files it cannot use, left untouched,
 // the schema versions it knows, and the text it mends.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "platform/Error.h"
 #include "tests/tools/demo/demo_fixture.h"
@@ -63,24 +68,120 @@ TEST_F(UnusableStoreTest, MissingFolderNotADatabaseAndForeignDatabasesAreRefused
   EXPECT_EQ(n4, kStoreUnavailable);
 }
 
-TEST_F(UnusableStoreTest, AStoreOfANewerSchemaIsRefusedUntouchedAnOlderOneIsOpened) {
+TEST_F(UnusableStoreTest, OnlyKnownSchemaVersionsAreOpenedAnOlderOneIsBroughtUp) {
   const std::string path = folder_.File("store.sqlite");
-  DemoStore::Open(path);
-  sqlite3* db;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  std::string before = ReadAll(path);
-  auto [n, t] = OpenFails(path);
-  EXPECT_EQ(n, kStoreUnavailable);
-  EXPECT_NE(t.find("newer version"), std::string::npos) << t;
-  EXPECT_EQ(ReadAll(path), before);
+  size_t count = DemoStore::Open(path)->Documents().size();
+  auto run = [&](const std::string& sql) {
+    sqlite3* db;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  };
+  for (auto [version, says] : {std::pair{99, "newer version"}, {-1, "unknown schema version"},
+                               {-2147483647 - 1, "unknown schema version"}}) {
+    SCOPED_TRACE(version);
+    run("PRAGMA user_version = " + std::to_string(version));
+    std::string before = ReadAll(path);
+    auto [n, t] = OpenFails(path);
+    EXPECT_EQ(n, kStoreUnavailable);
+    EXPECT_TRUE(Has(t, says)) << t;
+    EXPECT_EQ(ReadAll(path), before);
+  }
+  // A store of the first schema, without row versions, gains them and
+  // keeps every row (no second seed).
+  std::string drop;
+  for (const char* table : {"documents", "document_sets"})
+    for (const char* column : {"version", "changed_by", "changed_at"})
+      drop += std::string("ALTER TABLE ") + table + " DROP COLUMN " + column + ";";
+  run(drop + "PRAGMA user_version = 1");
+  auto store = DemoStore::Open(path);
+  auto docs = store->Documents();
+  EXPECT_EQ(docs.size(), count);
+  for (const auto& d : docs) EXPECT_EQ(d.version, 1);
+  EXPECT_EQ(store->History().size(), 1u);
+  store->RenameDocument(Now(*store, docs[0].server_ref), "Migrated");
+  EXPECT_EQ(store->FindDocument(docs[0].server_ref)->version, 2);
+}
 
-  // A store of the current schema opens as it is (no second seed).
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  sqlite3_exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+TEST_F(UnusableStoreTest, DemosStartedTogetherOnANewFileCreateItOnce) {
+  const std::string path = folder_.File("together.sqlite");
+  std::vector<std::thread> threads;
+  std::vector<std::pair<int, std::string>> results(8);
+  std::atomic<bool> go{false};
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      while (!go) std::this_thread::yield();
+      results[i] = Thrown([&] { DemoStore::Open(path, {.busy_timeout_ms = 20000}); });
+    });
+  go = true;
+  for (auto& t : threads) t.join();
+  for (const auto& [number, text] : results) EXPECT_EQ(number, 0) << text;
   EXPECT_EQ(DemoStore::Open(path)->History().size(), 1u);
+}
+
+// A name is only ever a file's name: what SQLite would read as a URI (an
+// in-memory store, locking turned off) is a file of that name, and what is
+// written there stays.
+TEST_F(UnusableStoreTest, AStoreNameIsAlwaysAPathNeverAURI) {
+  std::error_code ec;
+  auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.Path());
+  for (const char* name : {"file:u.sqlite?mode=memory", "file:v.sqlite?nolock=1"}) {
+    SCOPED_TRACE(name);
+    std::string ref;
+    {
+      auto store = DemoStore::Open(name);
+      ref = store->CreateDocumentSet("Kept");
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder_.Path() / name));
+    auto store = DemoStore::Open(name, {.busy_timeout_ms = 100});
+    bool kept = false;
+    for (const auto& s : store->DocumentSets()) kept |= s.server_ref == ref;
+    EXPECT_TRUE(kept);
+    // Another program's lock holds.
+    OtherWriter other((folder_.Path() / name).string(), "BEGIN IMMEDIATE");
+    EXPECT_EQ(Thrown([&] { store->CreateDocumentSet("Blocked"); }).first, kStoreUnavailable);
+  }
+  std::filesystem::current_path(saved, ec);
+}
+
+TEST_F(UnusableStoreTest, AStoreReplacedWhileOpenIsReportedAsSuch) {
+  const std::string path = folder_.File("store.sqlite");
+  auto store = DemoStore::Open(path);
+  std::string ref = store->Documents()[0].server_ref;
+  Target shown = Now(*store, ref);
+  DemoStore::Open(folder_.File("other.sqlite"));
+  std::filesystem::rename(folder_.File("other.sqlite"), path);
+  auto [n, t] = Thrown([&] { store->RenameDocument(shown, "Lost?"); });
+  EXPECT_EQ(n, kStoreUnavailable);
+  EXPECT_TRUE(Has(t, "was moved, replaced or deleted by another program")) << t;
+  EXPECT_NE(DemoStore::Open(path)->FindDocument(ref)->name, "Lost?");
+}
+
+// Under a file-size limit just above the store's size, adds sets until the
+// store refuses; the exit status says whether it explained the limit.
+[[noreturn]] void WriteUntilTheLimit(const std::string& path) {
+  // As the demo does: the limit is an error to explain, not a signal that
+  // ends the process.
+  signal(SIGXFSZ, SIG_IGN);
+  auto store = DemoStore::Open(path);
+  rlimit limit{static_cast<rlim_t>(std::filesystem::file_size(path)), RLIM_INFINITY};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
+  std::string big(190, 'x');
+  for (int i = 0; i < 1000; ++i) {
+    auto [n, t] = Thrown([&] { store->CreateDocumentSet(big + std::to_string(i)); });
+    if (n == 0) continue;
+    std::fprintf(stderr, "%s\n", t.c_str());
+    std::_Exit(n == kStoreUnavailable && Has(t, "file-size limit") ? 0 : 1);
+  }
+  std::_Exit(2);
+}
+
+TEST_F(UnusableStoreTest, AFileSizeLimitIsExplainedAndLosesNothing) {
+  const std::string path = folder_.File("store.sqlite");
+  size_t sets = DemoStore::Open(path)->DocumentSets().size();
+  EXPECT_EXIT(WriteUntilTheLimit(path), ::testing::ExitedWithCode(0), "file-size limit");
+  EXPECT_GE(DemoStore::Open(path)->DocumentSets().size(), sets);
 }
 
 TEST_F(UnusableStoreTest, AStoreLockedByAnotherWriterFailsAfterTheTimeoutAndLosesNothing) {
