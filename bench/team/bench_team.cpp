@@ -44,6 +44,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "tools/demo/DemoHost.h"
 #include "tools/demo/DemoStore.h"
+#include "tools/demo/StoreText.h"
 
 namespace {
 
@@ -290,15 +291,16 @@ int main(int argc, char** argv) {
   // What the store says happened.
   auto store = demo::DemoStore::Open(postgres ? StoreFor(store_name, 1) : store_name, {.seed = false});
   std::multiset<std::string> recorded;
-  std::map<std::string, std::string> last_rename;
+  std::map<std::string, std::string> last_rename, last_status;
   for (const auto& h : store->History()) {
     if (!shared.count(h.server_ref)) continue;
     if (h.action == "Rename" || h.action == "Submit" || h.action == "Withdraw")
       recorded.insert(h.action + " " + h.server_ref);
-    if (h.action == "Rename") {
-      const size_t arrow = h.detail.rfind(" -> ");
-      last_rename[h.server_ref] = arrow == std::string::npos ? h.detail : h.detail.substr(arrow + 4);
-    }
+    // Details read "before -> after".
+    const size_t arrow = h.detail.rfind(" -> ");
+    const std::string after = arrow == std::string::npos ? h.detail : h.detail.substr(arrow + 4);
+    if (h.action == "Rename") last_rename[h.server_ref] = after;
+    if (h.action == "Submit" || h.action == "Withdraw") last_status[h.server_ref] = after;
   }
   int lost = 0;
   for (const std::string& ref : initial_refs) {
@@ -310,6 +312,8 @@ int main(int argc, char** argv) {
     // The row shows the last change made to it, and that one was acknowledged.
     auto last = last_rename.find(ref);
     if (last != last_rename.end() && (row->name != last->second || !renamed_to[ref].count(row->name))) ++lost;
+    auto step = last_status.find(ref);
+    if (step != last_status.end() && demo::text::StatusName(row->status) != step->second) ++lost;
   }
   const bool history_exact = recorded == acknowledged;
 
