@@ -260,8 +260,11 @@ bool DemoHost::Patch() {
 void DemoHost::PatchDocument(const std::string& ref) {
   xml::Node root = shown_->DocumentElement();
   auto ref_of = [](const xml::Node& e) { return e.AttributeView("ServerReference").value_or(""); };
-  // The document's element as shown: loose, or in its set's element.
-  for (xml::Node c = root.FirstChild(); c; c.ToNextSibling()) {
+  // The document's element as shown (loose, or in its set's element), and
+  // where it stood.
+  xml::Node old_parent, old_next;
+  std::string old_name;
+  for (xml::Node c = root.FirstChild(); c && !old_parent; c.ToNextSibling()) {
     xml::Node found;
     if (c.IsElementNamed("Document") && ref_of(c) == ref) {
       found = c;
@@ -270,27 +273,39 @@ void DemoHost::PatchDocument(const std::string& ref) {
         if (ref_of(d) == ref) found = d;
     }
     if (found) {
-      found.ParentNode().RemoveChild(found);
-      break;
+      old_parent = found.ParentNode();
+      old_next = found.NextSibling();
+      old_name = found.AttributeView("Name").value_or("");
+      old_parent.RemoveChild(found);
     }
   }
   versions_.erase(ref);
   std::optional<DocumentRow> row = store_.FindDocument(ref);
   if (!row) return;
-  if (!Unmended(row->name)) throw Error(kStepRefused, "a mended name", std::string(kStoreSource));
+  auto full_read = [](const char* why) { throw Error(kStepRefused, why, std::string(kStoreSource)); };
+  if (!Unmended(row->name)) full_read("a mended name");
   xml::Node parent = root;
   if (!row->set_ref.empty()) {
     parent = xml::Node();
     for (xml::Node c = root.FirstChild(); c && !parent; c.ToNextSibling())
       if (c.IsElementNamed("DocumentSet") && ref_of(c) == row->set_ref) parent = c;
-    if (!parent) throw Error(kStepRefused, "a set not shown", std::string(kStoreSource));
+    if (!parent) full_read("a set not shown");
   }
-  // In name order among its siblings; loose documents before the sets.
   xml::Node before;
-  for (xml::Node c = parent.FirstChild(); c && !before; c.ToNextSibling())
-    if (c.IsElementNamed("DocumentSet") ||
-        (c.IsElementNamed("Document") && NameBefore(row->name, c.AttributeView("Name").value_or(""))))
-      before = c;
+  if (parent == old_parent && row->name == old_name) {
+    // Same name in the same place (a status step): the order is the store's already.
+    before = old_next;
+  } else if (!DemoStore::IsConnectionString(store_.Path())) {
+    // A file store orders names by SQLite's NOCASE; loose documents come
+    // before the sets. A server orders them by its own collation, which
+    // only it knows: there a new place needs the full read.
+    for (xml::Node c = parent.FirstChild(); c && !before; c.ToNextSibling())
+      if (c.IsElementNamed("DocumentSet") ||
+          (c.IsElementNamed("Document") && NameBefore(row->name, c.AttributeView("Name").value_or(""))))
+        before = c;
+  } else {
+    full_read("a new place in the server's order");
+  }
   FillDocument(parent.InsertElementBefore("Document", before), *row, PrivilegesOf(role_));
   versions_[ref] = row->version;
 }

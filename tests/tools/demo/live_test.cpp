@@ -98,6 +98,59 @@ TEST_P(LiveWindow, FollowsOthersAndRefusesWhatAStaleViewAsks) {
   EXPECT_EQ(host_->Run(false), 0);
 }
 
+// After each own change the host mends the message it showed; on either
+// engine it must be the message a full read gives, in the store's order.
+TEST_P(LiveWindow, TheMessageAfterAnOwnChangeIsTheOneAFullReadGives) {
+  dm_ = std::make_unique<QNDocManager>(platform_);
+  host_ = std::make_shared<DemoHost>(*store_, Role::Author, platform_, out_);
+  host_->Attach(*dm_);
+  auto ref_named = [&](const std::string& name) {
+    for (const auto& d : store_->Documents())
+      if (d.name == name) return d.server_ref;
+    return std::string("none");
+  };
+  auto loose_current = [&] {
+    std::vector<std::string> names;
+    for (const auto& d : store_->Documents())
+      if (d.set_ref.empty() && d.status == 1 && !d.read_only) names.push_back(d.name);
+    return names;
+  };
+  auto event = [&](DocManagerEvent id, const std::string& text) {
+    auto message = xml::Document::Parse(text);
+    ASSERT_TRUE(message) << text;
+    Variant argument(message);
+    host_->OnEvent(id, &argument);
+    ASSERT_TRUE(host_->ShownMessage());
+    EXPECT_EQ(host_->ShownMessage()->Xml(), host_->WorkgroupMessage()->Xml()) << text;
+  };
+  platform_->SetModalHandler([&](controls::Form& form) {
+    if (form.Name() != "frmDocManager") return;
+    const auto names = loose_current();
+    ASSERT_GE(names.size(), 2u);
+    const std::string type = store_->DiagramTypes().at(0).name;
+    event(DocManagerEvent::SubmitDocument, "<Selection><Document ServerReference=\"" + ref_named(names[0]) +
+                                               "\"/><Document ServerReference=\"" + ref_named(names[1]) +
+                                               "\"/></Selection>");
+    event(DocManagerEvent::WithdrawDocument,
+          "<Selection><Document ServerReference=\"" + ref_named(names[1]) + "\"/></Selection>");
+    event(DocManagerEvent::ModifyDocument,
+          "<Document ServerReference=\"" + ref_named(names[1]) + "\" Name=\"aaa \xC3\x89tude\"/>");
+    event(DocManagerEvent::CreateDocument, "<Document Name=\"Zeta-1 b\" SheetSizeOption=\"31\" DiagramClass=\"" + type + "\"/>");
+    // Where folding only ASCII and a server's lower() part ways: "Äz" sorts
+    // before "äa" by NOCASE and after it by lower().
+    event(DocManagerEvent::CreateDocument,
+          "<Document Name=\"\xC3\xA4" "a one\" SheetSizeOption=\"31\" DiagramClass=\"" + type + "\"/>");
+    event(DocManagerEvent::ModifyDocument,
+          "<Document ServerReference=\"" + ref_named(names[0]) + "\" Name=\"\xC3\x84z two\"/>");
+    event(DocManagerEvent::DeleteDocument,
+          "<Selection><Document ServerReference=\"" + ref_named("aaa \xC3\x89tude") + "\"/></Selection>");
+    dm_->UnloadForm();
+  });
+  EXPECT_EQ(host_->Run(false), 0);
+  for (const auto& r : platform_->Records())
+    if (auto* b = std::get_if<headless::MessageBoxRecord>(&r)) ADD_FAILURE() << b->prompt;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, LiveWindow, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 
