@@ -138,6 +138,11 @@ int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> plat
     }
     path = *p;
   }
+  if (options.role_given && DemoStore::IsConnectionString(path)) {
+    err << "docmanager-demo: --role does not apply to a PostgreSQL store: your role is the one its"
+           " administrator gave your login (docmanager-demo --store ... --grant LOGIN ROLE)\n";
+    return kExitUsage;
+  }
   std::unique_ptr<DemoStore> store;
   bool administering = !options.grant_login.empty() || !options.revoke_login.empty();
   try {
@@ -152,16 +157,7 @@ int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> plat
       }
       return kExitOk;
     }
-    Role role = options.role;
-    if (store->RolesFromServer()) {
-      if (options.role_given) {
-        err << "docmanager-demo: --role does not apply to " << store->Path()
-            << ": on a PostgreSQL store your role is the one its administrator gave your login"
-               " (docmanager-demo --store ... --grant LOGIN ROLE)\n";
-        return kExitUsage;
-      }
-      role = store->LoginRole();
-    }
+    Role role = store->RolesFromServer() ? store->LoginRole() : options.role;
     QNDocManager dm(platform);
     auto host = std::make_shared<DemoHost>(*store, role, platform, out);
     std::shared_ptr<void> looping = loop ? loop(*host) : nullptr;
@@ -171,7 +167,8 @@ int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> plat
     return code;
   } catch (const Error& e) {
     err << "docmanager-demo: " << e.Description() << "\n";
-    if (platform && !administering)
+    // A picture taken unattended has nobody to close the box.
+    if (platform && !administering && options.screenshot.empty())
       platform->ShowMessageBox(e.Description() + "\n\nThe demo cannot go on.", mb::kOkOnly | mb::kCritical,
                                std::string(kHostTitle));
     return kExitStoreFailed;

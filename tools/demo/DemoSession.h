@@ -51,7 +51,7 @@ std::optional<std::string> DefaultStorePath(std::string* error);
 using EventLoopHook = std::function<std::shared_ptr<void>(DemoHost& host)>;
 
 // Opens the store, shows the window on platform and handles the session
-// (or only grants or revokes a role). Open's output goes to out, failures
+// (or only grants or revokes a role, when platform may be null). Open's output goes to out, failures
 // to err and, when the store cannot be used, to a message box too. Returns
 // the exit code.
 int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> platform, std::ostream& out,

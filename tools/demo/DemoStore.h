@@ -25,8 +25,10 @@
 //                     session goes on;
 //   kConflict         the row changed since the window was shown: the
 //                     host refreshes the window and the session goes on;
-//   kStoreInterrupted the server went away during a request: it was not
-//                     acknowledged; the next request connects again;
+//   kStoreInterrupted a request the server did not complete (it went away,
+//                     or the statement timed out): nothing acknowledged,
+//                     the session goes on and the next request connects
+//                     again;
 //   kStoreUnavailable the store cannot be opened, read or written (missing
 //                     folder, read-only, locked past the busy timeout, not
 //                     a database, wrong password, newer schema): nothing

@@ -166,28 +166,32 @@ void PgStore::SetUpSession() {
 
 PgStore::Result PgStore::Run(const char* sql) { return Run(sql, Params{}); }
 
-PgStore::Result PgStore::Run(const char* sql, const Params& params) {
+bool PgStore::Execute(const char* sql, const Params& params, PGresult** result) {
   std::vector<const char*> values;
   for (const auto& v : params.values) values.push_back(v ? v->c_str() : nullptr);
-  PGresult* r = PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-  ExecStatusType status = PQresultStatus(r);
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(r);
-  Result holder(r);
-  Fail(r);
+  *result = PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+  ExecStatusType status = PQresultStatus(*result);
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+PgStore::Result PgStore::Run(const char* sql, const Params& params) {
+  PGresult* r = nullptr;
+  bool ok = Execute(sql, params, &r);
+  Result result(r);
+  if (!ok) Fail(r);
+  return result;
 }
 
 PgStore::Result PgStore::Read(const char* sql) { return Read(sql, Params{}); }
 
 PgStore::Result PgStore::Read(const char* sql, const Params& params) {
   Connected();
-  std::vector<const char*> values;
-  for (const auto& v : params.values) values.push_back(v ? v->c_str() : nullptr);
-  PGresult* r = PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-  ExecStatusType status = PQresultStatus(r);
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(r);
+  PGresult* r = nullptr;
+  bool ok = Execute(sql, params, &r);
+  Result result(r);
+  if (ok) return result;
   // A read changes nothing, so a connection that turns out dead is made
   // again and the read asked once more.
-  Result holder(r);
   if (PQstatus(conn_) == CONNECTION_OK) Fail(r);
   Connected();
   return Run(sql, params);
@@ -197,12 +201,10 @@ PgStore::Result PgStore::Change(const char* sql, const Params& params) {
   Connected();
   constexpr int kAttempts = 20;
   for (int attempt = 1;; ++attempt) {
-    std::vector<const char*> values;
-    for (const auto& v : params.values) values.push_back(v ? v->c_str() : nullptr);
-    PGresult* r = PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-    ExecStatusType status = PQresultStatus(r);
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(r);
-    Result holder(r);
+    PGresult* r = nullptr;
+    bool ok = Execute(sql, params, &r);
+    Result result(r);
+    if (ok) return result;
     const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
     bool retry = state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0);
     if (!retry || attempt == kAttempts) Fail(r);
@@ -282,10 +284,10 @@ void PgStore::Prepare(const Options& options) {
     Create(options);
     return;
   }
-  PGresult* r = PQexecParams(conn_, "SELECT application, schema_version FROM docmanager.meta WHERE id = 1", 0, nullptr,
-                             nullptr, nullptr, nullptr, 0);
+  PGresult* r = nullptr;
+  bool ok = Execute("SELECT application, schema_version FROM docmanager.meta WHERE id = 1", {}, &r);
   Result meta(r);
-  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+  if (!ok) {
     const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
     if (state && std::strcmp(state, "42501") == 0)
       Throw(kStoreUnavailable, "The login " + login_ + " has no role in the store " + where_ +
@@ -306,25 +308,37 @@ void PgStore::Prepare(const Options& options) {
                                  "). It was left untouched.");
 }
 
+// Begun on construction, rolled back unless committed (and unless the
+// connection is gone, which rolled it back already).
+class PgStore::Transaction {
+ public:
+  explicit Transaction(PgStore& store) : store_(store) { store_.Run("BEGIN"); }
+  ~Transaction() {
+    if (!done_ && PQstatus(store_.conn_) == CONNECTION_OK) PQclear(PQexec(store_.conn_, "ROLLBACK"));
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit() {
+    store_.Run("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  PgStore& store_;
+  bool done_ = false;
+};
+
 void PgStore::Create(const Options& options) {
   // Demos started together on a new database: one creates, the others
   // wait for the lock and then find the store made.
-  Run("BEGIN");
-  struct Rollback {
-    PgStore* store;
-    bool done = false;
-    ~Rollback() {
-      if (!done && PQstatus(store->conn_) == CONNECTION_OK) PQclear(PQexec(store->conn_, "ROLLBACK"));
-    }
-  } rollback{this};
+  Transaction transaction(*this);
   Run("SELECT pg_advisory_xact_lock(1364345933)");
   Result again = Run(
       "SELECT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
       "               WHERE n.nspname = $1 AND c.relname = 'meta')",
       {std::string(kPgSchema)});
   if (again.Bool(0, 0)) {
-    Run("COMMIT");
-    rollback.done = true;
+    transaction.Commit();
     Prepare(options);
     return;
   }
@@ -343,8 +357,7 @@ void PgStore::Create(const Options& options) {
   // Whoever creates the store is its administrator and first author.
   Run("INSERT INTO docmanager.roles (login, role) VALUES (session_user, 'author')");
   if (options.seed) Seed();
-  Run("COMMIT");
-  rollback.done = true;
+  transaction.Commit();
 }
 
 void PgStore::Seed() {
@@ -400,24 +413,22 @@ constexpr const char* kReadable =
     " docmanager.document_sets, docmanager.documents, docmanager.history";
 }  // namespace
 
+std::string PgStore::Identifier(const std::string& name) {
+  char* quoted = PQescapeIdentifier(conn_, name.data(), name.size());
+  if (!quoted) Refuse("The login name " + name + " is not valid.");
+  std::string out = quoted;
+  PQfreemem(quoted);
+  return out;
+}
+
 void PgStore::Grant(std::string_view login, Role role) {
   Connected();
   std::string who(login);
   if (who.empty()) Refuse("Name the login to grant a role to.");
   if (Run("SELECT 1 FROM pg_roles WHERE rolname = $1 AND rolcanlogin", {who}).Rows() == 0)
     Refuse("There is no login " + who + " on this server: create it first (createuser " + who + ").");
-  char* quoted = PQescapeIdentifier(conn_, who.data(), who.size());
-  if (!quoted) Refuse("The login name " + who + " is not valid.");
-  std::string ident = quoted;
-  PQfreemem(quoted);
-  Run("BEGIN");
-  struct Rollback {
-    PGconn* conn;
-    bool done = false;
-    ~Rollback() {
-      if (!done && PQstatus(conn) == CONNECTION_OK) PQclear(PQexec(conn, "ROLLBACK"));
-    }
-  } rollback{conn_};
+  const std::string ident = Identifier(who);
+  Transaction transaction(*this);
   Run("INSERT INTO docmanager.roles (login, role) VALUES ($1, $2) ON CONFLICT (login) DO UPDATE SET role = EXCLUDED.role",
       {who, std::string(RoleName(role))});
   // The identifier is quoted by libpq; grants take no parameters.
@@ -426,25 +437,14 @@ void PgStore::Grant(std::string_view login, Role role) {
   Run(("GRANT EXECUTE ON FUNCTION " + std::string(kEntryPoints) + " TO " + ident).c_str());
   Run("INSERT INTO docmanager.history (action, server_ref, detail) VALUES ('Grant', '', $1)",
       {who + " " + std::string(RoleName(role))});
-  Run("COMMIT");
-  rollback.done = true;
+  transaction.Commit();
 }
 
 void PgStore::Revoke(std::string_view login) {
   Connected();
   std::string who(login);
-  char* quoted = PQescapeIdentifier(conn_, who.data(), who.size());
-  if (!quoted) Refuse("The login name " + who + " is not valid.");
-  std::string ident = quoted;
-  PQfreemem(quoted);
-  Run("BEGIN");
-  struct Rollback {
-    PGconn* conn;
-    bool done = false;
-    ~Rollback() {
-      if (!done && PQstatus(conn) == CONNECTION_OK) PQclear(PQexec(conn, "ROLLBACK"));
-    }
-  } rollback{conn_};
+  const std::string ident = Identifier(who);
+  Transaction transaction(*this);
   if (Run("DELETE FROM docmanager.roles WHERE login = $1 RETURNING 1", {who}).Rows() == 0)
     Refuse("The login " + who + " has no role in this store.");
   if (Run("SELECT 1 FROM pg_roles WHERE rolname = $1", {who}).Rows() > 0) {
@@ -453,8 +453,7 @@ void PgStore::Revoke(std::string_view login) {
     Run(("REVOKE ALL ON SCHEMA docmanager FROM " + ident).c_str());
   }
   Run("INSERT INTO docmanager.history (action, server_ref, detail) VALUES ('Revoke', '', $1)", {who});
-  Run("COMMIT");
-  rollback.done = true;
+  transaction.Commit();
 }
 
 int PgStore::NoticeSocket() { return PQstatus(conn_) == CONNECTION_OK ? PQsocket(conn_) : -1; }

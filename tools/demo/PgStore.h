@@ -85,6 +85,7 @@ class PgStore final : public DemoStore {
 
  private:
   class Result;
+  class Transaction;
   struct Params;
   static DocumentRow DocumentAt(const Result& r, int row);
   PgStore(pg_conn* conn, std::string where, const Options& options);
@@ -92,6 +93,8 @@ class PgStore final : public DemoStore {
   void Prepare(const Options& options);
   void Create(const Options& options);
   void Seed();
+  // Runs sql with text parameters into *result; true when it worked.
+  bool Execute(const char* sql, const Params& params, pg_result** result);
   // Runs sql with text parameters; every failure becomes the store's error.
   Result Run(const char* sql, const Params& params);
   Result Run(const char* sql);
@@ -104,6 +107,8 @@ class PgStore final : public DemoStore {
   // Connected, or kStoreInterrupted.
   void Connected();
   [[noreturn]] void Fail(const pg_result* result);
+  // name as a quoted SQL identifier (for GRANT, which takes no parameters).
+  std::string Identifier(const std::string& name);
   [[noreturn]] void Lost(std::string_view why);
 
   pg_conn* conn_;

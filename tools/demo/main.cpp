@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
     std::cout << Usage();
     return kExitOk;
   }
+  // Granting and revoking roles shows no window.
+  if (!options->grant_login.empty() || !options->revoke_login.empty())
+    return RunDemo(*options, nullptr, std::cout, std::cerr);
   auto platform = qn::qt::CreatePlatform(&error);
   if (!platform) {
     std::cerr << "docmanager-demo: cannot show a window: " << error << "\n";

@@ -7,11 +7,13 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -71,6 +73,22 @@ inline std::pair<int, std::string> Thrown(const std::function<void()>& body) {
 }
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Runs body(0) … body(n - 1) on n threads released together; what each
+// threw, by its number.
+inline std::vector<std::pair<int, std::string>> AllAtOnce(int n, const std::function<void(int)>& body) {
+  std::vector<std::pair<int, std::string>> results(static_cast<size_t>(n));
+  std::vector<std::thread> threads;
+  std::atomic<bool> go{false};
+  for (int i = 0; i < n; ++i)
+    threads.emplace_back([&, i] {
+      while (!go) std::this_thread::yield();
+      results[static_cast<size_t>(i)] = Thrown([&] { body(i); });
+    });
+  go = true;
+  for (auto& t : threads) t.join();
+  return results;
+}
 
 // The row as it is now, as a window freshly shown it would name it.
 inline Target Now(DemoStore& store, const std::string& ref) {

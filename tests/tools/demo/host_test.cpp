@@ -650,6 +650,41 @@ TEST(DemoSessionTest, OptionsAndExitCodes) {
   EXPECT_TRUE(std::filesystem::is_directory(folder.File("data") + "/docmanager-demo"));
 }
 
+// A window on a PostgreSQL store whose server stops under it: the request
+// is explained once, the window stays, and the next request after the
+// server is back goes through.
+class HostOnPgSessionTest : public HostTest {
+ protected:
+  void SetUp() override {
+    if (auto why = engine_.Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    HostTest::SetUp();
+    store_ = engine_.OpenAs(Role::Author);
+  }
+  void Control(const char* what) {
+    ASSERT_EQ(std::system((std::string(std::getenv("QN_TEST_PG_CTL")) + " " + what + " >/dev/null 2>&1").c_str()), 0);
+  }
+  PgEngine engine_;
+};
+
+TEST_F(HostOnPgSessionTest, AServerStoppedUnderTheWindowIsExplainedAndTheNextRequestWorks) {
+  DocumentRow doc = Loose(1);
+  int code = Session(Role::Author, [&](frmDocManager& w) {
+    Control("stop -m fast");
+    Choose(w, Key(doc), "mnuDocSubmit");
+    EXPECT_TRUE(w.Visible());
+    EXPECT_TRUE(List(w).FindItem(Key(doc)));  // the window as it was
+    Control("start");
+    Choose(w, Key(doc), "mnuDocSubmit");
+    EXPECT_TRUE(List(w).FindItem("#" + doc.server_ref + "#2"));
+  });
+  EXPECT_EQ(code, 0);
+  Strings boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_NE(boxes[0].find("cannot be reached"), std::string::npos) << boxes[0];
+  EXPECT_EQ(store_->FindDocument(doc.server_ref)->status, 2);
+  EXPECT_EQ(store_->History().back().actor, "alice");
+}
+
 // On PostgreSQL the role is the login's, given by the administrator; the
 // command line cannot choose one.
 TEST(HostOnPgTest, TheRoleIsTheLoginsAndTheCommandLineCannotChooseOne) {

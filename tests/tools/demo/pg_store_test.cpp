@@ -11,6 +11,8 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "tests/tools/demo/store_engines.h"
@@ -84,6 +86,71 @@ TEST_F(PgStoreTest, ARolesComeFromTheStoreAndOnlyItsFunctionsChangeRows) {
   EXPECT_EQ(store_->History().back().action, "Issue");
 }
 
+// What each role may do, as the server decides it whatever the window
+// offered.
+TEST_F(PgStoreTest, EachRoleMayDoOnlyItsOwnSteps) {
+  std::map<Role, std::unique_ptr<DemoStore>> people;
+  for (Role r : {Role::Author, Role::Checker, Role::Issuer, Role::Reader}) people[r] = engine_.OpenAs(r);
+  std::set<std::string> used;
+  // A refused request changes nothing, so only one that goes through needs
+  // a document of its own.
+  auto pick = [&](int32_t status, bool consume) {
+    for (const auto& d : store_->Documents())
+      if (d.status == status && !d.read_only && !used.count(d.server_ref)) {
+        if (consume) used.insert(d.server_ref);
+        return d.server_ref;
+      }
+    ADD_FAILURE() << "no document of status " << status;
+    return std::string();
+  };
+  struct Case {
+    const char* what;
+    int32_t status;  // of the document it acts on
+    std::function<void(DemoStore&, const Target&)> request;
+    std::set<Role> allowed;
+  };
+  const Case cases[] = {
+      {"submit", 1, [](DemoStore& s, const Target& t) { s.ChangeStatus(StatusStep::Submit, {t}); }, {Role::Author}},
+      {"check", 2, [](DemoStore& s, const Target& t) { s.ChangeStatus(StatusStep::Check, {t}); }, {Role::Checker}},
+      {"issue", 3, [](DemoStore& s, const Target& t) { s.ChangeStatus(StatusStep::Issue, {t}); }, {Role::Issuer}},
+      {"withdraw", 2, [](DemoStore& s, const Target& t) { s.ChangeStatus(StatusStep::Withdraw, {t}); },
+       {Role::Author, Role::Checker, Role::Issuer}},
+      {"rename", 1, [](DemoStore& s, const Target& t) { s.RenameDocument(t, "Renamed " + t.ref); }, {Role::Author}},
+      {"delete", 1, [](DemoStore& s, const Target& t) { s.DeleteDocuments({t}); }, {Role::Author}},
+      {"create a set", 4, [](DemoStore& s, const Target& t) { s.CreateDocumentSet("Set for " + t.ref); }, {Role::Author}},
+      {"print", 4, [](DemoStore& s, const Target& t) { s.Record("Print", {t.ref}); },
+       {Role::Author, Role::Checker, Role::Issuer, Role::Reader}},
+  };
+  for (const Case& c : cases)
+    for (auto& [role, person] : people) {
+      SCOPED_TRACE(std::string(c.what) + " as " + std::string(RoleName(role)));
+      std::string ref = pick(c.status, c.allowed.count(role) > 0);
+      size_t history = store_->History().size();
+      auto [number, text] = Thrown([&] { c.request(*person, Now(*person, ref)); });
+      if (c.allowed.count(role)) {
+        EXPECT_EQ(number, 0) << text;
+        EXPECT_EQ(store_->History().back().actor, LoginOf(role));
+      } else {
+        EXPECT_EQ(number, kStepRefused);
+        EXPECT_TRUE(Has(text, "you may not")) << text;
+        EXPECT_EQ(store_->History().size(), history);
+      }
+    }
+}
+
+// Login names reach GRANT only quoted.
+TEST_F(PgStoreTest, AnyLoginNameIsGrantedAsAName) {
+  const std::string odd = "x\"; DROP TABLE docmanager.documents; --";
+  PgConnection super(engine_.Super("postgres"));
+  super.Run("DROP ROLE IF EXISTS \"x\"\"; DROP TABLE docmanager.documents; --\"");
+  ASSERT_EQ(super.Run("CREATE ROLE \"x\"\"; DROP TABLE docmanager.documents; --\" LOGIN"), "");
+  store_->Grant(odd, Role::Reader);
+  EXPECT_GE(store_->Documents().size(), 30u);
+  store_->Revoke(odd);
+  EXPECT_GE(store_->Documents().size(), 30u);
+  super.Run("DROP OWNED BY \"x\"\"; DROP TABLE docmanager.documents; --\"");
+}
+
 TEST_F(PgStoreTest, OnlyTheAdministratorGrantsAndARevokedLoginCanNoLongerWork) {
   auto author = engine_.OpenAs(Role::Author);  // grants the four roles
   // A login with no role cannot open the store.
@@ -136,6 +203,8 @@ TEST_F(PgStoreTest, StoresThatCannotBeUsedAreExplainedAndLeftUntouched) {
       {"no such database", [] {}, base + " dbname=qn_none user=steward", "does not exist"},
       {"a wrong password", [] {}, base + " dbname=postgres user=pwuser passfile=" + passfile, "refused the password"},
       {"a password on the command line", [] {}, base + " dbname=postgres user=pwuser password=right-one",
+       "never given on the command line"},
+      {"a password in a URI", [] {}, "postgresql://pwuser:right-one@localhost/postgres",
        "never given on the command line"},
       {"too many connections", [] {}, engine_.As("nobody"), "too many connections"},
   };
@@ -200,16 +269,41 @@ TEST_F(PgStoreTest, AKilledBackendOrARestartedServerCostsNoRequest) {
   EXPECT_GE(store_->NoticeSocket(), 0);
 }
 
+// Under serializable isolation the requests that lose a race on a row fail
+// to serialize; the store runs them again, and they then find the row
+// changed: still exactly one wins and nobody sees the failure.
+TEST_F(PgStoreTest, SerializationFailuresAreRetriedUnseen) {
+  engine_.OpenAs(Role::Author);  // grants the roles
+  constexpr int kPeople = 8;
+  std::vector<std::unique_ptr<DemoStore>> people;
+  for (int i = 0; i < kPeople; ++i)
+    people.push_back(DemoStore::Open(engine_.As("alice") + " options='-c default_transaction_isolation=serializable'"));
+  int64_t retries = 0;
+  for (int round = 0; round < 5; ++round) {
+    std::string ref;
+    for (const auto& d : store_->Documents())
+      if (d.status == 1 && !d.read_only && d.name.rfind("Race", 0) != 0) ref = d.server_ref;
+    Target shown = Now(*store_, ref);
+    auto results = AllAtOnce(kPeople, [&](int i) {
+      people[i]->RenameDocument(shown, "Race " + std::to_string(round) + "." + std::to_string(i));
+    });
+    int wins = 0;
+    for (const auto& [number, text] : results) {
+      if (number == 0) ++wins;
+      else EXPECT_EQ(number, kConflict) << text;
+    }
+    EXPECT_EQ(wins, 1);
+  }
+  for (const auto& p : people) retries += dynamic_cast<PgStore&>(*p).Retries();
+  EXPECT_GT(retries, 0);
+}
+
 TEST_F(PgStoreTest, DemosStartedTogetherOnANewDatabaseCreateItOnce) {
   PgConnection super(engine_.Super("postgres"));
   super.Run("DROP DATABASE IF EXISTS qn_together");
   ASSERT_EQ(super.Run("CREATE DATABASE qn_together OWNER steward"), "");
   const std::string where = std::string(std::getenv("QN_TEST_PG")) + " dbname=qn_together user=steward";
-  std::vector<std::thread> threads;
-  std::vector<std::pair<int, std::string>> results(8);
-  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { results[i] = Thrown([&] { DemoStore::Open(where); }); });
-  for (auto& t : threads) t.join();
-  for (const auto& [number, text] : results) EXPECT_EQ(number, 0) << text;
+  for (const auto& [number, text] : AllAtOnce(8, [&](int) { DemoStore::Open(where); })) EXPECT_EQ(number, 0) << text;
   auto store = DemoStore::Open(where);
   EXPECT_EQ(store->History().size(), 1u);
   EXPECT_EQ(store->Documents().size(), store_->Documents().size());

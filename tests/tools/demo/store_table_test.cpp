@@ -312,46 +312,39 @@ TEST_P(StoreTable, OfConcurrentRequestsOnOneRowExactlyOneWins) {
   constexpr int kPeople = 8;
   std::vector<std::unique_ptr<DemoStore>> people;
   for (int i = 0; i < kPeople; ++i) people.push_back(engine_->OpenAs(Role::Author, {.busy_timeout_ms = 20000}));
-  for (int round = 0; round < 3; ++round) {
+  // Rounds: renames; submits; deletes against renames; submits of the same
+  // two rows named in opposite orders (which must not deadlock).
+  for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
-    std::string ref = Fresh(1);
-    Target shown = Now(*store_, ref);
+    std::string ref = Fresh(1), second = Fresh(1);
+    Target shown = Now(*store_, ref), shown_second = Now(*store_, second);
     size_t history = store_->History().size();
-    std::vector<std::pair<int, std::string>> results(kPeople);
-    std::vector<std::thread> threads;
-    std::atomic<bool> go{false};
-    for (int i = 0; i < kPeople; ++i)
-      threads.emplace_back([&, i] {
-        while (!go) std::this_thread::yield();
-        results[i] = Thrown([&] {
-          if (round == 1)
-            people[i]->ChangeStatus(StatusStep::Submit, {shown});
-          else if (round == 2 && i % 2)
-            people[i]->DeleteDocuments({shown});
-          else
-            people[i]->RenameDocument(shown, "Name " + std::to_string(i));
-        });
-      });
-    go = true;
-    for (auto& t : threads) t.join();
+    auto results = AllAtOnce(kPeople, [&](int i) {
+      if (round == 1)
+        people[i]->ChangeStatus(StatusStep::Submit, {shown});
+      else if (round == 2 && i % 2)
+        people[i]->DeleteDocuments({shown});
+      else if (round == 3)
+        people[i]->ChangeStatus(StatusStep::Submit, i % 2 ? Targets{shown, shown_second} : Targets{shown_second, shown});
+      else
+        people[i]->RenameDocument(shown, "Name " + std::to_string(round) + "." + std::to_string(i));
+    });
     int wins = 0;
     for (const auto& [number, text] : results) {
       if (number == 0) ++wins;
       else EXPECT_EQ(number, kConflict) << text;
     }
     EXPECT_EQ(wins, 1);
-    EXPECT_EQ(store_->History().size(), history + 1);
+    EXPECT_EQ(store_->History().size(), history + (round == 3 ? 2 : 1));
   }
   // Requests on different rows at once all go through.
   Strings refs;
   for (int i = 0; i < kPeople; ++i) refs.push_back(Fresh(2));
-  std::vector<std::thread> threads;
-  std::vector<int> numbers(kPeople, -1);
-  for (int i = 0; i < kPeople; ++i)
-    threads.emplace_back([&, i] {
-      numbers[i] = Thrown([&] { people[i]->RenameDocument(Now(*people[i], refs[i]), "Parallel " + std::to_string(i)); }).first;
-    });
-  for (auto& t : threads) t.join();
+  std::vector<int> numbers;
+  for (const auto& [number, text] : AllAtOnce(kPeople, [&](int i) {
+         people[i]->RenameDocument(Now(*people[i], refs[i]), "Parallel " + std::to_string(i));
+       }))
+    numbers.push_back(number);
   EXPECT_EQ(numbers, std::vector<int>(kPeople, 0));
 }
 

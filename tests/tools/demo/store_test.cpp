@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,16 @@
 
 namespace qn::demo::testing {
 namespace {
+
+TEST(StoreNameTest, ConnectionStringsGoToPostgreSqlEverythingElseIsAFile) {
+  const std::pair<const char*, bool> cases[] = {
+      {"postgresql://team@db.example/docs", true}, {"postgres://db/docs", true}, {"service=team", true},
+      {"host=/run/postgresql dbname=docs", true},  {"store.sqlite", false},      {"/data/a=b.sqlite", false},
+      {"./key=value", false},                      {"file:u.sqlite?mode=memory", false},
+      {"=x", false},                               {"C:=x", false},
+  };
+  for (const auto& [where, pg] : cases) EXPECT_EQ(DemoStore::IsConnectionString(where), pg) << where;
+}
 
 TEST(SafeTextTest, KeepsTextAndMendsWhatXmlCannotCarry) {
   EXPECT_EQ(SafeText("Flare & relief <north> \"ö\""), "Flare & relief <north> \"ö\"");
@@ -105,16 +114,7 @@ TEST_F(UnusableStoreTest, OnlyKnownSchemaVersionsAreOpenedAnOlderOneIsBroughtUp)
 
 TEST_F(UnusableStoreTest, DemosStartedTogetherOnANewFileCreateItOnce) {
   const std::string path = folder_.File("together.sqlite");
-  std::vector<std::thread> threads;
-  std::vector<std::pair<int, std::string>> results(8);
-  std::atomic<bool> go{false};
-  for (int i = 0; i < 8; ++i)
-    threads.emplace_back([&, i] {
-      while (!go) std::this_thread::yield();
-      results[i] = Thrown([&] { DemoStore::Open(path, {.busy_timeout_ms = 20000}); });
-    });
-  go = true;
-  for (auto& t : threads) t.join();
+  auto results = AllAtOnce(8, [&](int) { DemoStore::Open(path, {.busy_timeout_ms = 20000}); });
   for (const auto& [number, text] : results) EXPECT_EQ(number, 0) << text;
   EXPECT_EQ(DemoStore::Open(path)->History().size(), 1u);
 }
