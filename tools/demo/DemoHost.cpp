@@ -238,73 +238,87 @@ xml::DocumentPtr DemoHost::ReadWorkgroup() {
   // What others change from here on is found by the next check.
   store_.ConsumeChanges();
   bool exact = true;
-  shown_ = BuildWorkgroup(exact, &versions_);
+  Versions versions;
+  xml::DocumentPtr message = BuildWorkgroup(exact, &versions);
+  // Only a whole read replaces what the window is known to show.
+  shown_ = message;
+  versions_ = std::move(versions);
   patchable_ = exact;
   if (progress_) progress_->Advance(70);
   return shown_;
+}
+
+namespace {
+std::string_view RefOf(const xml::Node& e) { return e.AttributeView("ServerReference").value_or(""); }
+}  // namespace
+
+DemoHost::ShownPlace DemoHost::FindShown(const std::string& ref) const {
+  xml::Node root = shown_->DocumentElement();
+  for (xml::Node c = root.FirstChild(); c; c.ToNextSibling()) {
+    if (c.IsElementNamed("Document") && RefOf(c) == ref) return {root, c};
+    if (c.IsElementNamed("DocumentSet"))
+      for (xml::Node d = c.FirstChild(); d; d.ToNextSibling())
+        if (RefOf(d) == ref) return {c, d};
+  }
+  return {};
+}
+
+xml::Node DemoHost::ParentFor(const DocumentRow& row) const {
+  xml::Node root = shown_->DocumentElement();
+  if (row.set_ref.empty()) return root;
+  for (xml::Node c = root.FirstChild(); c; c.ToNextSibling())
+    if (c.IsElementNamed("DocumentSet") && RefOf(c) == row.set_ref) return c;
+  return {};
 }
 
 bool DemoHost::Patch() {
   if (!shown_ || !patchable_ || touched_sets_) return false;
   // Anyone else's change since the message was read: read it all again.
   if (store_.ConsumeChanges()) return false;
+  // Every row read first, and every one checked, before the message changes:
+  // a store that fails or a row that needs the full read leaves it whole.
+  std::vector<std::pair<std::string, std::optional<DocumentRow>>> rows;
   try {
-    for (const std::string& ref : touched_documents_) PatchDocument(ref);
-    return true;
+    for (const std::string& ref : touched_documents_) rows.emplace_back(ref, store_.FindDocument(ref));
   } catch (const Error&) {
-    // Whatever failed, a full read makes the message right.
     return false;
   }
+  const bool file_order = !DemoStore::IsConnectionString(store_.Path());
+  for (const auto& [ref, row] : rows) {
+    if (!row) continue;
+    if (!Unmended(row->name) || !ParentFor(*row)) return false;
+    ShownPlace was = FindShown(ref);
+    const bool same_place = was.element && was.parent == ParentFor(*row) &&
+                            was.element.AttributeView("Name").value_or("") == row->name;
+    // A server orders names by its own collation, which only it knows.
+    if (!same_place && !file_order) return false;
+  }
+  for (const auto& [ref, row] : rows) PatchDocument(ref, row);
+  return true;
 }
 
-void DemoHost::PatchDocument(const std::string& ref) {
-  xml::Node root = shown_->DocumentElement();
-  auto ref_of = [](const xml::Node& e) { return e.AttributeView("ServerReference").value_or(""); };
-  // The document's element as shown (loose, or in its set's element), and
-  // where it stood.
-  xml::Node old_parent, old_next;
+void DemoHost::PatchDocument(const std::string& ref, const std::optional<DocumentRow>& row) {
+  ShownPlace was = FindShown(ref);
+  xml::Node old_next;
   std::string old_name;
-  for (xml::Node c = root.FirstChild(); c && !old_parent; c.ToNextSibling()) {
-    xml::Node found;
-    if (c.IsElementNamed("Document") && ref_of(c) == ref) {
-      found = c;
-    } else if (c.IsElementNamed("DocumentSet")) {
-      for (xml::Node d = c.FirstChild(); d && !found; d.ToNextSibling())
-        if (ref_of(d) == ref) found = d;
-    }
-    if (found) {
-      old_parent = found.ParentNode();
-      old_next = found.NextSibling();
-      old_name = found.AttributeView("Name").value_or("");
-      old_parent.RemoveChild(found);
-    }
+  if (was.element) {
+    old_next = was.element.NextSibling();
+    old_name = was.element.AttributeView("Name").value_or("");
+    was.parent.RemoveChild(was.element);
   }
   versions_.erase(ref);
-  std::optional<DocumentRow> row = store_.FindDocument(ref);
   if (!row) return;
-  auto full_read = [](const char* why) { throw Error(kStepRefused, why, std::string(kStoreSource)); };
-  if (!Unmended(row->name)) full_read("a mended name");
-  xml::Node parent = root;
-  if (!row->set_ref.empty()) {
-    parent = xml::Node();
-    for (xml::Node c = root.FirstChild(); c && !parent; c.ToNextSibling())
-      if (c.IsElementNamed("DocumentSet") && ref_of(c) == row->set_ref) parent = c;
-    if (!parent) full_read("a set not shown");
-  }
+  xml::Node parent = ParentFor(*row);
   xml::Node before;
-  if (parent == old_parent && row->name == old_name) {
-    // Same name in the same place (a status step): the order is the store's already.
+  if (parent == was.parent && row->name == old_name) {
+    // Same name in the same place (a status step): the order holds already.
     before = old_next;
-  } else if (!DemoStore::IsConnectionString(store_.Path())) {
-    // A file store orders names by SQLite's NOCASE; loose documents come
-    // before the sets. A server orders them by its own collation, which
-    // only it knows: there a new place needs the full read.
+  } else {
+    // SQLite's NOCASE order; loose documents come before the sets.
     for (xml::Node c = parent.FirstChild(); c && !before; c.ToNextSibling())
       if (c.IsElementNamed("DocumentSet") ||
           (c.IsElementNamed("Document") && NameBefore(row->name, c.AttributeView("Name").value_or(""))))
         before = c;
-  } else {
-    full_read("a new place in the server's order");
   }
   FillDocument(parent.InsertElementBefore("Document", before), *row, PrivilegesOf(role_));
   versions_[ref] = row->version;

@@ -118,8 +118,18 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // The row as the window was last shown it.
   Target Shown(const std::string& ref) const;
   Targets Shown(const std::vector<std::string>& refs) const;
+  // Mends shown_ where the touched documents now stand; false (shown_ left
+  // whole) when the whole store must be read instead.
   bool Patch();
-  void PatchDocument(const std::string& ref);
+  void PatchDocument(const std::string& ref, const std::optional<DocumentRow>& row);
+  // Where a document's element is in shown_ (null when it is not there).
+  struct ShownPlace {
+    xml::Node parent, element;
+  };
+  ShownPlace FindShown(const std::string& ref) const;
+  // The element a row belongs in: the workgroup's or its set's (null when
+  // the set is not shown).
+  xml::Node ParentFor(const DocumentRow& row) const;
   // The message of the store as it is now, as its progress shows.
   xml::DocumentPtr ReadWorkgroup();
   // Selects the item just created and scrolls it into view.
