@@ -7,8 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -122,11 +123,13 @@ TEST_F(PgStoreTest, EachRoleMayDoOnlyItsOwnSteps) {
        {Role::Author, Role::Checker, Role::Issuer, Role::Reader}},
   };
   for (const Case& c : cases)
-    for (auto& [role, person] : people) {
+    for (auto& entry : people) {
+      const Role role = entry.first;
+      DemoStore& person = *entry.second;
       SCOPED_TRACE(std::string(c.what) + " as " + std::string(RoleName(role)));
       std::string ref = pick(c.status, c.allowed.count(role) > 0);
       size_t history = store_->History().size();
-      auto [number, text] = Thrown([&] { c.request(*person, Now(*person, ref)); });
+      auto [number, text] = Thrown([&] { c.request(person, Now(person, ref)); });
       if (c.allowed.count(role)) {
         EXPECT_EQ(number, 0) << text;
         EXPECT_EQ(store_->History().back().actor, LoginOf(role));
@@ -221,6 +224,30 @@ TEST_F(PgStoreTest, StoresThatCannotBeUsedAreExplainedAndLeftUntouched) {
   EXPECT_EQ(PgConnection(engine_.Where()).Value("SELECT schema_version FROM docmanager.meta"), "-1");
   super.Run("ALTER ROLE nobody CONNECTION LIMIT -1");
   super.Run("DROP DATABASE qn_foreign WITH (FORCE)");
+}
+
+// A team names its store by a service of libpq's service file, where the
+// server, database and login are kept (and a password may be).
+TEST_F(PgStoreTest, AStoreIsReachedThroughAServiceFile) {
+  ScratchFolder folder;
+  const std::string services = folder.File("pg_service.conf");
+  // One keyword a line: the cluster's words, then the database and login.
+  std::string words = std::string(std::getenv("QN_TEST_PG")) + " dbname=" + engine_.Db() + " user=steward";
+  std::replace(words.begin(), words.end(), ' ', '\n');
+  std::ofstream(services) << "[team]\n" << words << "\n";
+  const char* saved = std::getenv("PGSERVICEFILE");
+  std::string keep = saved ? saved : "";
+  setenv("PGSERVICEFILE", services.c_str(), 1);
+  auto [number, text] = Thrown([&] {
+    auto store = DemoStore::Open("service=team");
+    EXPECT_EQ(store->Documents().size(), store_->Documents().size());
+    EXPECT_EQ(store->Path(), "service=team");
+  });
+  if (saved)
+    setenv("PGSERVICEFILE", keep.c_str(), 1);
+  else
+    unsetenv("PGSERVICEFILE");
+  EXPECT_EQ(number, 0) << text;
 }
 
 TEST_F(PgStoreTest, AStatementTimeoutChangesNothingAndTheNextRequestWorks) {
