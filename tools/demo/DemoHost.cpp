@@ -114,12 +114,13 @@ DemoHost::DemoHost(DemoStore& store, Role role, std::shared_ptr<MessageBoxServic
   store_.SetActor(std::string(RoleName(role)));
 }
 
-Target DemoHost::Shown(const std::string& ref) const {
+Target DemoHost::Shown(const std::string& ref) {
+  asked_.push_back(ref);
   auto found = shown_.find(ref);
-  return {ref, found == shown_.end() ? 0 : found->second};
+  return {ref, found == shown_.end() ? 0 : found->second.version};
 }
 
-Targets DemoHost::Shown(const std::vector<std::string>& refs) const {
+Targets DemoHost::Shown(const std::vector<std::string>& refs) {
   Targets out;
   out.reserve(refs.size());
   for (const auto& ref : refs) out.push_back(Shown(ref));
@@ -137,7 +138,7 @@ xml::DocumentPtr DemoHost::WorkgroupMessage(Versions* versions) {
   for (; i < documents.size() && documents[i].set_ref.empty(); ++i) WriteDocument(root, documents[i], privileges);
   if (versions) {
     versions->clear();
-    for (const auto& d : documents) versions->emplace(d.server_ref, d.version);
+    for (const auto& d : documents) versions->emplace(d.server_ref, ShownRow{d.version, d.name});
   }
   std::vector<DocumentSetRow> sets = store_.DocumentSets();
   // Each document's set found by its reference in one step: a store of many
@@ -150,7 +151,7 @@ xml::DocumentPtr DemoHost::WorkgroupMessage(Versions* versions) {
     Put(e, "ServerReference", set.server_ref);
     Put(e, "ClientId", set.client_id);
     set_elements.emplace(set.server_ref, e);
-    if (versions) versions->emplace(set.server_ref, set.version);
+    if (versions) versions->emplace(set.server_ref, ShownRow{set.version, set.name});
   }
   for (; i < documents.size(); ++i) {
     if (auto found = set_elements.find(documents[i].set_ref); found != set_elements.end())
@@ -208,13 +209,15 @@ void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
   if (!dm_ || StoreFailed()) return;
   xml::DocumentPtr message = argument ? argument->ObjectAs<xml::Document>() : nullptr;
   bool interrupted = false;
+  asked_.clear();
   try {
     try {
       Handle(id, message);
     } catch (const Error& e) {
       if (e.Number() == kStoreUnavailable) throw;
       interrupted = e.Number() == kStoreInterrupted;
-      Tell(e.Description(), interrupted ? mb::kCritical : mb::kExclamation);
+      Tell(e.Description() + (e.Number() == kConflict ? ShownNames() : std::string()),
+           interrupted ? mb::kCritical : mb::kExclamation);
     }
     // A refused rename has already renamed the window's element, and a
     // conflict means the window is behind: the refresh shows the store.
@@ -231,6 +234,28 @@ void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
   } catch (const std::exception& e) {
     Tell(e.what(), mb::kExclamation);
   }
+}
+
+std::string DemoHost::ShownNames() {
+  // A few rows are looked up; a request on many is explained by its first.
+  constexpr size_t kLooked = 20;
+  std::string out;
+  std::optional<std::vector<DocumentSetRow>> sets;
+  for (size_t i = 0; i < asked_.size() && i < kLooked; ++i) {
+    auto shown = shown_.find(asked_[i]);
+    if (shown == shown_.end()) continue;
+    std::optional<std::string> now;
+    if (auto doc = store_.FindDocument(asked_[i])) {
+      now = doc->name;
+    } else {
+      if (!sets) sets = store_.DocumentSets();
+      for (const auto& s : *sets)
+        if (s.server_ref == asked_[i]) now = s.name;
+    }
+    if (now && *now != shown->second.name)
+      out += "\n\nThis window showed " + Quoted(*now) + " as " + Quoted(shown->second.name) + ".";
+  }
+  return out;
 }
 
 void DemoHost::RequireRole(bool allowed, std::string_view doing) {

@@ -82,13 +82,21 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   void Open(const xml::DocumentPtr& message);
   void Tell(const std::string& text, int32_t icon);
   void Refresh();
-  using Versions = std::unordered_map<std::string, int64_t>;
-  // The message of the whole store; with versions, the version of each row
-  // in it is noted there.
+  struct ShownRow {
+    int64_t version = 0;
+    std::string name;
+  };
+  using Versions = std::unordered_map<std::string, ShownRow>;
+  // The message of the whole store; with versions, the version and name of
+  // each row in it are noted there.
   xml::DocumentPtr WorkgroupMessage(Versions* versions);
-  // The row as the window was last shown it.
-  Target Shown(const std::string& ref) const;
-  Targets Shown(const std::vector<std::string>& refs) const;
+  // The row as the window was last shown it; the rows asked for are kept
+  // until the next event, to explain a conflict.
+  Target Shown(const std::string& ref);
+  Targets Shown(const std::vector<std::string>& refs);
+  // For a conflict on rows renamed since the window showed them, the names
+  // it showed: the store names each row as it is now.
+  std::string ShownNames();
 
   DemoStore& store_;
   Role role_;
@@ -98,6 +106,7 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   QNDocManager* dm_ = nullptr;
   std::string failure_;
   Versions shown_;
+  std::vector<std::string> asked_;
 };
 
 // The document message of one stored document, as the workgroup message
