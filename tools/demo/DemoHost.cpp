@@ -147,12 +147,13 @@ DemoHost::DemoHost(DemoStore& store, Role role, std::shared_ptr<MessageBoxServic
   store_.SetActor(std::string(RoleName(role)));
 }
 
-Target DemoHost::Shown(const std::string& ref) const {
+Target DemoHost::Shown(const std::string& ref) {
+  asked_.push_back(ref);
   auto found = versions_.find(ref);
-  return {ref, found == versions_.end() ? 0 : found->second};
+  return {ref, found == versions_.end() ? 0 : found->second.version};
 }
 
-Targets DemoHost::Shown(const std::vector<std::string>& refs) const {
+Targets DemoHost::Shown(const std::vector<std::string>& refs) {
   Targets out;
   out.reserve(refs.size());
   for (const auto& ref : refs) out.push_back(Shown(ref));
@@ -180,7 +181,7 @@ xml::DocumentPtr DemoHost::BuildWorkgroup(bool& exact, Versions* versions) {
   }
   if (versions) {
     versions->clear();
-    for (const auto& d : documents) versions->emplace(d.server_ref, d.version);
+    for (const auto& d : documents) versions->emplace(d.server_ref, ShownRow{d.version, d.name});
   }
   std::vector<DocumentSetRow> sets = store_.DocumentSets();
   // Each document's set found by its reference in one step: a store of many
@@ -193,7 +194,7 @@ xml::DocumentPtr DemoHost::BuildWorkgroup(bool& exact, Versions* versions) {
     Put(e, "ServerReference", set.server_ref);
     Put(e, "ClientId", set.client_id);
     set_elements.emplace(set.server_ref, e);
-    if (versions) versions->emplace(set.server_ref, set.version);
+    if (versions) versions->emplace(set.server_ref, ShownRow{set.version, set.name});
   }
   for (; i < documents.size(); ++i) {
     if (progress_ && i % 8192 == 0) progress_->Advance(30 + static_cast<int>(40 * i / documents.size()));
@@ -321,7 +322,7 @@ void DemoHost::PatchDocument(const std::string& ref, const std::optional<Documen
         before = c;
   }
   FillDocument(parent.InsertElementBefore("Document", before), *row, PrivilegesOf(role_));
-  versions_[ref] = row->version;
+  versions_[ref] = ShownRow{row->version, row->name};
 }
 
 int DemoHost::Run(bool new_document) {
@@ -377,6 +378,7 @@ void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
   touched_sets_ = false;
   xml::DocumentPtr message = argument ? argument->ObjectAs<xml::Document>() : nullptr;
   bool interrupted = false, conflict = false;
+  asked_.clear();
   try {
     try {
       Handle(id, message);
@@ -384,7 +386,8 @@ void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
       if (e.Number() == kStoreUnavailable) throw;
       interrupted = e.Number() == kStoreInterrupted;
       conflict = e.Number() == kConflict;
-      Tell(e.Description(), interrupted ? mb::kCritical : mb::kExclamation);
+      Tell(e.Description() + (conflict ? ShownNames() : std::string()),
+           interrupted ? mb::kCritical : mb::kExclamation);
     }
     // A refused rename has already renamed the window's element, and a
     // conflict means the window is behind: the refresh shows the store
@@ -405,6 +408,28 @@ void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
   } catch (const std::exception& e) {
     Tell(e.what(), mb::kExclamation);
   }
+}
+
+std::string DemoHost::ShownNames() {
+  // A few rows are looked up; a request on many is explained by its first.
+  constexpr size_t kLooked = 20;
+  std::string out;
+  std::optional<std::vector<DocumentSetRow>> sets;
+  for (size_t i = 0; i < asked_.size() && i < kLooked; ++i) {
+    auto shown = versions_.find(asked_[i]);
+    if (shown == versions_.end()) continue;
+    std::optional<std::string> now;
+    if (auto doc = store_.FindDocument(asked_[i])) {
+      now = doc->name;
+    } else {
+      if (!sets) sets = store_.DocumentSets();
+      for (const auto& s : *sets)
+        if (s.server_ref == asked_[i]) now = s.name;
+    }
+    if (now && *now != shown->second.name)
+      out += "\n\nThis window showed " + Quoted(*now) + " as " + Quoted(shown->second.name) + ".";
+  }
+  return out;
 }
 
 void DemoHost::RequireRole(bool allowed, std::string_view doing) {

@@ -111,13 +111,22 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // Refreshes the window from the store; after own_change, from the last
   // message mended where this host changed it, when that is still right.
   void Refresh(bool own_change = false);
-  using Versions = std::unordered_map<std::string, int64_t>;
+  struct ShownRow {
+    int64_t version = 0;
+    std::string name;
+  };
+  using Versions = std::unordered_map<std::string, ShownRow>;
   // The message of the whole store; exact when it shows every name as
-  // stored; with versions, the version of each row in it is noted there.
+  // stored; with versions, the version and name of each row in it are
+  // noted there.
   xml::DocumentPtr BuildWorkgroup(bool& exact, Versions* versions);
-  // The row as the window was last shown it.
-  Target Shown(const std::string& ref) const;
-  Targets Shown(const std::vector<std::string>& refs) const;
+  // The row as the window was last shown it; the rows asked for are kept
+  // until the next event, to explain a conflict.
+  Target Shown(const std::string& ref);
+  Targets Shown(const std::vector<std::string>& refs);
+  // For a conflict on rows renamed since the window showed them, the names
+  // it showed: the store names each row as it is now.
+  std::string ShownNames();
   // Mends shown_ where the touched documents now stand; false (shown_ left
   // whole) when the whole store must be read instead.
   bool Patch();
@@ -159,6 +168,8 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   bool touched_sets_ = false;
   // The version of each row of shown_, named by every request.
   Versions versions_;
+  // The rows the event being handled asked for (Shown).
+  std::vector<std::string> asked_;
 };
 
 // The document message of one stored document, as the workgroup message

@@ -562,6 +562,8 @@ TEST_F(HostTest, AStaleRequestIsRefusedWithWhoAndWhenAndTheWindowCatchesUpInPlac
   Strings boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
   EXPECT_NE(boxes[0].find("\"Alpha\" was changed by checker at 20"), std::string::npos) << boxes[0];
+  // The store names the row as it is now; the user knew it by another name.
+  EXPECT_NE(boxes[0].find("This window showed \"Alpha\" as \"" + doc.name + "\"."), std::string::npos) << boxes[0];
   EXPECT_EQ(store_->FindDocument(doc.server_ref)->name, "Beta");
   EXPECT_EQ(store_->History().size(), history + 1);
 }
