@@ -260,6 +260,8 @@ TEST_F(PgStoreTest, AVersion1StoreIsUpgradedByItsAdministratorOnly) {
   EXPECT_TRUE(Has(text, "schema version 1") && Has(text, "open it once as the login steward")) << text;
   EXPECT_EQ(version(), "1");
 
+  // Started together, the first migrates and the others find it done.
+  for (const auto& [n, t] : AllAtOnce(4, [&](int) { DemoStore::Open(in_v1("steward")); })) EXPECT_EQ(n, 0) << t;
   auto admin = DemoStore::Open(in_v1("steward"));
   EXPECT_EQ(version(), "2");
   PgConnection look(engine_.Super("qn_v1"));
