@@ -212,12 +212,15 @@ TEST_F(PgStoreTest, AnAdministratorWhoMayNotMakeTheOwnerRoleIsToldWhatToAsk) {
   EXPECT_EQ(PgConnection(engine_.Super("qn_kept")).Value("SELECT count(*) FROM pg_namespace WHERE nspname = 'docmanager'"),
             "0");
 
-  super.Run("CREATE ROLE docmanager_owner_qn_kept LOGIN");
-  auto [n2, t2] = OpenFails(where);
-  EXPECT_EQ(n2, kStoreUnavailable);
-  EXPECT_TRUE(Has(t2, "may log in or is a superuser")) << t2;
+  for (const char* made : {"LOGIN", "NOLOGIN IN ROLE pg_read_all_data", "NOLOGIN CREATEROLE"}) {
+    SCOPED_TRACE(made);
+    ASSERT_EQ(super.Run(std::string("CREATE ROLE docmanager_owner_qn_kept ") + made), "");
+    auto [n2, t2] = OpenFails(where);
+    EXPECT_EQ(n2, kStoreUnavailable);
+    EXPECT_TRUE(Has(t2, "may log in or holds rights beyond the store")) << t2;
+    super.Run("DROP ROLE docmanager_owner_qn_kept");
+  }
 
-  super.Run("DROP ROLE docmanager_owner_qn_kept");
   ASSERT_EQ(super.Run(asked), "");
   auto store = DemoStore::Open(where);
   EXPECT_EQ(store->LoginRole(), Role::Author);
