@@ -277,9 +277,11 @@ TEST_F(PgStoreTest, AVersion1StoreIsUpgradedByItsAdministratorOnly) {
   EXPECT_EQ(admin->FindDocument("D-1001")->name, "Drains");
   EXPECT_EQ(admin->History().back().actor, "alice");
   EXPECT_EQ(PgConnection(in_v1("rita")).Run("UPDATE docmanager.documents SET name = 'x'"), "42501");
-  // The administrator still keeps the roles.
+  // The administrator still keeps the roles, those granted before too.
   admin->Grant("carol", Role::Checker);
   EXPECT_EQ(DemoStore::Open(in_v1("carol"))->LoginRole(), Role::Checker);
+  admin->Revoke("rita");
+  EXPECT_EQ(PgConnection(in_v1("rita")).Run("SELECT 1 FROM docmanager.documents"), "42501");
   alice.reset();
   admin.reset();
   super.Run("DROP DATABASE qn_v1 WITH (FORCE)");
