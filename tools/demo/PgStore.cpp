@@ -403,14 +403,19 @@ void PgStore::PrepareOwner() {
   const std::string todo = " Ask a superuser of the server to run, once:  CREATE ROLE " + ident + " NOLOGIN; GRANT " +
                            ident + " TO " + me + ";  then open the store again as " + login_ +
                            ". It was left untouched.";
-  Result found = Run("SELECT rolcanlogin OR rolsuper, pg_has_role(session_user, oid, 'USAGE') FROM pg_roles"
-                     " WHERE rolname = $1",
-                     {owner});
+  // A role of that name made beforehand is taken only if it can do no more
+  // than a new NOLOGIN role: the functions would run with all its rights.
+  Result found = Run(
+      "SELECT rolcanlogin OR rolsuper OR rolcreaterole OR rolcreatedb OR rolreplication OR rolbypassrls"
+      " OR EXISTS (SELECT 1 FROM pg_auth_members m WHERE m.member = r.oid),"
+      " pg_has_role(session_user, r.oid, 'USAGE') FROM pg_roles r WHERE rolname = $1",
+      {owner});
   if (found.Rows() == 1 && found.Bool(0, 0))
     Throw(kStoreUnavailable, "The role " + owner + " that is to own the store " + where_ +
-                                 " may log in or is a superuser: the store's tables and functions belong to a role"
-                                 " that can do neither. Make it NOLOGIN NOSUPERUSER (ALTER ROLE " + ident +
-                                 " NOLOGIN NOSUPERUSER) and open the store again. It was left untouched.");
+                                 " may log in or holds rights beyond the store (superuser, CREATEROLE, CREATEDB,"
+                                 " REPLICATION, BYPASSRLS, or another role's rights): the store's functions would run"
+                                 " with them. Drop it (DROP ROLE " + ident +
+                                 ") or take those rights away, and open the store again. It was left untouched.");
   auto attempt = [&](const std::string& sql, const char* failed) {
     PGresult* r = nullptr;
     bool ok = Execute(sql.c_str(), {}, &r);

@@ -212,12 +212,15 @@ TEST_F(PgStoreTest, AnAdministratorWhoMayNotMakeTheOwnerRoleIsToldWhatToAsk) {
   EXPECT_EQ(PgConnection(engine_.Super("qn_kept")).Value("SELECT count(*) FROM pg_namespace WHERE nspname = 'docmanager'"),
             "0");
 
-  super.Run("CREATE ROLE docmanager_owner_qn_kept LOGIN");
-  auto [n2, t2] = OpenFails(where);
-  EXPECT_EQ(n2, kStoreUnavailable);
-  EXPECT_TRUE(Has(t2, "may log in or is a superuser")) << t2;
+  for (const char* made : {"LOGIN", "NOLOGIN IN ROLE pg_read_all_data", "NOLOGIN CREATEROLE"}) {
+    SCOPED_TRACE(made);
+    ASSERT_EQ(super.Run(std::string("CREATE ROLE docmanager_owner_qn_kept ") + made), "");
+    auto [n2, t2] = OpenFails(where);
+    EXPECT_EQ(n2, kStoreUnavailable);
+    EXPECT_TRUE(Has(t2, "may log in or holds rights beyond the store")) << t2;
+    super.Run("DROP ROLE docmanager_owner_qn_kept");
+  }
 
-  super.Run("DROP ROLE docmanager_owner_qn_kept");
   ASSERT_EQ(super.Run(asked), "");
   auto store = DemoStore::Open(where);
   EXPECT_EQ(store->LoginRole(), Role::Author);
@@ -260,6 +263,8 @@ TEST_F(PgStoreTest, AVersion1StoreIsUpgradedByItsAdministratorOnly) {
   EXPECT_TRUE(Has(text, "schema version 1") && Has(text, "open it once as the login steward")) << text;
   EXPECT_EQ(version(), "1");
 
+  // Started together, the first migrates and the others find it done.
+  for (const auto& [n, t] : AllAtOnce(4, [&](int) { DemoStore::Open(in_v1("steward")); })) EXPECT_EQ(n, 0) << t;
   auto admin = DemoStore::Open(in_v1("steward"));
   EXPECT_EQ(version(), "2");
   PgConnection look(engine_.Super("qn_v1"));
@@ -272,9 +277,11 @@ TEST_F(PgStoreTest, AVersion1StoreIsUpgradedByItsAdministratorOnly) {
   EXPECT_EQ(admin->FindDocument("D-1001")->name, "Drains");
   EXPECT_EQ(admin->History().back().actor, "alice");
   EXPECT_EQ(PgConnection(in_v1("rita")).Run("UPDATE docmanager.documents SET name = 'x'"), "42501");
-  // The administrator still keeps the roles.
+  // The administrator still keeps the roles, those granted before too.
   admin->Grant("carol", Role::Checker);
   EXPECT_EQ(DemoStore::Open(in_v1("carol"))->LoginRole(), Role::Checker);
+  admin->Revoke("rita");
+  EXPECT_EQ(PgConnection(in_v1("rita")).Run("SELECT 1 FROM docmanager.documents"), "42501");
   alice.reset();
   admin.reset();
   super.Run("DROP DATABASE qn_v1 WITH (FORCE)");
