@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "browser/frmDocManager.h"
+#include "component/Interruptions.h"
 #include "model/QNWorkgroupElement.h"
 #include "model/WorkgroupLoader.h"
 #include "platform/Error.h"
 #include "platform/ErrorService.h"
 #include "platform/MessageBox.h"
+#include "platform/Scope.h"
+#include "platform/controls/ListView.h"
 #include "platform/controls/Platform.h"
 #include "platform/qt/QtPlatform.h"
 
@@ -44,9 +47,11 @@ class QNDocManager::Relay : public frmDocManagerEvents {
 
 QNDocManager::QNDocManager(std::shared_ptr<controls::Platform> platform)
     : platform_(platform ? std::move(platform) : std::make_shared<qt::QtPlatform>()),
+      counted_(std::make_shared<InterruptionCounter>(platform_)),
       relay_(std::make_shared<Relay>(*this)) {
-  // ShowMessage speaks through the platform the window runs on.
-  previous_boxes_ = InstallMessageBoxService(platform_);
+  // ShowMessage speaks through the platform the window runs on (and its
+  // boxes count as interruptions).
+  previous_boxes_ = InstallMessageBoxService(counted_);
   m_frmDocManager = NewWindow();
 }
 
@@ -56,7 +61,7 @@ QNDocManager::~QNDocManager() {
   m_frmDocManager.reset();
   templates_.reset();
   relay_.reset();
-  if (&GetMessageBoxService() == platform_.get()) InstallMessageBoxService(std::move(previous_boxes_));
+  if (&GetMessageBoxService() == counted_.get()) InstallMessageBoxService(std::move(previous_boxes_));
   if (previous_factory_) InstallCaseCatalogFactory(std::move(*previous_factory_));
 }
 
@@ -72,7 +77,8 @@ void QNDocManager::UsePlatform(std::shared_ptr<controls::Platform> platform) {
 
 std::shared_ptr<frmDocManager> QNDocManager::NewWindow() {
   auto window = frmDocManager::New();
-  window->SetPlatform(platform_);
+  window->SetPlatform(counted_);
+  counted_->SetMainForm(window.get());
   window->SetEvents(relay_);
   return window;
 }
@@ -99,7 +105,15 @@ void QNDocManager::Raise(DocManagerEvent id, Variant* argument) {
   // A handler may add or remove sinks; the event goes to those registered
   // when it was raised.
   auto sinks = sinks_;
+  ScopedCount raising(raising_);
   for (const auto& sink : sinks) sink->OnEvent(id, argument);
+}
+
+bool QNDocManager::UserBusy() const {
+  if (raising_ > 0 || counted_->Open() > 0) return true;
+  auto window = m_frmDocManager;
+  // An unloaded window has no list to look at (and looking would load it).
+  return window && window->IsLoaded() && window->Get<controls::ListView>("lstElements").IsEditing();
 }
 
 // ---- Properties

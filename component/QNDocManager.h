@@ -46,6 +46,7 @@ namespace qn {
 
 class QNWorkgroupElement;
 class frmDocManager;
+class InterruptionCounter;
 namespace controls {
 class Platform;
 }
@@ -92,6 +93,18 @@ class QNDocManager {
   bool AllowCreate() const;
   void AllowCreate(bool& bAllow);
 
+  // Live changes. A host that hears of a change made elsewhere (another
+  // person, another program) while the window is shown answers with Refresh,
+  // which keeps the user's level and selection, as after a command of the
+  // window. But a refresh must not cut the user short: UserBusy is true
+  // while a context menu, a message box, the New Document dialog or an
+  // in-place rename is open, while the window lets pending events run from
+  // inside its handlers, and while one of its events is being handled by a
+  // sink. A host with a change waiting checks again from its event loop (a
+  // short timer will do) and refreshes once it is false; it need not refresh
+  // after a change its own handler made and refreshed already.
+  bool UserBusy() const;
+
   // The workgroup built by the last successful LoadWorkgroup, or nullptr.
   std::shared_ptr<QNWorkgroupElement> Workgroup() const { return workgroup_; }
   // The window object, or nullptr after UnloadForm (for hosts and tools that
@@ -105,6 +118,9 @@ class QNDocManager {
   void Raise(DocManagerEvent id, Variant* argument);
 
   std::shared_ptr<controls::Platform> platform_;
+  // platform_ as the window uses it, counting what the user has open.
+  std::shared_ptr<InterruptionCounter> counted_;
+  int raising_ = 0;  // events being handled by the sinks (they nest)
   std::shared_ptr<MessageBoxService> previous_boxes_;
   // The factory the first SetCaseCatalogFactory replaced, put back at the end.
   std::optional<CaseCatalogFactory> previous_factory_;

@@ -574,6 +574,18 @@ Node Node::AppendElement(std::string_view name) const {
   return Node(doc_, tree_, element);
 }
 
+Node Node::InsertElementBefore(std::string_view name, const Node& before) const {
+  if (!before) return AppendElement(name);
+  if (node_.type() != pugi::node_element) throw DomError("Only an element takes an element before a child.");
+  if (before.doc_ != doc_ || before.node_.parent() != node_)
+    throw DomError("The node is not a child of this node.");
+  RequireName(name, "element name");
+  pugi::xml_node parent = node_;
+  pugi::xml_node element = parent.insert_child_before(CName(name).c_str(), before.node_);
+  if (!element) throw DomError("Out of memory.");
+  return Node(doc_, tree_, element);
+}
+
 void Node::RemoveChild(Node& child) const {
   if (!node_ || !child.node_) throw errors::ObjectNotSet();
   if (child.doc_ != doc_ || child.node_.parent() != node_ || doc_->IsStaging(child.node_))

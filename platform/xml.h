@@ -117,6 +117,10 @@ class Node {
   Node AppendChild(const Node& child) const;
   // Creates an element named name and appends it as the last child.
   Node AppendElement(std::string_view name) const;
+  // Creates an element named name as a child of this element, just before
+  // before (a child of this element), or as the last child when before is a
+  // null node.
+  Node InsertElementBefore(std::string_view name, const Node& before) const;
   // Removes child (a child of this node) with its subtree and frees them;
   // child becomes a null node. Any other handle to a node of that subtree
   // is left dangling: only for a caller that holds every handle to the

@@ -1,5 +1,6 @@
 #include "tools/demo/DemoHost.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 #include <unordered_map>
@@ -7,6 +8,7 @@
 #include "platform/CaseCatalog.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
+#include "platform/Scope.h"
 
 namespace qn::demo {
 
@@ -43,10 +45,22 @@ class DemoCaseCatalog : public CaseCatalog {
   bool attached_ = false;
 };
 
-// Sets the attribute unless the value is empty, as the component's own
-// messages do; text from the store is made safe for XML first.
+// Printable ASCII needs no mending (most of what a store holds).
+bool PlainText(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) - 0x20u >= 0x5Fu) return false;
+  return true;
+}
+
+// Adds the attribute to an element being filled (each name once) unless the
+// value is empty, as the component's own messages do; text from the store
+// is made safe for XML first.
 void Put(const xml::Node& element, const char* name, std::string_view value) {
-  if (!value.empty()) element.SetAttribute(name, SafeText(value));
+  if (value.empty()) return;
+  if (PlainText(value))
+    element.AppendAttribute(name, value);
+  else
+    element.AppendAttribute(name, SafeText(value));
 }
 
 std::string Number(double value) {
@@ -55,8 +69,11 @@ std::string Number(double value) {
   return std::string(buffer, r.ptr);
 }
 
-void WriteDocument(const xml::Node& parent, const DocumentRow& row, int32_t privileges) {
-  xml::Node e = parent.AppendElement("Document");
+// Whether the message shows the name as the store holds it (only a broken
+// name from a foreign file is mended).
+bool Unmended(std::string_view name) { return PlainText(name) || SafeText(name) == name; }
+
+void FillDocument(const xml::Node& e, const DocumentRow& row, int32_t privileges) {
   Put(e, "Name", row.name);
   Put(e, "RevisionLevel", row.revision);
   Put(e, "Status", std::to_string(row.status));
@@ -71,6 +88,22 @@ void WriteDocument(const xml::Node& parent, const DocumentRow& row, int32_t priv
   if (row.sheet_width > 0) Put(e, "SheetWidth", Number(row.sheet_width));
   Put(e, "CaseName", row.case_name);
   if (row.read_only) Put(e, "ReadOnly", "yes");
+}
+
+void WriteDocument(const xml::Node& parent, const DocumentRow& row, int32_t privileges) {
+  FillDocument(parent.AppendElement("Document"), row, privileges);
+}
+
+// The order of the store's names within a container: SQLite's NOCASE, which
+// folds ASCII letters only. Names are unique in this order within a set.
+bool NameBefore(std::string_view a, std::string_view b) {
+  auto fold = [](char c) {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  };
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i)
+    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]);
+  return a.size() < b.size();
 }
 
 std::string Attr(const xml::Node& e, const char* name) { return e.GetAttribute(name).value_or(""); }
@@ -114,30 +147,41 @@ DemoHost::DemoHost(DemoStore& store, Role role, std::shared_ptr<MessageBoxServic
   store_.SetActor(std::string(RoleName(role)));
 }
 
-Target DemoHost::Shown(const std::string& ref) const {
-  auto found = shown_.find(ref);
-  return {ref, found == shown_.end() ? 0 : found->second};
+Target DemoHost::Shown(const std::string& ref) {
+  asked_.push_back(ref);
+  auto found = versions_.find(ref);
+  return {ref, found == versions_.end() ? 0 : found->second.version};
 }
 
-Targets DemoHost::Shown(const std::vector<std::string>& refs) const {
+Targets DemoHost::Shown(const std::vector<std::string>& refs) {
   Targets out;
   out.reserve(refs.size());
   for (const auto& ref : refs) out.push_back(Shown(ref));
   return out;
 }
 
-xml::DocumentPtr DemoHost::WorkgroupMessage(Versions* versions) {
+xml::DocumentPtr DemoHost::WorkgroupMessage() {
+  bool exact = true;
+  return BuildWorkgroup(exact, nullptr);
+}
+
+xml::DocumentPtr DemoHost::BuildWorkgroup(bool& exact, Versions* versions) {
+  exact = true;
   const int32_t privileges = PrivilegesOf(role_);
   auto doc = xml::Document::Create();
   xml::Node root = doc->AsNode().AppendElement("Workgroup");
   Put(root, "Name", store_.WorkgroupName());
   std::vector<DocumentRow> documents = store_.Documents();
+  if (progress_) progress_->Advance(30);
   // Documents come ordered by set, loose ones first.
   size_t i = 0;
-  for (; i < documents.size() && documents[i].set_ref.empty(); ++i) WriteDocument(root, documents[i], privileges);
+  for (; i < documents.size() && documents[i].set_ref.empty(); ++i) {
+    WriteDocument(root, documents[i], privileges);
+    exact = exact && Unmended(documents[i].name);
+  }
   if (versions) {
     versions->clear();
-    for (const auto& d : documents) versions->emplace(d.server_ref, d.version);
+    for (const auto& d : documents) versions->emplace(d.server_ref, ShownRow{d.version, d.name});
   }
   std::vector<DocumentSetRow> sets = store_.DocumentSets();
   // Each document's set found by its reference in one step: a store of many
@@ -150,11 +194,13 @@ xml::DocumentPtr DemoHost::WorkgroupMessage(Versions* versions) {
     Put(e, "ServerReference", set.server_ref);
     Put(e, "ClientId", set.client_id);
     set_elements.emplace(set.server_ref, e);
-    if (versions) versions->emplace(set.server_ref, set.version);
+    if (versions) versions->emplace(set.server_ref, ShownRow{set.version, set.name});
   }
   for (; i < documents.size(); ++i) {
+    if (progress_ && i % 8192 == 0) progress_->Advance(30 + static_cast<int>(40 * i / documents.size()));
     if (auto found = set_elements.find(documents[i].set_ref); found != set_elements.end())
       WriteDocument(found->second, documents[i], privileges);
+    exact = exact && Unmended(documents[i].name);
   }
   return doc;
 }
@@ -183,8 +229,100 @@ void DemoHost::Attach(QNDocManager& dm) {
   dm.DrawingTemplates(templates);
   bool allow_create = role_ == Role::Author;
   dm.AllowCreate(allow_create);
-  Variant message(WorkgroupMessage(&shown_));
+  Variant message(ReadWorkgroup());
   dm.LoadWorkgroup(message);
+  if (progress_) progress_->End();
+}
+
+xml::DocumentPtr DemoHost::ReadWorkgroup() {
+  if (progress_) progress_->Begin("Reading the documents of " + SafeText(store_.WorkgroupName()) + "\u2026");
+  // What others change from here on is found by the next check.
+  store_.ConsumeChanges();
+  bool exact = true;
+  Versions versions;
+  xml::DocumentPtr message = BuildWorkgroup(exact, &versions);
+  // Only a whole read replaces what the window is known to show.
+  shown_ = message;
+  versions_ = std::move(versions);
+  patchable_ = exact;
+  if (progress_) progress_->Advance(70);
+  return shown_;
+}
+
+namespace {
+std::string_view RefOf(const xml::Node& e) { return e.AttributeView("ServerReference").value_or(""); }
+}  // namespace
+
+DemoHost::ShownPlace DemoHost::FindShown(const std::string& ref) const {
+  xml::Node root = shown_->DocumentElement();
+  for (xml::Node c = root.FirstChild(); c; c.ToNextSibling()) {
+    if (c.IsElementNamed("Document") && RefOf(c) == ref) return {root, c};
+    if (c.IsElementNamed("DocumentSet"))
+      for (xml::Node d = c.FirstChild(); d; d.ToNextSibling())
+        if (RefOf(d) == ref) return {c, d};
+  }
+  return {};
+}
+
+xml::Node DemoHost::ParentFor(const DocumentRow& row) const {
+  xml::Node root = shown_->DocumentElement();
+  if (row.set_ref.empty()) return root;
+  for (xml::Node c = root.FirstChild(); c; c.ToNextSibling())
+    if (c.IsElementNamed("DocumentSet") && RefOf(c) == row.set_ref) return c;
+  return {};
+}
+
+bool DemoHost::Patch() {
+  if (!shown_ || !patchable_ || touched_sets_) return false;
+  // Anyone else's change since the message was read: read it all again.
+  if (store_.ConsumeChanges()) return false;
+  // Every row read first, and every one checked, before the message changes:
+  // a store that fails or a row that needs the full read leaves it whole.
+  std::vector<std::pair<std::string, std::optional<DocumentRow>>> rows;
+  try {
+    for (const std::string& ref : touched_documents_) rows.emplace_back(ref, store_.FindDocument(ref));
+  } catch (const Error&) {
+    return false;
+  }
+  const bool file_order = !DemoStore::IsConnectionString(store_.Path());
+  for (const auto& [ref, row] : rows) {
+    if (!row) continue;
+    if (!Unmended(row->name) || !ParentFor(*row)) return false;
+    ShownPlace was = FindShown(ref);
+    const bool same_place = was.element && was.parent == ParentFor(*row) &&
+                            was.element.AttributeView("Name").value_or("") == row->name;
+    // A server orders names by its own collation, which only it knows.
+    if (!same_place && !file_order) return false;
+  }
+  for (const auto& [ref, row] : rows) PatchDocument(ref, row);
+  return true;
+}
+
+void DemoHost::PatchDocument(const std::string& ref, const std::optional<DocumentRow>& row) {
+  ShownPlace was = FindShown(ref);
+  xml::Node old_next;
+  std::string old_name;
+  if (was.element) {
+    old_next = was.element.NextSibling();
+    old_name = was.element.AttributeView("Name").value_or("");
+    was.parent.RemoveChild(was.element);
+  }
+  versions_.erase(ref);
+  if (!row) return;
+  xml::Node parent = ParentFor(*row);
+  xml::Node before;
+  if (parent == was.parent && row->name == old_name) {
+    // Same name in the same place (a status step): the order holds already.
+    before = old_next;
+  } else {
+    // SQLite's NOCASE order; loose documents come before the sets.
+    for (xml::Node c = parent.FirstChild(); c && !before; c.ToNextSibling())
+      if (c.IsElementNamed("DocumentSet") ||
+          (c.IsElementNamed("Document") && NameBefore(row->name, c.AttributeView("Name").value_or(""))))
+        before = c;
+  }
+  FillDocument(parent.InsertElementBefore("Document", before), *row, PrivilegesOf(role_));
+  versions_[ref] = ShownRow{row->version, row->name};
 }
 
 int DemoHost::Run(bool new_document) {
@@ -194,31 +332,70 @@ int DemoHost::Run(bool new_document) {
 }
 
 void DemoHost::Tell(const std::string& text, int32_t icon) {
+  // The box's own event loop must not start a live refresh under it.
+  ScopedFlag telling(telling_);
   if (boxes_) boxes_->ShowMessageBox(text, mb::kOkOnly | icon, std::string(kHostTitle));
 }
 
-void DemoHost::Refresh() {
-  Versions versions;
-  xml::DocumentPtr message = WorkgroupMessage(&versions);
+void DemoHost::Refresh(bool own_change) {
+  ScopedFlag refreshing(refreshing_);
+  // A change found elsewhere and not shown yet needs the whole store.
+  if (pending_) own_change = false;
+  pending_ = false;
+  // After this host's own change, the message it showed last is mended in
+  // place when nobody else changed the store meanwhile: the rows it touched
+  // are read again, not the whole store.
+  if (!own_change || !Patch()) ReadWorkgroup();
+  xml::DocumentPtr message = shown_;
   dm_->Refresh(message);
-  shown_ = std::move(versions);
+  ++refreshes_;
+  if (progress_) progress_->End();
+}
+
+void DemoHost::CheckForChanges() {
+  if (!dm_ || StoreFailed() || refreshing_ || telling_ || !dm_->Window()) return;
+  try {
+    if (store_.ConsumeChanges()) pending_ = true;
+    if (pending_ && !dm_->UserBusy()) Refresh();
+  } catch (const Error& e) {
+    if (progress_) progress_->End();
+    if (e.Number() != kStoreUnavailable) return Tell(e.Description(), mb::kExclamation);
+    failure_ = e.Description();
+    Tell(failure_ + "\n\nThe demo closes; everything stored before stays as it was.", mb::kCritical);
+    dm_->UnloadForm();
+  }
+}
+
+void DemoHost::SelectCreated() {
+  xml::DocumentPtr created = std::move(created_);
+  if (created && dm_->Window()) dm_->CurrentSelectionXML(xml::ToVariant(created->DocumentElement()));
 }
 
 void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
   if (!dm_ || StoreFailed()) return;
+  created_.reset();
+  touched_documents_.clear();
+  touched_sets_ = false;
   xml::DocumentPtr message = argument ? argument->ObjectAs<xml::Document>() : nullptr;
-  bool interrupted = false;
+  bool interrupted = false, conflict = false;
+  asked_.clear();
   try {
     try {
       Handle(id, message);
     } catch (const Error& e) {
       if (e.Number() == kStoreUnavailable) throw;
       interrupted = e.Number() == kStoreInterrupted;
-      Tell(e.Description(), interrupted ? mb::kCritical : mb::kExclamation);
+      conflict = e.Number() == kConflict;
+      Tell(e.Description() + (conflict ? ShownNames() : std::string()),
+           interrupted ? mb::kCritical : mb::kExclamation);
     }
     // A refused rename has already renamed the window's element, and a
-    // conflict means the window is behind: the refresh shows the store.
-    if (id != DocManagerEvent::OpenDocument && id != DocManagerEvent::Cancel) Refresh();
+    // conflict means the window is behind: the refresh shows the store
+    // (all of it after a conflict: others changed it).
+    if (id != DocManagerEvent::OpenDocument && id != DocManagerEvent::Cancel) {
+      Refresh(/*own_change=*/!conflict);
+      SelectCreated();
+    }
   } catch (const Error& e) {
     if (e.Number() != kStoreUnavailable) {
       // A server still away is told once; the window stays as it was.
@@ -231,6 +408,28 @@ void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
   } catch (const std::exception& e) {
     Tell(e.what(), mb::kExclamation);
   }
+}
+
+std::string DemoHost::ShownNames() {
+  // A few rows are looked up; a request on many is explained by its first.
+  constexpr size_t kLooked = 20;
+  std::string out;
+  std::optional<std::vector<DocumentSetRow>> sets;
+  for (size_t i = 0; i < asked_.size() && i < kLooked; ++i) {
+    auto shown = versions_.find(asked_[i]);
+    if (shown == versions_.end()) continue;
+    std::optional<std::string> now;
+    if (auto doc = store_.FindDocument(asked_[i])) {
+      now = doc->name;
+    } else {
+      if (!sets) sets = store_.DocumentSets();
+      for (const auto& s : *sets)
+        if (s.server_ref == asked_[i]) now = s.name;
+    }
+    if (now && *now != shown->second.name)
+      out += "\n\nThis window showed " + Quoted(*now) + " as " + Quoted(shown->second.name) + ".";
+  }
+  return out;
 }
 
 void DemoHost::RequireRole(bool allowed, std::string_view doing) {
@@ -258,17 +457,22 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
     case DocManagerEvent::CreateDocumentSet: {
       RequireRole(p & kCanAuthor, "create document sets");
       xml::Node e = Root(message, "DocumentSet");
-      store_.CreateDocumentSet(Attr(e, "Name"), Attr(e, "ClientId"));
+      touched_sets_ = true;
+      std::string ref = store_.CreateDocumentSet(Attr(e, "Name"), Attr(e, "ClientId"));
+      created_ = xml::Document::Create();
+      created_->AsNode().AppendElement("DocumentSet").SetAttribute("ServerReference", ref);
       break;
     }
     case DocManagerEvent::ModifyDocumentSet: {
       RequireRole(p & kCanAuthor, "rename document sets");
       xml::Node e = Root(message, "DocumentSet");
+      touched_sets_ = true;
       store_.RenameDocumentSet(Shown(Attr(e, "ServerReference")), Attr(e, "Name"));
       break;
     }
     case DocManagerEvent::DeleteDocumentSet: {
       RequireRole(p & kCanAuthor, "delete document sets");
+      touched_sets_ = true;
       store_.DeleteDocumentSet(Shown(Attr(Root(message, "DocumentSet"), "ServerReference")));
       break;
     }
@@ -296,18 +500,26 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
         if (r.ec != std::errc() || !(d > 0 && d < 1e6)) Refuse(std::string("The ") + name + " is not valid.");
         *target = d;
       }
-      store_.CreateDocument(doc);
+      std::string ref = store_.CreateDocument(doc);
+      touched_documents_ = {ref};
+      created_ = xml::Document::Create();
+      xml::Node selected = created_->AsNode().AppendElement("Document");
+      selected.SetAttribute("ServerReference", ref);
+      selected.SetAttribute("Status", "1");  // a new document is Current
+      Put(selected, "Parent", doc.set_ref);
       break;
     }
     case DocManagerEvent::ModifyDocument: {
       RequireRole(p & kCanAuthor, "rename documents");
       xml::Node e = Root(message, "Document");
-      store_.RenameDocument(Shown(Attr(e, "ServerReference")), Attr(e, "Name"));
+      touched_documents_ = {Attr(e, "ServerReference")};
+      store_.RenameDocument(Shown(touched_documents_[0]), Attr(e, "Name"));
       break;
     }
     case DocManagerEvent::DeleteDocument:
       RequireRole(p & kCanAuthor, "delete documents");
-      store_.DeleteDocuments(Shown(SelectedDocuments(message, "deleted")));
+      touched_documents_ = SelectedDocuments(message, "deleted");
+      store_.DeleteDocuments(Shown(touched_documents_));
       break;
     case DocManagerEvent::OpenDocument:
       RequireRole(p & (kCanAuthor | kCanRead), "open documents");
@@ -315,19 +527,23 @@ void DemoHost::Handle(DocManagerEvent id, const xml::DocumentPtr& message) {
       break;
     case DocManagerEvent::SubmitDocument:
       RequireRole(p & kCanAuthor, "submit documents");
-      store_.ChangeStatus(StatusStep::Submit, Shown(SelectedDocuments(message, "submitted")));
+      touched_documents_ = SelectedDocuments(message, "submitted");
+      store_.ChangeStatus(StatusStep::Submit, Shown(touched_documents_));
       break;
     case DocManagerEvent::CheckDocument:
       RequireRole(p & kCanCheck, "check documents");
-      store_.ChangeStatus(StatusStep::Check, Shown(SelectedDocuments(message, "checked")));
+      touched_documents_ = SelectedDocuments(message, "checked");
+      store_.ChangeStatus(StatusStep::Check, Shown(touched_documents_));
       break;
     case DocManagerEvent::IssueDocument:
       RequireRole(p & kCanIssue, "issue documents");
-      store_.ChangeStatus(StatusStep::Issue, Shown(SelectedDocuments(message, "issued")));
+      touched_documents_ = SelectedDocuments(message, "issued");
+      store_.ChangeStatus(StatusStep::Issue, Shown(touched_documents_));
       break;
     case DocManagerEvent::WithdrawDocument:
       RequireRole(p & (kCanAuthor | kCanCheck | kCanIssue), "withdraw documents");
-      store_.ChangeStatus(StatusStep::Withdraw, Shown(SelectedDocuments(message, "withdrawn")));
+      touched_documents_ = SelectedDocuments(message, "withdrawn");
+      store_.ChangeStatus(StatusStep::Withdraw, Shown(touched_documents_));
       break;
     case DocManagerEvent::PrintDocument:
       RequireRole(p & kCanPrint, "print documents");

@@ -43,6 +43,16 @@ int32_t PrivilegesOf(Role role);
 
 inline constexpr std::string_view kHostTitle = "Document Manager Demo";
 
+// Long work shown to the user as it goes (a platform with a window shows it
+// once the work has lasted half a second). Steps are in percent.
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  virtual void Begin(const std::string& label) = 0;
+  virtual void Advance(int percent) = 0;
+  virtual void End() = 0;
+};
+
 // The host's workspace as the case catalog sees it.
 class DemoWorkspace : public Object {
  public:
@@ -56,7 +66,7 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // writes the document's message to out.
   DemoHost(DemoStore& store, Role role, std::shared_ptr<MessageBoxService> boxes, std::ostream& out);
 
-  xml::DocumentPtr WorkgroupMessage() { return WorkgroupMessage(nullptr); }
+  xml::DocumentPtr WorkgroupMessage();
   xml::DocumentPtr TemplatesMessage();
   ObjectPtr Workspace() const { return workspace_; }
 
@@ -67,6 +77,23 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // Displays the window (in the New Document dialog with new_document) and
   // returns the process exit code: 0, or 1 when the store failed.
   int Run(bool new_document);
+
+  // Changes made by anyone else reach the window without a click: the event
+  // loop calls CheckForChanges on a short timer (and whenever the store's
+  // notice socket has something to read). A change found while the user is
+  // busy (QNDocManager::UserBusy) waits for a later call; then the window
+  // is refreshed, keeping the user's level and selection.
+  void CheckForChanges();
+  bool RefreshPending() const { return pending_; }
+  // The socket whose notices should wake CheckForChanges at once, or -1.
+  int NoticeSocket() const { return store_.NoticeSocket(); }
+  // Refreshes of the window so far, by commands and by changes found.
+  int64_t Refreshes() const { return refreshes_; }
+
+  // The workgroup message the window was last given.
+  const xml::DocumentPtr& ShownMessage() const { return shown_; }
+
+  void SetProgress(std::shared_ptr<Progress> progress) { progress_ = std::move(progress); }
 
   bool StoreFailed() const { return !failure_.empty(); }
   const std::string& Failure() const { return failure_; }
@@ -81,14 +108,41 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   void RequireRole(bool allowed, std::string_view doing);
   void Open(const xml::DocumentPtr& message);
   void Tell(const std::string& text, int32_t icon);
-  void Refresh();
-  using Versions = std::unordered_map<std::string, int64_t>;
-  // The message of the whole store; with versions, the version of each row
-  // in it is noted there.
-  xml::DocumentPtr WorkgroupMessage(Versions* versions);
-  // The row as the window was last shown it.
-  Target Shown(const std::string& ref) const;
-  Targets Shown(const std::vector<std::string>& refs) const;
+  // Refreshes the window from the store; after own_change, from the last
+  // message mended where this host changed it, when that is still right.
+  void Refresh(bool own_change = false);
+  struct ShownRow {
+    int64_t version = 0;
+    std::string name;
+  };
+  using Versions = std::unordered_map<std::string, ShownRow>;
+  // The message of the whole store; exact when it shows every name as
+  // stored; with versions, the version and name of each row in it are
+  // noted there.
+  xml::DocumentPtr BuildWorkgroup(bool& exact, Versions* versions);
+  // The row as the window was last shown it; the rows asked for are kept
+  // until the next event, to explain a conflict.
+  Target Shown(const std::string& ref);
+  Targets Shown(const std::vector<std::string>& refs);
+  // For a conflict on rows renamed since the window showed them, the names
+  // it showed: the store names each row as it is now.
+  std::string ShownNames();
+  // Mends shown_ where the touched documents now stand; false (shown_ left
+  // whole) when the whole store must be read instead.
+  bool Patch();
+  void PatchDocument(const std::string& ref, const std::optional<DocumentRow>& row);
+  // Where a document's element is in shown_ (null when it is not there).
+  struct ShownPlace {
+    xml::Node parent, element;
+  };
+  ShownPlace FindShown(const std::string& ref) const;
+  // The element a row belongs in: the workgroup's or its set's (null when
+  // the set is not shown).
+  xml::Node ParentFor(const DocumentRow& row) const;
+  // The message of the store as it is now, as its progress shows.
+  xml::DocumentPtr ReadWorkgroup();
+  // Selects the item just created and scrolls it into view.
+  void SelectCreated();
 
   DemoStore& store_;
   Role role_;
@@ -97,7 +151,25 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   ObjectPtr workspace_;
   QNDocManager* dm_ = nullptr;
   std::string failure_;
-  Versions shown_;
+  std::shared_ptr<Progress> progress_;
+  bool pending_ = false;     // a change made elsewhere not yet shown
+  bool refreshing_ = false;  // a refresh is under way (its progress lets events run)
+  bool telling_ = false;     // a box of the host's own is open
+  int64_t refreshes_ = 0;
+  // The item a create request made, selected once the window shows it: the
+  // element of the selection put, or nullptr.
+  xml::DocumentPtr created_;
+  // The message the window was last given; patchable_ while it shows every
+  // name as stored (so a mended copy keeps the store's order).
+  xml::DocumentPtr shown_;
+  bool patchable_ = false;
+  // What the request being handled touched: documents by reference, or any set.
+  std::vector<std::string> touched_documents_;
+  bool touched_sets_ = false;
+  // The version of each row of shown_, named by every request.
+  Versions versions_;
+  // The rows the event being handled asked for (Shown).
+  std::vector<std::string> asked_;
 };
 
 // The document message of one stored document, as the workgroup message

@@ -127,7 +127,7 @@ std::optional<std::string> DefaultStorePath(std::string* error) {
 }
 
 int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> platform, std::ostream& out,
-            std::ostream& err) {
+            std::ostream& err, const EventLoopHook& loop) {
   std::string path = options.store;
   if (path.empty()) {
     std::string why;
@@ -160,6 +160,7 @@ int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> plat
     Role role = store->RolesFromServer() ? store->LoginRole() : options.role;
     QNDocManager dm(platform);
     auto host = std::make_shared<DemoHost>(*store, role, platform, out);
+    std::shared_ptr<void> looping = loop ? loop(*host) : nullptr;
     host->Attach(dm);
     int code = host->Run(options.new_document);
     if (host->StoreFailed()) err << "docmanager-demo: " << host->Failure() << "\n";

@@ -3,6 +3,7 @@
 // rest runs (and is tested) on any platform.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -43,11 +44,17 @@ std::optional<DemoOptions> ParseOptions(int argc, const char* const* argv, std::
 // when there is no such folder and it cannot be made.
 std::optional<std::string> DefaultStorePath(std::string* error);
 
+// What the platform's event loop does for the host: called before the
+// workgroup is first read (to set the host's progress, say) and what it
+// returns is kept until the window has closed (a timer that calls
+// CheckForChanges, say).
+using EventLoopHook = std::function<std::shared_ptr<void>(DemoHost& host)>;
+
 // Opens the store, shows the window on platform and handles the session
 // (or only grants or revokes a role, when platform may be null). Open's output goes to out, failures
 // to err and, when the store cannot be used, to a message box too. Returns
 // the exit code.
 int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> platform, std::ostream& out,
-            std::ostream& err);
+            std::ostream& err, const EventLoopHook& loop = nullptr);
 
 }  // namespace qn::demo

@@ -1,7 +1,10 @@
-// The PostgreSQL schema of the team store, version 1: the tables in their own
-// schema, the change notices, and the functions through which alone a team
-// login changes anything (each checks the caller's role, the row versions
-// and the document statuses).
+// The PostgreSQL schema of the team store, one step per version, applied in
+// order by PgStore::Migrate. Version 1: the tables in their own schema, the
+// change notices, and the functions through which alone a team login changes
+// anything (each checks the caller's role, the row versions and the document
+// statuses). Version 2: all of it owned by the store's own NOLOGIN role.
+//
+// A step once released never changes; a change of the schema is a new step.
 #include "tools/demo/PgStore.h"
 
 namespace qn::demo {
@@ -383,6 +386,37 @@ REVOKE ALL ON SCHEMA docmanager FROM PUBLIC;
 REVOKE ALL ON ALL TABLES IN SCHEMA docmanager FROM PUBLIC;
 REVOKE ALL ON ALL SEQUENCES IN SCHEMA docmanager FROM PUBLIC;
 REVOKE ALL ON ALL FUNCTIONS IN SCHEMA docmanager FROM PUBLIC;
+)sql";
+
+// The SECURITY DEFINER functions run with their owner's rights. Owned by
+// the login that created the store they would run as that login, a
+// superuser perhaps; owned by a role of the store's own, which may not log in
+// and owns nothing else, they can do no more than the store itself. The
+// role's name is docmanager.owner of this transaction; PgStore made it and
+// made the migrating login a member.
+extern const char* const kPgSchemaV2 = R"sql(
+DO $$
+DECLARE
+  o text := current_setting('docmanager.owner');
+  r record;
+BEGIN
+  -- A schema's new owner needs the right to create schemas in the
+  -- database, for this moment only.
+  EXECUTE format('GRANT CREATE ON DATABASE %I TO %I', current_database(), o);
+  EXECUTE format('ALTER SCHEMA docmanager OWNER TO %I', o);
+  EXECUTE format('REVOKE CREATE ON DATABASE %I FROM %I', current_database(), o);
+  -- Tables take their indexes, row types and column sequences with them.
+  FOR r IN SELECT c.oid::regclass AS name, c.relkind FROM pg_class c
+           WHERE c.relnamespace = 'docmanager'::regnamespace AND c.relkind IN ('r', 'S')
+             AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_class'::regclass AND d.objid = c.oid
+                             AND d.refclassid = 'pg_class'::regclass AND d.deptype IN ('a', 'i'))
+  LOOP
+    EXECUTE format('ALTER %s %s OWNER TO %I', CASE r.relkind WHEN 'S' THEN 'SEQUENCE' ELSE 'TABLE' END, r.name, o);
+  END LOOP;
+  FOR r IN SELECT p.oid::regprocedure AS name FROM pg_proc p WHERE p.pronamespace = 'docmanager'::regnamespace LOOP
+    EXECUTE format('ALTER FUNCTION %s OWNER TO %I', r.name, o);
+  END LOOP;
+END $$;
 )sql";
 
 }  // namespace qn::demo

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -14,6 +15,16 @@
 namespace qn::demo {
 
 extern const char* const kPgSchemaV1;
+extern const char* const kPgSchemaV2;
+
+namespace {
+// Step v brings a store from version v to v + 1.
+const char* const kPgMigrations[] = {kPgSchemaV1, kPgSchemaV2};
+static_assert(std::size(kPgMigrations) == kPgSchemaVersion);
+// Held while a store is created or migrated, so demos started together
+// wait for the first and then find its work done.
+constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(1364345933)";
+}  // namespace
 
 using text::Quoted;
 using text::Refuse;
@@ -267,6 +278,26 @@ void PgStore::Fail(const pg_result* r) {
   Throw(kStoreUnavailable, "The store " + where_ + " failed: " + primary + ". Nothing was changed.");
 }
 
+// Begun on construction, rolled back unless committed (and unless the
+// connection is gone, which rolled it back already).
+class PgStore::Transaction {
+ public:
+  explicit Transaction(PgStore& store) : store_(store) { store_.Run("BEGIN"); }
+  ~Transaction() {
+    if (!done_ && PQstatus(store_.conn_) == CONNECTION_OK) PQclear(PQexec(store_.conn_, "ROLLBACK"));
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit() {
+    store_.Run("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  PgStore& store_;
+  bool done_ = false;
+};
+
 void PgStore::Prepare(const Options& options) {
   // The catalogs say whether this database holds our schema, and whether
   // it holds anything else, without any right on our schema.
@@ -303,36 +334,111 @@ void PgStore::Prepare(const Options& options) {
     Throw(kStoreUnavailable, "The store " + where_ + " was made by a newer version (schema " + std::to_string(version) +
                                  "; this one knows up to " + std::to_string(kPgSchemaVersion) +
                                  "). It was left untouched.");
-  if (version != kPgSchemaVersion)
+  if (version < 1)
     Throw(kStoreUnavailable, "The store " + where_ + " holds an unknown schema version (" + std::to_string(version) +
                                  "). It was left untouched.");
+  if (version < kPgSchemaVersion) Upgrade(version);
 }
 
-// Begun on construction, rolled back unless committed (and unless the
-// connection is gone, which rolled it back already).
-class PgStore::Transaction {
- public:
-  explicit Transaction(PgStore& store) : store_(store) { store_.Run("BEGIN"); }
-  ~Transaction() {
-    if (!done_ && PQstatus(store_.conn_) == CONNECTION_OK) PQclear(PQexec(store_.conn_, "ROLLBACK"));
-  }
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-  void Commit() {
-    store_.Run("COMMIT");
-    done_ = true;
-  }
+void PgStore::Upgrade(int64_t version) {
+  // Only the administrator changes the schema; anyone else is told whom
+  // to ask rather than failing halfway.
+  Result admin = Run(
+      "SELECT pg_has_role(session_user, n.nspowner, 'USAGE'), r.rolname FROM pg_namespace n"
+      " JOIN pg_roles r ON r.oid = n.nspowner WHERE n.nspname = $1",
+      {std::string(kPgSchema)});
+  if (admin.Rows() != 1 || !admin.Bool(0, 0))
+    Throw(kStoreUnavailable, "The store " + where_ + " has schema version " + std::to_string(version) +
+                                 " and must be brought up to version " + std::to_string(kPgSchemaVersion) +
+                                 " by its administrator: open it once as the login " +
+                                 (admin.Rows() ? admin.Text(0, 1) : std::string("that owns it")) +
+                                 " (or one of that role's members). It was left untouched.");
+  Transaction transaction(*this);
+  Run(kSchemaLock);
+  // Another demo may have migrated it while this one waited for the lock.
+  int64_t now = Run("SELECT schema_version FROM docmanager.meta WHERE id = 1 FOR UPDATE").Int(0, 0);
+  if (now < kPgSchemaVersion) Migrate(now);
+  transaction.Commit();
+}
 
- private:
-  PgStore& store_;
-  bool done_ = false;
-};
+void PgStore::Migrate(int64_t from) {
+  if (from < 2) PrepareOwner();
+  for (int64_t v = from; v < kPgSchemaVersion; ++v) {
+    PGresult* r = PQexec(conn_, kPgMigrations[v]);
+    Result step(r);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+      const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+      if (state && std::strcmp(state, "42501") == 0)
+        Throw(kStoreUnavailable,
+              "The login " + login_ + " may not " + (v == 0 ? "create the document store in " : "upgrade the store ") +
+                  where_ + " (" + FirstLine(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) +
+                  "). Its administrator opens it first, as the owner of the database. It was left untouched.");
+      Fail(r);
+    }
+    if (v == 0) {
+      Run("INSERT INTO docmanager.meta (id, application, schema_version) VALUES (1, $1, 1)",
+          {std::string(kPgApplication)});
+      Run("INSERT INTO docmanager.workgroup (id, name) VALUES (1, 'Workgroup')");
+      // Whoever creates the store is its administrator and first author.
+      Run("INSERT INTO docmanager.roles (login, role) VALUES (session_user, 'author')");
+    }
+  }
+  Run("UPDATE docmanager.meta SET schema_version = $1 WHERE id = 1", {std::to_string(kPgSchemaVersion)});
+}
+
+std::string PgStore::OwnerRoleName() {
+  // One role per database, as roles are the cluster's: names over
+  // PostgreSQL's 63 bytes are shortened to a digest.
+  return Run(
+             "SELECT CASE WHEN octet_length($1 || current_database()) <= 63 THEN $1 || current_database()"
+             " ELSE $1 || md5(current_database()) END",
+             {"docmanager_owner_"})
+      .Text(0, 0);
+}
+
+void PgStore::PrepareOwner() {
+  const std::string owner = OwnerRoleName();
+  const std::string ident = Identifier(owner);
+  const std::string me = Identifier(login_);
+  const std::string todo = " Ask a superuser of the server to run, once:  CREATE ROLE " + ident + " NOLOGIN; GRANT " +
+                           ident + " TO " + me + ";  then open the store again as " + login_ +
+                           ". It was left untouched.";
+  // A role of that name made beforehand is taken only if it can do no more
+  // than a new NOLOGIN role: the functions would run with all its rights.
+  Result found = Run(
+      "SELECT rolcanlogin OR rolsuper OR rolcreaterole OR rolcreatedb OR rolreplication OR rolbypassrls"
+      " OR EXISTS (SELECT 1 FROM pg_auth_members m WHERE m.member = r.oid),"
+      " pg_has_role(session_user, r.oid, 'USAGE') FROM pg_roles r WHERE rolname = $1",
+      {owner});
+  if (found.Rows() == 1 && found.Bool(0, 0))
+    Throw(kStoreUnavailable, "The role " + owner + " that is to own the store " + where_ +
+                                 " may log in or holds rights beyond the store (superuser, CREATEROLE, CREATEDB,"
+                                 " REPLICATION, BYPASSRLS, or another role's rights): the store's functions would run"
+                                 " with them. Drop it (DROP ROLE " + ident +
+                                 ") or take those rights away, and open the store again. It was left untouched.");
+  auto attempt = [&](const std::string& sql, const char* failed) {
+    PGresult* r = nullptr;
+    bool ok = Execute(sql.c_str(), {}, &r);
+    Result result(r);
+    if (ok) return;
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    if (state && std::strcmp(state, "42501") == 0)
+      Throw(kStoreUnavailable, "The store " + where_ + " keeps its tables and functions under a role of its own, " + owner +
+                                   ", and the login " +
+                                   login_ + " may not " + failed + "." + todo);
+    Fail(r);
+  };
+  // Identifiers are quoted by libpq; these statements take no parameters.
+  if (found.Rows() == 0) attempt("CREATE ROLE " + ident + " NOLOGIN", "create it");
+  if (found.Rows() == 0 || !found.Bool(0, 1)) attempt("GRANT " + ident + " TO " + me, "become its member");
+  Run("SELECT set_config('docmanager.owner', $1, true)", {owner});
+}
 
 void PgStore::Create(const Options& options) {
   // Demos started together on a new database: one creates, the others
   // wait for the lock and then find the store made.
   Transaction transaction(*this);
-  Run("SELECT pg_advisory_xact_lock(1364345933)");
+  Run(kSchemaLock);
   Result again = Run(
       "SELECT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
       "               WHERE n.nspname = $1 AND c.relname = 'meta')",
@@ -342,20 +448,7 @@ void PgStore::Create(const Options& options) {
     Prepare(options);
     return;
   }
-  PGresult* r = PQexec(conn_, kPgSchemaV1);
-  Result created(r);
-  if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-    if (state && std::strcmp(state, "42501") == 0)
-      Throw(kStoreUnavailable, "The database " + where_ + " holds no document store yet, and the login " + login_ +
-                                   " may not create one: its administrator opens it first.");
-    Fail(r);
-  }
-  Run("INSERT INTO docmanager.meta (id, application, schema_version) VALUES (1, $1, $2)",
-      {std::string(kPgApplication), std::to_string(kPgSchemaVersion)});
-  Run("INSERT INTO docmanager.workgroup (id, name) VALUES (1, 'Workgroup')");
-  // Whoever creates the store is its administrator and first author.
-  Run("INSERT INTO docmanager.roles (login, role) VALUES (session_user, 'author')");
+  Migrate(0);
   if (options.seed) Seed();
   transaction.Commit();
 }

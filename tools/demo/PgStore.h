@@ -1,10 +1,15 @@
 // The team engine of the demo's store: a PostgreSQL database reached
 // through libpq, shared by several people at once.
 //
-// Everything lives in the schema "docmanager". A person is their database
-// login; their role is a row of docmanager.roles that the store's
-// administrator (the login that owns the schema, which is the one that
-// created it and is its first author) keeps with Grant and Revoke. Team
+// Everything lives in the schema "docmanager", owned with all its tables and
+// functions by a NOLOGIN role of the store's own (docmanager_owner_ and the
+// database's name), so its functions run with the store's rights and no
+// more, whoever created it. A person is their database login; their role is
+// a row of docmanager.roles that the store's administrator (a member of the
+// owner role: the login that created the store, its first author) keeps
+// with Grant and Revoke. Opening a store of an older schema as its
+// administrator migrates it, one versioned step after another in one
+// transaction; a newer or unknown version is refused. Team
 // logins may read the tables but change nothing directly: every change is
 // a call of one of the schema's SECURITY DEFINER functions (fixed
 // search_path), which checks the caller's role, the row versions and the
@@ -33,7 +38,7 @@ struct pg_result;
 
 namespace qn::demo {
 
-inline constexpr int32_t kPgSchemaVersion = 1;
+inline constexpr int32_t kPgSchemaVersion = 2;
 inline constexpr std::string_view kPgSchema = "docmanager";
 inline constexpr std::string_view kNoticeChannel = "docmanager_changes";
 // Written into the store's meta table: whose schema this is.
@@ -92,6 +97,15 @@ class PgStore final : public DemoStore {
   void SetUpSession();
   void Prepare(const Options& options);
   void Create(const Options& options);
+  // Brings a store of an older schema up to date, in one transaction; only
+  // its administrator may.
+  void Upgrade(int64_t version);
+  // Applies the schema's steps from version from, inside the caller's
+  // transaction.
+  void Migrate(int64_t from);
+  // The store's own role, made when missing, with this login a member.
+  void PrepareOwner();
+  std::string OwnerRoleName();
   void Seed();
   // Runs sql with text parameters into *result; true when it worked.
   bool Execute(const char* sql, const Params& params, pg_result** result);

@@ -4,8 +4,44 @@
 #include <csignal>
 #include <iostream>
 
+#include "platform/qt/HostLoop.h"
 #include "platform/qt/QtPlatform.h"
 #include "tools/demo/DemoSession.h"
+
+namespace {
+
+// How often the store is asked for changes made elsewhere (a notice socket
+// wakes the host sooner).
+constexpr int kChangeCheckMs = 200;
+
+class BoxProgress : public qn::demo::Progress {
+ public:
+  void Begin(const std::string& label) override { box_.Begin(label); }
+  void Advance(int percent) override { box_.Advance(percent); }
+  void End() override { box_.End(); }
+
+ private:
+  qn::qt::ProgressBox box_;
+};
+
+// Progress in a dialog, and the window kept up to date with the store.
+std::shared_ptr<void> WatchStore(qn::demo::DemoHost& host) {
+  host.SetProgress(std::make_shared<BoxProgress>());
+  struct Watch {
+    std::unique_ptr<qn::qt::Wakeup> wakeup;
+  };
+  auto watch = std::make_shared<Watch>();
+  Watch* w = watch.get();
+  watch->wakeup = std::make_unique<qn::qt::Wakeup>(kChangeCheckMs, [&host, w] {
+    host.CheckForChanges();
+    // A store that connected again has a new socket.
+    w->wakeup->SetSocket(host.NoticeSocket());
+  });
+  w->wakeup->SetSocket(host.NoticeSocket());
+  return watch;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace qn::demo;
@@ -32,5 +68,5 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   platform->SetScreenshotPath(options->screenshot);
-  return RunDemo(*options, platform, std::cout, std::cerr);
+  return RunDemo(*options, platform, std::cout, std::cerr, WatchStore);
 }

@@ -26,6 +26,15 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+NewDocument Named(std::string name, std::string set_ref = {}) {
+  NewDocument doc;
+  doc.name = std::move(name);
+  doc.set_ref = std::move(set_ref);
+  doc.diagram_class = "PID";
+  doc.sheet_size = "31";
+  return doc;
+}
+
 std::string Key(const DocumentRow& d) { return "#" + d.server_ref + "#" + std::to_string(d.status); }
 
 class HostTest : public ::testing::Test {
@@ -302,6 +311,9 @@ TEST_F(HostTest, CreatingRenamingAndDeletingReachTheStore) {
     ASSERT_TRUE(toolbar.UserClickButton("NewDocumentSet"));
     for (const auto& s : store_->DocumentSets())
       if (s.name == "DocumentSet1") new_set_key = "#" + s.server_ref;
+    // The new set is shown as the host's selection put shows a set: its level.
+    EXPECT_EQ(w.Get<controls::ImageCombo>("cbHierarchy").SelectedItem()->Key(), new_set_key);
+    ASSERT_TRUE(toolbar.UserClickButton("UpOneLevel"));
     ASSERT_TRUE(List(w).FindItem(new_set_key));
     Choose(w, new_set_key, "mnuDocSetRename");
     ASSERT_TRUE(List(w).UserEditLabel("Pumps"));
@@ -327,6 +339,152 @@ TEST_F(HostTest, CreatingRenamingAndDeletingReachTheStore) {
   for (const auto& h : store_->History()) actions.push_back(h.action);
   EXPECT_EQ(actions, (Strings{"Create store", "Create", "Create set", "Rename set", "Delete set"}));
   EXPECT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());  // the delete question only
+}
+
+TEST_F(HostTest, ANewDocumentIsSelectedAndScrolledIntoView) {
+  // Enough documents that the new one's row is far down the list.
+  for (int i = 0; i < 60; ++i) store_->CreateDocument(Named("Sheet " + std::to_string(100 + i)));
+  dialog = [&](frmDocNew& d) {
+    EXPECT_TRUE(d.txtName.UserSetText("Sheet 999"));
+    EXPECT_TRUE(d.cmdOK.UserClick());
+  };
+  Session(Role::Author, [&](frmDocManager& w) {
+    ASSERT_TRUE(List(w).UserClickItem(Key(Loose(1))));
+    ASSERT_TRUE(w.Get<controls::Toolbar>("Toolbar1").UserClickButton("NewDocument"));
+    ASSERT_EQ(List(w).SelectedItems().size(), 1u);
+    EXPECT_EQ(List(w).SelectedItem()->Text(), "Sheet 999");
+    EXPECT_EQ(List(w).FocusedItem(), List(w).SelectedItem());
+    EXPECT_EQ(List(w).LastEnsuredVisible(), List(w).SelectedItem()->Key());
+  });
+  EXPECT_TRUE(errors_->logs.empty()) << errors_->logs[0].description;
+}
+
+// After the host's own change the window's message is mended where it
+// changed; it must be exactly the message a full read of the store gives.
+TEST_F(HostTest, TheMessageMendedAfterEachOwnChangeIsTheOneAFullReadGives) {
+  const DocumentSetRow tanks = SetNamed("Tank farm");
+  auto event = [&](DocManagerEvent id, const std::string& xml) {
+    auto message = xml::Document::Parse(xml);
+    ASSERT_TRUE(message) << xml;
+    Variant argument(message);
+    host_->OnEvent(id, &argument);
+  };
+  auto ref_named = [&](const std::string& name) {
+    for (const auto& d : store_->Documents())
+      if (d.name == name) return d.server_ref;
+    return std::string("none");
+  };
+  auto create = [&](const std::string& name, const std::string& set) {
+    return "<Document Name=\"" + name + "\" DiagramClass=\"PID\" SheetSizeOption=\"31\"" +
+           (set.empty() ? "" : " Parent=\"" + set + "\"") + "/>";
+  };
+  auto selection = [&](const std::vector<std::string>& names) {
+    std::string xml = "<Selection>";
+    for (const auto& n : names) xml += "<Document ServerReference=\"" + ref_named(n) + "\"/>";
+    return xml + "</Selection>";
+  };
+  Session(Role::Author, [&](frmDocManager&) {
+    const int64_t before = host_->Refreshes();
+    struct Step {
+      DocManagerEvent id;
+      std::function<std::string()> message;
+    };
+    const std::vector<Step> steps = {
+        {DocManagerEvent::CreateDocument, [&] { return create("aaa first", ""); }},
+        {DocManagerEvent::CreateDocument, [&] { return create("ZZZ last", ""); }},
+        {DocManagerEvent::CreateDocument, [&] { return create("Tank 101b", tanks.server_ref); }},
+        {DocManagerEvent::CreateDocument, [&] { return create("\xE6\xB0\xB4\xE6\xA7\xBD", tanks.server_ref); }},
+        {DocManagerEvent::ModifyDocument,
+         [&] { return "<Document ServerReference=\"" + ref_named("aaa first") + "\" Name=\"mmm middle\"/>"; }},
+        {DocManagerEvent::ModifyDocument,
+         [&] { return "<Document ServerReference=\"" + ref_named("Tank 101") + "\" Name=\"tank 999\"/>"; }},
+        // Refused: the name is taken, nothing changes.
+        {DocManagerEvent::ModifyDocument,
+         [&] { return "<Document ServerReference=\"" + ref_named("mmm middle") + "\" Name=\"zzz LAST\"/>"; }},
+        {DocManagerEvent::SubmitDocument, [&] { return selection({"mmm middle", "Tank 101b"}); }},
+        {DocManagerEvent::DeleteDocument, [&] { return selection({"ZZZ last"}); }},
+        {DocManagerEvent::PrintDocument, [&] { return selection({"tank 999"}); }},
+        {DocManagerEvent::CreateDocumentSet, [] { return std::string("<DocumentSet Name=\"New set\"/>"); }},
+        {DocManagerEvent::CreateDocument, [&] { return create("After the new set", ""); }},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      event(steps[i].id, steps[i].message());
+      ASSERT_TRUE(host_->ShownMessage());
+      EXPECT_EQ(host_->ShownMessage()->Xml(), host_->WorkgroupMessage()->Xml());
+    }
+    EXPECT_EQ(host_->Refreshes(), before + static_cast<int64_t>(steps.size()));
+  });
+  // The one refused rename explained itself.
+  EXPECT_EQ(Boxes().size(), 2u) << ::testing::PrintToString(Boxes());  // and "Sent to the printer."
+}
+
+// Another person on the same store file, with a connection of their own.
+TEST_F(HostTest, ChangesMadeElsewhereReachTheWindowOnceTheUserIsFree) {
+  auto other = DemoStore::Open(path_);
+  const DocumentRow target = Loose(1);
+  const DocumentSetRow tanks = SetNamed("Tank farm");
+  Session(Role::Author, [&](frmDocManager& w) {
+    auto& list = List(w);
+    auto text_of = [&](const std::string& key) { return list.FindItem(key) ? list.Item(key).Text() : "<gone>"; };
+    const int64_t refreshes = host_->Refreshes();
+    host_->CheckForChanges();  // nothing changed: no refresh
+    EXPECT_EQ(host_->Refreshes(), refreshes);
+
+    // Free: the next check shows it, keeping the selection.
+    ASSERT_TRUE(list.UserClickItem(Key(target)));
+    auto now_of = [&](const std::string& ref) { return Target{ref, other->FindDocument(ref)->version}; };
+    other->RenameDocument(now_of(target.server_ref), "Renamed elsewhere");
+    host_->CheckForChanges();
+    EXPECT_EQ(text_of(Key(target)), "Renamed elsewhere");
+    EXPECT_EQ(list.SelectedItem()->Key(), Key(target));
+
+    // A menu open: the change waits until it has closed.
+    platform_->SetRecordHook([&](const headless::Record& r) {
+      if (!std::holds_alternative<headless::PopupRecord>(r)) return;
+      other->RenameDocument(now_of(target.server_ref), "Renamed during the menu");
+      host_->CheckForChanges();
+      EXPECT_TRUE(host_->RefreshPending());
+      EXPECT_EQ(text_of(Key(target)), "Renamed elsewhere");
+    });
+    platform_->QueueMenuDismiss();
+    ASSERT_TRUE(list.UserClickItem(Key(target), controls::kRightButton));
+    platform_->SetRecordHook(nullptr);
+    host_->CheckForChanges();
+    EXPECT_FALSE(host_->RefreshPending());
+    EXPECT_EQ(text_of(Key(target)), "Renamed during the menu");
+
+    // An in-place rename open: the editor is left alone until it ends.
+    list.StartLabelEdit();
+    ASSERT_TRUE(list.IsEditing());
+    other->CreateDocument(Named("Added elsewhere"));
+    host_->CheckForChanges();
+    EXPECT_TRUE(list.IsEditing());
+    EXPECT_TRUE(host_->RefreshPending());
+    ASSERT_TRUE(list.UserAbandonEdit());
+    host_->CheckForChanges();
+    bool added = false;
+    for (const auto& item : list.Items()) added |= item->Text() == "Added elsewhere";
+    EXPECT_TRUE(added);
+
+    // The level is kept too; the window's own change refreshes once, not twice.
+    Open(w, tanks);
+    other->CreateDocument(Named("Tank 201", tanks.server_ref));
+    host_->CheckForChanges();
+    EXPECT_EQ(w.Get<controls::ImageCombo>("cbHierarchy").SelectedItem()->Key(), "#" + tanks.server_ref);
+    added = false;
+    for (const auto& item : list.Items()) added |= item->Text() == "Tank 201";
+    EXPECT_TRUE(added);
+    const int64_t before_own = host_->Refreshes();
+    std::string tank_201;
+    for (const auto& d : store_->Documents())
+      if (d.name == "Tank 201") tank_201 = Key(d);
+    Choose(w, tank_201, "mnuDocSubmit");
+    ASSERT_EQ(store_->FindDocument(tank_201.substr(1, tank_201.rfind('#') - 1))->status, 2);
+    host_->CheckForChanges();
+    EXPECT_EQ(host_->Refreshes(), before_own + 1);
+  });
+  EXPECT_TRUE(errors_->logs.empty()) << errors_->logs[0].description;
 }
 
 TEST_F(HostTest, DeletingSeveralDocumentsAndPrintingThemIsRecorded) {
@@ -404,6 +562,8 @@ TEST_F(HostTest, AStaleRequestIsRefusedWithWhoAndWhenAndTheWindowCatchesUpInPlac
   Strings boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
   EXPECT_NE(boxes[0].find("\"Alpha\" was changed by checker at 20"), std::string::npos) << boxes[0];
+  // The store names the row as it is now; the user knew it by another name.
+  EXPECT_NE(boxes[0].find("This window showed \"Alpha\" as \"" + doc.name + "\"."), std::string::npos) << boxes[0];
   EXPECT_EQ(store_->FindDocument(doc.server_ref)->name, "Beta");
   EXPECT_EQ(store_->History().size(), history + 1);
 }

@@ -19,8 +19,24 @@
 #include "tests/tools/demo/store_engines.h"
 #include "tools/demo/PgStore.h"
 
+namespace qn::demo {
+extern const char* const kPgSchemaV1;
+}
+
 namespace qn::demo::testing {
 namespace {
+
+// Who owns the schema, its tables, sequences and functions: "roles|all
+// safe|name", safe meaning a role that can neither log in nor bypass
+// rights. The SECURITY DEFINER functions run as that role.
+std::string Owners(PgConnection& c) {
+  return c.Value(
+      "SELECT count(DISTINCT o) || '|' || bool_and(NOT r.rolsuper AND NOT r.rolcanlogin) || '|' || min(r.rolname)"
+      " FROM (SELECT nspowner AS o FROM pg_namespace WHERE nspname = 'docmanager'"
+      "       UNION ALL SELECT relowner FROM pg_class WHERE relnamespace = 'docmanager'::regnamespace"
+      "       UNION ALL SELECT proowner FROM pg_proc WHERE pronamespace = 'docmanager'::regnamespace) x"
+      " JOIN pg_roles r ON r.oid = x.o");
+}
 
 class PgStoreTest : public ::testing::Test {
  protected:
@@ -139,6 +155,136 @@ TEST_F(PgStoreTest, EachRoleMayDoOnlyItsOwnSteps) {
         EXPECT_EQ(store_->History().size(), history);
       }
     }
+}
+
+// Made by a superuser, the functions would run as one: whoever creates the
+// store, everything in it belongs to its own NOLOGIN role, and the functions
+// keep their fixed search_path.
+TEST_F(PgStoreTest, TheStoreBelongsToItsOwnRoleWhoeverCreatedIt) {
+  const std::string base = std::getenv("QN_TEST_PG");
+  PgConnection super(engine_.Super("postgres"));
+  super.Run("DROP DATABASE IF EXISTS qn_by_super");
+  ASSERT_EQ(super.Run("CREATE DATABASE qn_by_super"), "");
+  auto by_super = DemoStore::Open(engine_.Super("qn_by_super"));
+  by_super->Grant("alice", Role::Author);
+  by_super->Grant("rita", Role::Reader);
+  struct Case {
+    std::string db;
+    DemoStore* admin;
+  };
+  for (const Case& c : {Case{engine_.Db(), store_.get()}, Case{"qn_by_super", by_super.get()}}) {
+    SCOPED_TRACE(c.db);
+    PgConnection look(engine_.Super(c.db));
+    EXPECT_EQ(Owners(look), "1|true|docmanager_owner_" + c.db);
+    EXPECT_EQ(look.Value("SELECT bool_and(array_to_string(proconfig, ',') LIKE '%search_path=%') FROM pg_proc"
+                         " WHERE pronamespace = 'docmanager'::regnamespace AND prosecdef"),
+              "t");
+    // The functions still do their work, and a reader still cannot.
+    if (c.admin == store_.get()) engine_.OpenAs(Role::Reader);  // grants the roles
+    auto alice = DemoStore::Open(base + " dbname=" + c.db + " user=alice");
+    std::string ref = alice->Documents().front().server_ref;
+    alice->RenameDocument(Now(*alice, ref), "Renamed by alice");
+    EXPECT_EQ(c.admin->FindDocument(ref)->name, "Renamed by alice");
+    EXPECT_EQ(c.admin->History().back().actor, "alice");
+    EXPECT_EQ(PgConnection(base + " dbname=" + c.db + " user=rita").Run("UPDATE docmanager.documents SET status = 4"),
+              "42501");
+  }
+  by_super.reset();
+  super.Run("DROP DATABASE qn_by_super WITH (FORCE)");
+}
+
+// An administrator who may not make roles is told what to ask a superuser
+// for, and nothing is left half made; a role by that name that could log in
+// is not taken as the owner.
+TEST_F(PgStoreTest, AnAdministratorWhoMayNotMakeTheOwnerRoleIsToldWhatToAsk) {
+  const std::string base = std::getenv("QN_TEST_PG");
+  PgConnection super(engine_.Super("postgres"));
+  super.Run("DROP DATABASE IF EXISTS qn_kept");
+  super.Run("CREATE ROLE keeper LOGIN");
+  ASSERT_EQ(super.Run("CREATE DATABASE qn_kept OWNER keeper"), "");
+  const std::string where = base + " dbname=qn_kept user=keeper";
+  auto [number, text] = OpenFails(where);
+  EXPECT_EQ(number, kStoreUnavailable);
+  const std::string from = "run, once:  ", to = ";  then";
+  ASSERT_TRUE(Has(text, from) && Has(text, to)) << text;
+  const std::string asked = text.substr(text.find(from) + from.size(), text.find(to) - text.find(from) - from.size());
+  EXPECT_EQ(asked, "CREATE ROLE \"docmanager_owner_qn_kept\" NOLOGIN; GRANT \"docmanager_owner_qn_kept\" TO \"keeper\"");
+  EXPECT_EQ(PgConnection(engine_.Super("qn_kept")).Value("SELECT count(*) FROM pg_namespace WHERE nspname = 'docmanager'"),
+            "0");
+
+  for (const char* made : {"LOGIN", "NOLOGIN IN ROLE pg_read_all_data", "NOLOGIN CREATEROLE"}) {
+    SCOPED_TRACE(made);
+    ASSERT_EQ(super.Run(std::string("CREATE ROLE docmanager_owner_qn_kept ") + made), "");
+    auto [n2, t2] = OpenFails(where);
+    EXPECT_EQ(n2, kStoreUnavailable);
+    EXPECT_TRUE(Has(t2, "may log in or holds rights beyond the store")) << t2;
+    super.Run("DROP ROLE docmanager_owner_qn_kept");
+  }
+
+  ASSERT_EQ(super.Run(asked), "");
+  auto store = DemoStore::Open(where);
+  EXPECT_EQ(store->LoginRole(), Role::Author);
+  PgConnection look(engine_.Super("qn_kept"));
+  EXPECT_EQ(Owners(look), "1|true|docmanager_owner_qn_kept");
+  store.reset();
+  super.Run("DROP DATABASE qn_kept WITH (FORCE)");
+}
+
+// A store made by the first release: its administrator's first start
+// migrates it in place, its data and grants kept; anyone else is told whom
+// to ask and changes nothing.
+TEST_F(PgStoreTest, AVersion1StoreIsUpgradedByItsAdministratorOnly) {
+  const std::string base = std::getenv("QN_TEST_PG");
+  PgConnection super(engine_.Super("postgres"));
+  super.Run("DROP DATABASE IF EXISTS qn_v1");
+  ASSERT_EQ(super.Run("CREATE DATABASE qn_v1 OWNER steward"), "");
+  auto in_v1 = [&](const std::string& login) { return base + " dbname=qn_v1 user=" + login; };
+  {
+    PgConnection steward(in_v1("steward"));
+    ASSERT_EQ(steward.Run(std::string("BEGIN; ") + kPgSchemaV1), "");
+    ASSERT_EQ(steward.Run(
+                  "INSERT INTO meta VALUES (1, 'docmanager-demo', 1);"
+                  "INSERT INTO workgroup VALUES (1, 'Plant');"
+                  "INSERT INTO roles VALUES ('steward', 'author'), ('alice', 'author'), ('rita', 'reader');"
+                  "INSERT INTO diagram_types (position, name, sheet_size) VALUES (1, 'Flow', 'A1');"
+                  "INSERT INTO documents (server_ref, name, status, diagram_class, sheet_size)"
+                  "  VALUES ('D-1001', 'Drainage', 1, 'Flow', 'A1');"
+                  "GRANT USAGE ON SCHEMA docmanager TO alice, rita;"
+                  "GRANT SELECT ON meta, workgroup, diagram_types, process_cases, document_sets, documents, history"
+                  "  TO alice, rita;"
+                  "GRANT EXECUTE ON FUNCTION caller_role(), rename_document(text, bigint, text) TO alice, rita;"
+                  "COMMIT"),
+              "");
+  }
+  auto version = [&] { return PgConnection(in_v1("steward")).Value("SELECT schema_version FROM docmanager.meta"); };
+
+  auto [number, text] = OpenFails(in_v1("alice"));
+  EXPECT_EQ(number, kStoreUnavailable);
+  EXPECT_TRUE(Has(text, "schema version 1") && Has(text, "open it once as the login steward")) << text;
+  EXPECT_EQ(version(), "1");
+
+  // Started together, the first migrates and the others find it done.
+  for (const auto& [n, t] : AllAtOnce(4, [&](int) { DemoStore::Open(in_v1("steward")); })) EXPECT_EQ(n, 0) << t;
+  auto admin = DemoStore::Open(in_v1("steward"));
+  EXPECT_EQ(version(), "2");
+  PgConnection look(engine_.Super("qn_v1"));
+  EXPECT_EQ(Owners(look), "1|true|docmanager_owner_qn_v1");
+  ASSERT_EQ(admin->Documents().size(), 1u);
+  EXPECT_EQ(admin->WorkgroupName(), "Plant");
+
+  auto alice = DemoStore::Open(in_v1("alice"));
+  alice->RenameDocument(Now(*alice, "D-1001"), "Drains");
+  EXPECT_EQ(admin->FindDocument("D-1001")->name, "Drains");
+  EXPECT_EQ(admin->History().back().actor, "alice");
+  EXPECT_EQ(PgConnection(in_v1("rita")).Run("UPDATE docmanager.documents SET name = 'x'"), "42501");
+  // The administrator still keeps the roles, those granted before too.
+  admin->Grant("carol", Role::Checker);
+  EXPECT_EQ(DemoStore::Open(in_v1("carol"))->LoginRole(), Role::Checker);
+  admin->Revoke("rita");
+  EXPECT_EQ(PgConnection(in_v1("rita")).Run("SELECT 1 FROM docmanager.documents"), "42501");
+  alice.reset();
+  admin.reset();
+  super.Run("DROP DATABASE qn_v1 WITH (FORCE)");
 }
 
 // Login names reach GRANT only quoted.

@@ -136,7 +136,8 @@ class PgEngine : public Engine {
       return;
     }
     // Logins are the cluster's, made once for every test.
-    admin.Run("CREATE ROLE steward LOGIN CREATEDB");
+    // The administrator may make the store's own owner role.
+    admin.Run("CREATE ROLE steward LOGIN CREATEDB CREATEROLE");
     for (Role r : {Role::Author, Role::Checker, Role::Issuer, Role::Reader})
       admin.Run(std::string("CREATE ROLE ") + LoginOf(r) + " LOGIN");
     admin.Run("CREATE ROLE nobody LOGIN");

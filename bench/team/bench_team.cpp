@@ -1,0 +1,339 @@
+// Many people on one store at once, each a separate process with its own
+// connection: a headless user driving a real window of the component over
+// the demo host, renaming and stepping the status of a shared set of
+// documents (so requests collide), while every window is kept up to date
+// with the others' changes as the demo keeps it.
+//
+//   bench_team STORE PEOPLE SECONDS [ADMIN]
+//
+// STORE is a SQLite file (made here, in WAL mode) or the libpq words of an
+// empty PostgreSQL database: its owner ADMIN creates the store and gives
+// the logins person01… (which must exist) the author role; bench/team/run
+// makes such a cluster and removes it. Printed: changes per second;
+// p50 and p99 from a request to the requester's refreshed window and to the
+// other people's refreshed windows; refused conflicts; then the checks:
+// every acknowledged change is in the store or was superseded by a later
+// acknowledged change of the same row, the history holds exactly the
+// acknowledged changes, and nobody saw an error other than a refused
+// conflict. Exit status 1 when a check fails.
+#include <poll.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "browser/frmDocManager.h"
+#include "component/QNDocManager.h"
+#include "dialogs/frmPopUpMenus.h"
+#include "platform/ErrorService.h"
+#include "platform/controls/ListView.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "tools/demo/DemoHost.h"
+#include "tools/demo/DemoStore.h"
+#include "tools/demo/StoreText.h"
+
+namespace {
+
+using namespace qn;
+
+constexpr int kShared = 40;  // documents everyone works on
+
+int64_t NowNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+bool IsPostgres(const std::string& store) {
+  return store.rfind("postgres://", 0) == 0 || store.rfind("postgresql://", 0) == 0 ||
+         store.find('=') != std::string::npos;
+}
+
+// The store as person `who` (1-based) opens it: on PostgreSQL with their own login.
+std::string StoreFor(const std::string& store, int who) {
+  if (!IsPostgres(store)) return store;
+  char login[32];
+  std::snprintf(login, sizeof login, "person%02d", who);
+  return store + " user=" + login;
+}
+
+// A refusal because the row changed since the window showed it.
+bool IsConflict(const std::string& prompt) {
+  return prompt.find(" since this window showed it.") != std::string::npos;
+}
+
+// What one person did, one line each, for the parent to check.
+struct Log {
+  std::ofstream out;
+  void Line(const std::string& s) { out << s << '\n'; }
+};
+
+// Names this bench writes: "p<who>-<seq>-<request time in ns>".
+bool ParseName(const std::string& name, int* who, int64_t* at) {
+  return std::sscanf(name.c_str(), "p%d-%*d-%ld", who, at) == 2;
+}
+
+int Person(const std::string& store_name, const std::set<std::string>& shared, int who, int seconds,
+           const std::string& log_path) {
+  Log log{std::ofstream(log_path)};
+  auto platform = headless::HeadlessPlatform::Create();
+  auto installed = platform->Install();
+  std::unique_ptr<demo::DemoStore> store;
+  try {
+    store = demo::DemoStore::Open(StoreFor(store_name, who), {.busy_timeout_ms = 10000, .seed = false});
+    store->SetActor("person" + std::to_string(who));
+  } catch (const Error& e) {
+    log.Line("error open " + e.Description());
+    return 1;
+  }
+  std::ostringstream out;
+  QNDocManager dm(platform);
+  auto host = std::make_shared<demo::DemoHost>(*store, demo::Role::Author, platform, out);
+  host->Attach(dm);
+  std::mt19937 random(static_cast<unsigned>(who * 7919));
+  std::map<std::string, std::string> seen;  // name shown per reference
+  int seq = 0;
+
+  // Latency to this window of the others' renames it has not seen yet.
+  auto note_others = [&] {
+    const int64_t now = NowNs();
+    const xml::DocumentPtr& shown = host->ShownMessage();
+    if (!shown) return;
+    for (xml::Node c = shown->DocumentElement().FirstChild(); c; c.ToNextSibling()) {
+      std::string ref = c.GetAttribute("ServerReference").value_or("");
+      std::string name = c.GetAttribute("Name").value_or("");
+      std::string& before = seen[ref];
+      if (before == name) continue;
+      before = name;
+      int by = 0;
+      int64_t at = 0;
+      if (ParseName(name, &by, &at) && by != who)
+        log.Line("seen " + std::to_string((now - at) / 1000));
+    }
+  };
+
+  platform->SetModalHandler([&](controls::Form& form) {
+    if (form.Name() != "frmDocManager") return;
+    auto& window = static_cast<frmDocManager&>(form);
+    auto& list = window.Get<controls::ListView>("lstElements");
+    const int64_t deadline = NowNs() + int64_t{seconds} * 1000000000;
+    note_others();
+    while (NowNs() < deadline) {
+      // The event loop's turn: wait a little for a notice, then look.
+      pollfd p{host->NoticeSocket(), POLLIN, 0};
+      if (p.fd >= 0)
+        poll(&p, 1, static_cast<int>(random() % 20));
+      else
+        usleep(static_cast<useconds_t>(random() % 20000));
+      host->CheckForChanges();
+      note_others();
+      if (list.ItemCount() == 0) continue;
+      controls::ListItem& item = list.Item(1 + static_cast<int>(random() % list.ItemCount()));
+      const std::string key = item.Key();
+      const std::string ref = key.substr(1, key.rfind('#') - 1);
+      if (!shared.count(ref)) continue;
+      const int status = std::atoi(key.c_str() + key.rfind('#') + 1);
+      const size_t boxes_before = platform->Records().size();
+      const int64_t start = NowNs();
+      std::string change;
+      if (!list.UserClickItem(key)) continue;
+      if (random() % 4 != 0) {
+        std::string name = "p" + std::to_string(who) + "-" + std::to_string(++seq) + "-" + std::to_string(start);
+        list.StartLabelEdit();
+        if (!list.IsEditing() || !list.UserEditLabel(name)) continue;
+        change = "Rename " + ref + " " + name;
+      } else {
+        const char* entry = status == 1 ? "mnuDocSubmit" : "mnuDocWithdraw";
+        platform->QueueMenuChoice(entry);
+        list.UserClickItem(key, controls::kRightButton);
+        if (platform->PendingMenuChoices() > 0) {
+          platform->QueueMenuDismiss();  // not offered: nothing sent
+          continue;
+        }
+        change = std::string(status == 1 ? "Submit " : "Withdraw ") + ref;
+      }
+      const int64_t own = (NowNs() - start) / 1000;
+      std::string refusal;
+      for (size_t i = boxes_before; i < platform->Records().size(); ++i)
+        if (auto* b = std::get_if<headless::MessageBoxRecord>(&platform->Records()[i])) refusal = b->prompt;
+      if (refusal.empty()) {
+        log.Line("ack " + change);
+        log.Line("own " + std::to_string(own));
+      } else if (IsConflict(refusal)) {
+        log.Line("conflict " + change);
+      } else {
+        std::string one_line = refusal;
+        std::replace(one_line.begin(), one_line.end(), '\n', ' ');
+        log.Line("error " + one_line);
+      }
+      if (platform->Records().size() > 10000) platform->ClearRecords();
+      note_others();
+    }
+    dm.UnloadForm();
+  });
+  const int code = host->Run(false);
+  if (code != 0) log.Line("error session " + host->Failure());
+  return code;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: bench_team STORE PEOPLE SECONDS [ADMIN]\n");
+    return 2;
+  }
+  const std::string store_name = argv[1];
+  const int people = std::atoi(argv[2]), seconds = std::atoi(argv[3]);
+  const bool postgres = IsPostgres(store_name);
+  std::string folder = (std::filesystem::temp_directory_path() / "qn-bench-team-XXXXXX").string();
+  if (!mkdtemp(folder.data())) return 1;
+
+  if (postgres) {
+    if (argc != 5) {
+      std::fprintf(stderr, "bench_team: a PostgreSQL store needs its ADMIN login\n");
+      return 2;
+    }
+    auto admin = demo::DemoStore::Open(store_name + " user=" + argv[4]);
+    for (int who = 1; who <= people; ++who) {
+      char login[32];
+      std::snprintf(login, sizeof login, "person%02d", who);
+      admin->Grant(login, demo::Role::Author);
+    }
+  }
+  // The shared documents, loose in the workgroup, every one Current.
+  std::vector<std::string> initial_refs;
+  {
+    auto store = demo::DemoStore::Open(postgres ? StoreFor(store_name, 1) : store_name);
+    const demo::DiagramType type = store->DiagramTypes().at(0);
+    for (int i = 0; i < kShared; ++i) {
+      demo::NewDocument doc;
+      doc.name = "Shared " + std::to_string(100 + i);
+      doc.diagram_class = type.name;
+      doc.sheet_size = type.sheet_size;
+      initial_refs.push_back(store->CreateDocument(doc));
+    }
+  }
+  if (!postgres) {
+    // Readers and the one writer at a time do not wait for each other.
+    sqlite3* db = nullptr;
+    if (sqlite3_open(store_name.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "bench_team: cannot put %s in WAL mode\n", store_name.c_str());
+      return 1;
+    }
+    sqlite3_close(db);
+  }
+  const std::set<std::string> shared(initial_refs.begin(), initial_refs.end());
+  std::vector<pid_t> children;
+  for (int who = 1; who <= people; ++who) {
+    const std::string log = folder + "/person" + std::to_string(who) + ".log";
+    pid_t pid = fork();
+    if (pid == 0) _exit(Person(store_name, shared, who, seconds, log));
+    children.push_back(pid);
+  }
+  int failed_people = 0;
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    failed_people += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  // What everyone says happened.
+  std::vector<double> own, others;
+  std::multiset<std::string> acknowledged;
+  std::map<std::string, std::set<std::string>> renamed_to;  // per reference
+  int64_t conflicts = 0;
+  std::vector<std::string> errors;
+  for (int who = 1; who <= people; ++who) {
+    std::ifstream in(folder + "/person" + std::to_string(who) + ".log");
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string kind;
+      words >> kind;
+      if (kind == "own" || kind == "seen") {
+        double us = 0;
+        words >> us;
+        (kind == "own" ? own : others).push_back(us / 1000.0);
+      } else if (kind == "ack") {
+        std::string action, ref, name;
+        words >> action >> ref >> name;
+        acknowledged.insert(action + " " + ref);
+        if (action == "Rename") renamed_to[ref].insert(name);
+      } else if (kind == "conflict") {
+        ++conflicts;
+      } else if (kind == "error") {
+        errors.push_back(line);
+      }
+    }
+  }
+
+  // What the store says happened.
+  auto store = demo::DemoStore::Open(postgres ? StoreFor(store_name, 1) : store_name, {.seed = false});
+  std::multiset<std::string> recorded;
+  std::map<std::string, std::string> last_rename, last_status;
+  for (const auto& h : store->History()) {
+    if (!shared.count(h.server_ref)) continue;
+    if (h.action == "Rename" || h.action == "Submit" || h.action == "Withdraw")
+      recorded.insert(h.action + " " + h.server_ref);
+    // Details read "before -> after".
+    const size_t arrow = h.detail.rfind(" -> ");
+    const std::string after = arrow == std::string::npos ? h.detail : h.detail.substr(arrow + 4);
+    if (h.action == "Rename") last_rename[h.server_ref] = after;
+    if (h.action == "Submit" || h.action == "Withdraw") last_status[h.server_ref] = after;
+  }
+  int lost = 0;
+  for (const std::string& ref : initial_refs) {
+    auto row = store->FindDocument(ref);
+    if (!row) {
+      ++lost;
+      continue;
+    }
+    // The row shows the last change made to it, and that one was acknowledged.
+    auto last = last_rename.find(ref);
+    if (last != last_rename.end() && (row->name != last->second || !renamed_to[ref].count(row->name))) ++lost;
+    auto step = last_status.find(ref);
+    if (step != last_status.end() && demo::text::StatusName(row->status) != step->second) ++lost;
+  }
+  const bool history_exact = recorded == acknowledged;
+
+  const double changes = static_cast<double>(acknowledged.size());
+  std::printf("%s, %d people, %d s, %d shared documents\n", postgres ? "PostgreSQL" : "SQLite (WAL)", people,
+              seconds, kShared);
+  std::printf("changes acknowledged      %8.0f  (%.1f per second)\n", changes, changes / seconds);
+  std::printf("refused conflicts         %8ld\n", static_cast<long>(conflicts));
+  std::printf("request -> own window     p50 %7.1f ms  p99 %7.1f ms  (%zu)\n", Percentile(own, 0.5),
+              Percentile(own, 0.99), own.size());
+  std::printf("request -> others' window p50 %7.1f ms  p99 %7.1f ms  (%zu)\n", Percentile(others, 0.5),
+              Percentile(others, 0.99), others.size());
+  std::printf("check: acknowledged changes kept or superseded  %s (%d rows wrong)\n", lost ? "FAILED" : "ok", lost);
+  std::printf("check: history holds exactly the acknowledged   %s (%zu recorded, %zu acknowledged)\n",
+              history_exact ? "ok" : "FAILED", recorded.size(), acknowledged.size());
+  std::printf("check: no error but refused conflicts           %s (%zu)\n", errors.empty() ? "ok" : "FAILED",
+              errors.size());
+  for (size_t i = 0; i < errors.size() && i < 5; ++i) std::printf("  %s\n", errors[i].c_str());
+  if (failed_people) std::printf("people whose session failed: %d\n", failed_people);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return lost || !history_exact || !errors.empty() || failed_people ? 1 : 0;
+}
