@@ -9,9 +9,9 @@
  * whatever QNSetWindowPlatform says, so it shows no real window; so does
  * everything a QNDocManager created while it lives shows before that (the
  * message boxes of LoadWorkgroup, say). Once no test user is alive, a
- * QNDocManager's window runs again where it was created to run (a manager
- * created while one was alive stays headless, with nobody to play the user:
- * its window closes at once). The latest test user alive is the one used.
+ * QNDocManager's next Display runs where QNSetWindowPlatform chose when the
+ * manager was created, a manager created while a test user lived included.
+ * The latest test user alive is the one used.
  * While it lives it is also the module's message-box service.
  *
  * The user acts only while a form is shown modally. Each modal show (the
