@@ -122,10 +122,14 @@ Variant QNDocManager::CurrentSelectionXML() {
   auto window = m_frmDocManager;
   if (!window) throw errors::ObjectNotSet();
   Variant answer = window->CurrentSelection();
-  // The whole selection as text is as big as the selection: built only for a
-  // service that wants trace lines.
+  // The selection's text is as big as the selection: only its beginning is
+  // traced, and only for a service that wants trace lines.
   ErrorService& service = GetErrorService();
-  if (service.Tracing()) service.Trace(xml::AsDocument(window->CurrentSelectionList())->Xml());
+  if (service.Tracing()) {
+    size_t total = 0;
+    std::string head = xml::AsDocument(window->CurrentSelectionList())->Xml(kMaxServiceText, total);
+    service.Trace(BoundedLine(head, total, kMaxServiceText));
+  }
   return answer;
 }
 
