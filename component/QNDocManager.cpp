@@ -125,11 +125,7 @@ Variant QNDocManager::CurrentSelectionXML() {
   // The selection's text is as big as the selection: only its beginning is
   // traced, and only for a service that wants trace lines.
   ErrorService& service = GetErrorService();
-  if (service.Tracing()) {
-    size_t total = 0;
-    std::string head = xml::AsDocument(window->CurrentSelectionList())->Xml(kMaxServiceText, total);
-    service.Trace(BoundedLine(head, total, kMaxServiceText));
-  }
+  if (service.Tracing()) service.Trace(window->CurrentSelectionListTrace());
   return answer;
 }
 

@@ -44,6 +44,11 @@ std::string BoundedLine(std::string_view head, size_t total, size_t max) {
   return std::string(head.substr(0, keep)) + tail;
 }
 
+void BoundedText::Append(std::string_view piece) {
+  total_ += piece.size();
+  if (head_.size() < max_) head_.append(piece.substr(0, max_ - head_.size()));
+}
+
 void SetDefaultTracing(int on) { default_tracing = on < 0 ? -1 : on ? 1 : 0; }
 
 bool StderrErrorService::Tracing() const {

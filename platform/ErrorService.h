@@ -63,6 +63,22 @@ std::string BoundedLine(std::string_view text, size_t max);
 // of it when it is longer), was kept, total bytes in all.
 std::string BoundedLine(std::string_view head, size_t total, size_t max);
 
+// A text for an error service built piece by piece, keeping only what
+// BoundedLine keeps of the whole: however long the whole, it holds at most
+// max bytes.
+class BoundedText {
+ public:
+  explicit BoundedText(size_t max = kMaxServiceText) : max_(max) {}
+  void Append(std::string_view piece);
+  size_t Total() const { return total_; }
+  std::string Text() const { return BoundedLine(head_, total_, max_); }
+
+ private:
+  size_t max_;
+  size_t total_ = 0;
+  std::string head_;
+};
+
 // The installed service (the stderr one until something else is installed).
 ErrorService& GetErrorService();
 // Installs a service; nullptr brings back the default. Returns the previous one.

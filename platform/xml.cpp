@@ -204,30 +204,7 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscapes;
 
-// Keeps the first max bytes written to it and counts all of them: a
-// document's text measured and begun without holding all of it.
-class BoundedOut {
- public:
-  explicit BoundedOut(size_t max) : max_(max) {}
-  BoundedOut& operator+=(char c) { return append(&c, &c + 1); }
-  BoundedOut& operator+=(const char* s) { return append(std::string_view(s)); }
-  BoundedOut& append(const char* from, const char* to) { return append(std::string_view(from, to - from)); }
-  BoundedOut& append(std::string_view v) {
-    total_ += v.size();
-    if (kept_.size() < max_) kept_.append(v.substr(0, max_ - kept_.size()));
-    return *this;
-  }
-  std::string& Kept() { return kept_; }
-  size_t Total() const { return total_; }
-
- private:
-  size_t max_;
-  size_t total_ = 0;
-  std::string kept_;
-};
-
-template <class Out>
-void AppendEscaped(Out& out, const char* s, bool attribute) {
+void AppendEscaped(std::string& out, const char* s, bool attribute) {
   const unsigned mask = attribute ? 2u | 8u : 1u | 8u;
   const char* run = s;
   for (;; ++s) {
@@ -250,8 +227,7 @@ void AppendEscaped(Out& out, const char* s, bool attribute) {
 }
 
 // The attributes of an element or a declaration, each after a blank.
-template <class Out>
-void AppendAttributes(Out& out, pugi::xml_node n) {
+void AppendAttributes(std::string& out, pugi::xml_node n) {
   for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
     out += ' ';
     out += a.name();
@@ -261,8 +237,7 @@ void AppendAttributes(Out& out, pugi::xml_node n) {
   }
 }
 
-template <class Out>
-void AppendOpening(Out& out, pugi::xml_node n, bool& open) {
+void AppendOpening(std::string& out, pugi::xml_node n, bool& open) {
   open = false;
   switch (n.type()) {
     case pugi::node_element: {
@@ -314,8 +289,7 @@ void AppendOpening(Out& out, pugi::xml_node n, bool& open) {
 }
 
 // Writes a node and its subtree, without recursion.
-template <class Out>
-void AppendNode(Out& out, pugi::xml_node top) {
+void AppendNode(std::string& out, pugi::xml_node top) {
   pugi::xml_node n = top;
   for (;;) {
     bool open;
@@ -700,17 +674,11 @@ Node ChildReader::NextChild() {
 
 std::string Document::Xml() const {
   std::string out;
-  for (pugi::xml_node n = doc_->first_child(); n; n = n.next_sibling())
-    if (!IsStaging(n)) AppendNode(out, n);
+  for (pugi::xml_node n = doc_->first_child(); n; n = n.next_sibling()) {
+    if (IsStaging(n)) continue;
+    AppendNode(out, n);
+  }
   return out;
-}
-
-std::string Document::Xml(size_t keep, size_t& total) const {
-  BoundedOut out(keep);
-  for (pugi::xml_node n = doc_->first_child(); n; n = n.next_sibling())
-    if (!IsStaging(n)) AppendNode(out, n);
-  total = out.Total();
-  return std::move(out.Kept());
 }
 
 Node Document::AsNode() { return Node(shared_from_this(), doc_, *doc_); }

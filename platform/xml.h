@@ -175,9 +175,6 @@ class Document : public Object, public std::enable_shared_from_this<Document> {
   const std::string& ParseErrorReason() const { return parse_reason_; }
 
   std::string Xml() const;
-  // The first keep bytes of Xml(), with total set to the size of all of it,
-  // never holding more than keep bytes of text.
-  std::string Xml(size_t keep, size_t& total) const;
 
   Node AsNode();
   Node DocumentElement();

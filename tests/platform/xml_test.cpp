@@ -222,20 +222,5 @@ TEST(Xml, RemoveChildTakesTheSubtreeAndOnlyAChild) {
   EXPECT_EQ(doc->Xml(), "<n/>");
 }
 
-// The beginning of a document's text, with its whole size, is what the
-// whole text starts with, wherever the cut falls (inside an escape, a name,
-// a closing tag).
-TEST(Xml, TheBeginningOfTheTextIsTheWholeTextCut) {
-  auto doc = Document::Create();
-  ASSERT_TRUE(doc->LoadXml("<?xml version=\"1.0\"?><W a=\"&lt;&quot;\"><!--c--><b>x &amp; y</b><c/></W>"));
-  const std::string whole = doc->Xml();
-  for (size_t keep : {size_t{0}, size_t{1}, size_t{25}, size_t{30}, whole.size() - 1, whole.size(), whole.size() + 5}) {
-    SCOPED_TRACE(keep);
-    size_t total = 0;
-    EXPECT_EQ(doc->Xml(keep, total), whole.substr(0, keep));
-    EXPECT_EQ(total, whole.size());
-  }
-}
-
 }  // namespace
 }  // namespace qn::xml
