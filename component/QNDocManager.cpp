@@ -65,9 +65,12 @@ void QNDocManager::UsePlatform(std::shared_ptr<controls::Platform> platform) {
   if (m_frmDocManager && m_frmDocManager->IsShown())
     throw Error(400, "Form already displayed; can't change where it runs");
   const bool boxes_were_ours = &GetMessageBoxService() == platform_.get();
+  const bool boxes_unanswered = dynamic_cast<DefaultMessageBoxService*>(&GetMessageBoxService()) != nullptr;
   platform_ = std::move(platform);
   if (m_frmDocManager) m_frmDocManager->SetPlatform(platform_);
   if (boxes_were_ours) InstallMessageBoxService(platform_);
+  // Taken over as at construction: put back when we go.
+  else if (boxes_unanswered) previous_boxes_ = InstallMessageBoxService(platform_);
 }
 
 std::shared_ptr<frmDocManager> QNDocManager::NewWindow() {
