@@ -86,6 +86,19 @@ class Row:
 
 
 @dataclass(frozen=True)
+class NewDocumentFields:
+    """What the New Document dialog shows: the name typed, the key of the
+    set chosen, the case and the diagram class, and whether the diagram
+    class may be changed."""
+
+    name: str
+    set_key: str
+    case: str
+    diagram: str
+    diagram_enabled: bool
+
+
+@dataclass(frozen=True)
 class LogEntry:
     """One error report the component made to the host's error service."""
 
@@ -678,6 +691,37 @@ class TestUser(Dispatch):
 
     def key(self, name: str) -> None:
         self._method("Key", name)
+
+    def value(self, name: str) -> str:
+        """What a field of the top form shows (an image combo: its key)."""
+        return self._get("Value", name)
+
+    def entries(self, name: str) -> List[str]:
+        """A drop-down list's entries; an image combo's as "KEY\\tTEXT"."""
+        return self._get("Entries", name).splitlines()
+
+    def new_document_fields(self) -> NewDocumentFields:
+        """The New Document dialog's fields, read while it is shown."""
+        return NewDocumentFields(self.value("txtName"), self.value("cbHierarchy"), self.value("cbCase"),
+                                 self.value("cbDiagram"), self.enabled("cbDiagram"))
+
+    def fill_new_document(self, name: Optional[str] = None, set_key: Optional[str] = None,
+                          case: Optional[str] = None, diagram: Optional[str] = None,
+                          press: Optional[str] = "cmdOK") -> None:
+        """Fills the New Document dialog as a user does: the set (by key)
+        first, since choosing it fills the others, then the case, the diagram
+        class and the name, each only when given; then presses press ("cmdOK", "cmdCancel", or None to
+        leave the dialog shown)."""
+        if set_key is not None:
+            self.choose("cbHierarchy", set_key)
+        if case is not None:
+            self.choose("cbCase", case)
+        if diagram is not None:
+            self.choose("cbDiagram", diagram)
+        if name is not None:
+            self.type("txtName", name)
+        if press is not None:
+            self.click(press)
 
     def rows(self) -> List[Row]:
         count = self._get("RowCount")

@@ -110,6 +110,54 @@ def test_the_user_browses_and_each_command_reaches_the_python_sink(session):
     assert manager.events[3].xml is None
 
 
+def test_the_user_fills_the_new_document_dialog_field_by_field(session):
+    user, manager = session
+    seen = {}
+
+    def fill(dialogs_before):
+        if dialogs_before == 0:
+            # Given up with Cancel: nothing reaches the host.
+            user.fill_new_document(name="Thrown away", press="cmdCancel")
+            return
+        seen["proposed"] = user.new_document_fields()
+        seen["sets"] = user.entries("cbHierarchy")
+        seen["diagrams"] = user.entries("cbDiagram")
+        with pytest.raises(DocManagerError, match="no entry"):
+            user.choose("cbHierarchy", "#S9")
+        with pytest.raises(DocManagerError, match="no control"):
+            user.value("txtNothing")
+        user.fill_new_document(name="Cooling loop", set_key="#S1", diagram="PID", press=None)
+        seen["filled"] = user.new_document_fields()
+        seen["commands"] = user.commands()
+        user.click("cmdOK")
+
+    def play(form):
+        if form == "frmDocNew":
+            fill(seen.setdefault("dialogs", 0))
+            seen["dialogs"] += 1
+            return
+        user.tool("NewDocument")
+        user.tool("NewDocument")
+
+    user.on_shown(play)
+    manager.connect(lambda event: None)
+    manager.display()
+
+    assert seen["dialogs"] == 2
+    # At the workgroup level the dialog proposes a free name there.
+    proposed = seen["proposed"]
+    assert proposed.set_key == "Plant" and proposed.diagram == "PFD" and proposed.diagram_enabled
+    assert proposed.name
+    assert seen["sets"][0] == "Plant\tPlant" and "#S1\tPumps" in seen["sets"]
+    assert seen["diagrams"] == ["PFD", "PID"]
+    assert seen["filled"] == docmanager.NewDocumentFields("Cooling loop", "#S1", "", "PID", True)
+    commands = seen["commands"]
+    assert commands["cmdOK"] and commands["cmdCancel"] and commands["txtName"]
+    assert [e.id for e in manager.events] == [EventId.CreateDocument]
+    created = manager.events[0].xml
+    assert 'Name="Cooling loop"' in created and 'DiagramClass="PID"' in created and 'Parent="S1"' in created
+
+
 def test_a_message_box_takes_the_queued_answer_and_the_records_show_it(session):
     user, manager = session
 

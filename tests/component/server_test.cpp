@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -82,6 +83,13 @@ class ServerTest : public ::testing::Test {
   qn_dispatch* Create() {
     static const qn_guid clsid = QN_CLSID_QNDOCMANAGER;
     static const qn_guid iid = QN_IID__QNDOCMANAGER;
+    return CreateOf(clsid, iid);
+  }
+  qn_dispatch* CreateTestUser() {
+    static const qn_guid clsid = QN_CLSID_QNTESTUSER;
+    return CreateOf(clsid, binary::kIidDispatch);
+  }
+  qn_dispatch* CreateOf(const qn_guid& clsid, const qn_guid& iid) {
     void* factory = nullptr;
     if (module.Get<qn_DllGetClassObject>("DllGetClassObject")(&clsid, &binary::kIidClassFactory, &factory) != QN_OK)
       return nullptr;
@@ -403,6 +411,40 @@ TEST_F(ServerTest, TheHostsErrorServiceTakesTheReportsOnItsOwnThreadOnly) {
   EXPECT_EQ(set(nullptr), QN_OK);
 }
 
+// The host's service gets each text bounded as the default service's line,
+// the selection's trace line included, while the host still reads the
+// whole selection.
+TEST_F(ServerTest, TheHostsErrorServiceGetsBoundedTextsAndTheSelectionStaysWhole) {
+  static const host_api api = {qn_text_alloc, qn_text_free, qn_text_length};
+  host_services_init(&api);
+  host_error_service service;
+  host_error_service_init(&service);
+  ASSERT_EQ(module.Get<qn_QNSetErrorService>("QNSetErrorService")(reinterpret_cast<qn_dispatch*>(&service)), QN_OK);
+  const std::string long_name(60000, 'x');
+  const std::string workgroup = "<Workgroup><Document Name=\"" + long_name +
+                                "\" ServerReference=\"D1\" Status=\"1\" Privileges=\"15\"/></Workgroup>";
+  Load(workgroup.c_str());
+  std::string selection;
+  platform->SetModalHandler([&](Form& form) {
+    form.Get<ListView>("lstElements").UserClickItem("#D1#1");
+    Outcome o = Invoke(manager, QN_DISPID_CURRENTSELECTIONXML, QN_INVOKE_GET);
+    if (o.code == QN_OK && o.result.kind == QN_KIND_OBJECT) selection = XmlOf(o.result.u.object);
+  });
+  EXPECT_EQ(Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD).code, QN_OK);
+  LogDirect("Here", "a report about " + long_name, "Test::Member");
+  QNSetErrorService(nullptr);
+
+  EXPECT_NE(selection.find(long_name), std::string::npos);
+  ASSERT_EQ(service.traces, 1);
+  const host_text& trace = service.trace[0];
+  EXPECT_TRUE(host_text_has(&trace, "<Selection"));
+  EXPECT_GT(trace.received, kMaxServiceText - 100);
+  EXPECT_LE(trace.received, kMaxServiceText);
+  ASSERT_EQ(service.logs, 1);
+  EXPECT_TRUE(host_text_has(&service.log[0].description, "a report about xxx"));
+  EXPECT_LE(service.log[0].description.received, kMaxServiceText);
+}
+
 // A report the user's action makes inside the window fails at the host's
 // service: the failure goes up through the window to the host's Display.
 TEST_F(ServerTest, AFailingHostErrorServiceDuringTheUsersActionFailsDisplay) {
@@ -586,15 +628,9 @@ TEST_F(ServerTest, TheSelectionIsTracedOnlyForAServiceThatTraces) {
 // The host may let go of the test user from inside its own event, even for
 // a manager made before it: the display still ends and nothing is left.
 TEST_F(ServerTest, TheTestUserPlaysTheNextDisplayAndMayBeReleasedInsideItsEvent) {
-  static const qn_guid clsid = QN_CLSID_QNTESTUSER;
   static const qn_guid events = QN_IID___QNTESTUSER;
-  void* f = nullptr;
-  ASSERT_EQ(module.Get<qn_DllGetClassObject>("DllGetClassObject")(&clsid, &binary::kIidClassFactory, &f), QN_OK);
-  auto* factory = static_cast<qn_class_factory*>(f);
-  void* object = nullptr;
-  ASSERT_EQ(factory->vtbl->create_instance(factory, nullptr, &binary::kIidDispatch, &object), QN_OK);
-  factory->vtbl->release(binary::AsUnknown(factory));
-  auto* user = static_cast<qn_dispatch*>(object);
+  qn_dispatch* user = CreateTestUser();
+  ASSERT_TRUE(user);
   void* face = nullptr;
   ASSERT_EQ(user->vtbl->query(binary::AsUnknown(user), &binary::kIidConnectionPointContainer, &face), QN_OK);
   auto* container = static_cast<qn_connection_point_container*>(face);
@@ -618,6 +654,31 @@ TEST_F(ServerTest, TheTestUserPlaysTheNextDisplayAndMayBeReleasedInsideItsEvent)
   EXPECT_EQ(sink.seen[0].first, QN_DISPID_TU_EVENT_SHOWN);
   EXPECT_EQ(first_row, "#S1");
   EXPECT_EQ(sink.refs, 1);
+}
+
+// A manager made while a test user lives is played by it only while it
+// lives: once it is released, the window runs where the module would have
+// put it (here the platform the test installed), however many test users
+// were stacked.
+TEST_F(ServerTest, AManagerMadeUnderATestUserRunsOnItsOwnPlatformOnceTheUserIsGone) {
+  qn_dispatch* outer = CreateTestUser();
+  qn_dispatch* inner = CreateTestUser();
+  ASSERT_TRUE(outer && inner);
+  qn_dispatch* later = Create();
+  ASSERT_TRUE(later);
+  outer->vtbl->release(binary::AsUnknown(outer));
+  inner->vtbl->release(binary::AsUnknown(inner));
+  std::vector<std::string> shown;
+  platform->SetModalHandler([&](Form& form) {
+    shown.push_back(form.Name());
+    form.Get<CommandButton>("cmdCancel").UserClick();
+  });
+  std::swap(manager, later);
+  Load(kWorkgroup);
+  EXPECT_EQ(Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD).code, QN_OK);
+  std::swap(manager, later);
+  later->vtbl->release(binary::AsUnknown(later));
+  EXPECT_EQ(shown, std::vector<std::string>{"frmDocManager"});
 }
 
 // What a Boolean parameter takes, read back through the property.
