@@ -199,6 +199,7 @@ void FormWindow::ApplyForm(ChangeKind what) {
     case ChangeKind::SelectedItem:
     case ChangeKind::Images:
     case ChangeKind::Buttons:
+    case ChangeKind::Highlight:
     case ChangeKind::Columns:
     case ChangeKind::Rows:
     case ChangeKind::Order:

@@ -467,6 +467,7 @@ void FormWindow::Apply(Control& control, QWidget& widget, ChangeKind what) {
       if (auto* list = qobject_cast<ListWidget*>(&widget)) list->Apply(what);
       break;
     case ChangeKind::Buttons:
+    case ChangeKind::Highlight:  // not painted yet
       ApplyTools(control, widget);
       break;
     case ChangeKind::Default:

@@ -250,6 +250,7 @@ void ListWidget::Apply(ChangeKind what) {
     case ChangeKind::ListIndex:
     case ChangeKind::SelectedItem:
     case ChangeKind::Buttons:
+    case ChangeKind::Highlight:
       break;
   }
 }

@@ -99,7 +99,7 @@ TEST_F(RenameTest, ClickingTheSelectedLabelRenamesAndTheSameNameStillAsks) {
   Run([&](Ui& ui) {
     ui.Click("#D3#2");  // Submitted, Author: automatic label editing
     EXPECT_EQ(ui.list.LabelEdit(), controls::kLabelEditAutomatic);
-    ASSERT_TRUE(ui.list.UserClickLabel("#D3#2"));
+    ui.SlowClickLabel("#D3#2");
     ASSERT_TRUE(ui.list.IsEditing());
     ASSERT_TRUE(ui.list.UserEditLabel("Document3"));
   });
@@ -112,7 +112,7 @@ TEST_F(RenameTest, WithoutAuthorTheEditIsRefusedAtItsStart) {
     ui.Click("#D4#1");  // no privileges
     EXPECT_EQ(ui.list.LabelEdit(), controls::kLabelEditManual);
     EXPECT_FALSE(ui.menus.mnuDocRename.Enabled());
-    ASSERT_TRUE(ui.list.UserClickLabel("#D4#1"));
+    ui.SlowClickLabel("#D4#1");
     EXPECT_FALSE(ui.list.IsEditing());
     // Started all the same from code: refused by the start handler.
     ui.list.StartLabelEdit();
@@ -125,7 +125,7 @@ TEST_F(RenameTest, WithoutAuthorTheEditIsRefusedAtItsStart) {
 TEST_F(RenameTest, APrivilegeLostDuringTheEditDropsTheRequest) {
   Run([&](Ui& ui) {
     ui.Click("#D1#1");
-    ASSERT_TRUE(ui.list.UserClickLabel("#D1#1"));
+    ui.SlowClickLabel("#D1#1");
     ASSERT_TRUE(ui.list.IsEditing());
     // The element reads itself again, now without Author; the row stays.
     auto doc = xml::Document::Parse(
