@@ -116,13 +116,18 @@ TEST_F(QtWindowTest, ToolsSwitchTheViewAndPopTheirMenuRightAligned) {
     QTest::mouseClick(tool("List"), Qt::LeftButton);
     w.Flush();
     EXPECT_EQ(Control(w).View(), controls::kViewList);
+    // Only the view of the mode shown exists: nothing offers the other one.
+    ASSERT_TRUE(List(w).ListMode());
     EXPECT_TRUE(List(w).ListMode()->isVisible());
-    EXPECT_FALSE(List(w).Report()->isVisible());
+    EXPECT_EQ(List(w).Report(), nullptr);
     Click(w, "Site layout");  // the list view takes the same input
     EXPECT_EQ(ControlSelection(w), "Site layout/Site layout");
     QTest::mouseClick(tool("Detail"), Qt::LeftButton);
     w.Flush();
+    ASSERT_TRUE(List(w).Report());
     EXPECT_TRUE(List(w).Report()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(List(w).ListMode(), nullptr);
     EXPECT_EQ(ViewSelection(w), ControlSelection(w));
 
     QToolButton* commands = tool("Commands");
@@ -153,38 +158,45 @@ TEST_F(QtWindowTest, AScreenshotIsWrittenAndTheWindowClosed) {
   QFile::remove(path);
 }
 
-TEST_F(QtWindowTest, HeaderClickSortsAndTheIndicatorFollows) {
+// The list sorts on hidden key columns; the view is told of the new order by
+// the click itself (not on the next paint that happens to read it), and the
+// indicator sits on the column the user clicked, in both directions.
+TEST_F(QtWindowTest, HeaderClickRedrawsAtOnceWithTheIndicatorOnTheClickedColumn) {
   Display([&](Form&, FormWindow& w) {
     QHeaderView* header = List(w).Report()->horizontalHeader();
-    auto click_header = [&](int section) {
-      QPoint at(header->sectionViewportPosition(section) + 10, header->height() / 2);
-      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-      w.Flush();
-    };
-    click_header(0);
-    EXPECT_TRUE(Control(w).Sorted());
-    EXPECT_TRUE(header->isSortIndicatorShown());
-    EXPECT_EQ(header->sortIndicatorSection(), Control(w).SortKey());
-    const Qt::SortOrder first = header->sortIndicatorOrder();
+    ListModel& model = *List(w).Model();
     auto names = [&] {
       std::string s;
-      for (int r = 0; r < List(w).Model()->rowCount(); ++r)
-        s += List(w).Model()->data(List(w).Model()->index(r, 0)).toString().toStdString() + ";";
+      for (int r = 0; r < model.rowCount(); ++r)
+        s += model.data(model.index(r, 0)).toString().toStdString() + ";";
       return s;
     };
-    const std::string before = names();
-    click_header(0);
-    EXPECT_NE(header->sortIndicatorOrder(), first);
-    EXPECT_EQ(header->sortIndicatorOrder() == Qt::DescendingOrder,
-              Control(w).SortOrder() == controls::kSortDescending);
-    EXPECT_NE(names(), before);  // the view shows the control's new order
-    int diagram = -1;
-    for (int c = 0; c < List(w).Model()->columnCount(); ++c)
-      if (List(w).Model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == "Diagram") diagram = c;
-    ASSERT_GT(diagram, 0);
-    click_header(diagram);
-    EXPECT_EQ(header->sortIndicatorSection(), Control(w).SortKey());
-    EXPECT_NE(Control(w).SortKey(), 0);
+    auto click_header = [&](int section) {
+      const int resets = model.Resets();
+      QPoint at(header->sectionViewportPosition(section) + 10, header->height() / 2);
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+      EXPECT_GT(model.Resets(), resets) << "the view was not told of the new order";
+    };
+    int status = -1;
+    for (int c = 0; c < model.columnCount(); ++c)
+      if (model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == "Status") status = c;
+    ASSERT_GT(status, 0);
+    const std::string by_name = names();
+    for (int section : {status, 0}) {
+      click_header(section);
+      EXPECT_TRUE(header->isSortIndicatorShown());
+      EXPECT_EQ(header->sortIndicatorSection(), section);
+      EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+      const std::string ascending = names();
+      click_header(section);
+      EXPECT_EQ(header->sortIndicatorSection(), section);
+      EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+      EXPECT_EQ(Control(w).SortOrder(), controls::kSortDescending);
+      if (section == 0) {
+        EXPECT_NE(names(), ascending);  // the statuses are all alike
+      }
+    }
+    EXPECT_NE(names(), by_name);  // by name, now descending
   });
 }
 
