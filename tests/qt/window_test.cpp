@@ -1,6 +1,7 @@
 // Real input reaches the controls, and the widgets follow the controls.
 #include <QAccessible>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -271,8 +272,12 @@ TEST_F(QtWindowTest, KeysInTheListMoveTheCommandsWithTheSelection) {
 
 TEST_F(QtWindowTest, TheMenuKeyAndShiftF10PopTheMenuOfTheSelection) {
   std::vector<std::string> shown;  // menu name: its enabled entries
+  QRect rows;                      // the list's rows, on the screen
   auto record = [&] {
     WhenModal([&](QWidget& up) {
+      // From the keyboard the menu opens inside the list, wherever the mouse is.
+      EXPECT_TRUE(rows.contains(up.geometry().topLeft()))
+          << up.geometry().x() << "," << up.geometry().y();
       std::string entries = up.objectName().toStdString() + ":";
       for (QAction* a : up.actions())
         if (!a->isSeparator() && a->isEnabled()) entries += " " + a->objectName().toStdString();
@@ -281,6 +286,9 @@ TEST_F(QtWindowTest, TheMenuKeyAndShiftF10PopTheMenuOfTheSelection) {
     });
   };
   Display([&](Form&, FormWindow& w) {
+    QWidget& viewport = *View(w).viewport();
+    rows = QRect(viewport.mapToGlobal(QPoint(0, 0)), viewport.size());
+    QCursor::setPos(rows.bottomRight() + QPoint(400, 300));
     Click(w, "Site layout");
     record();
     QTest::keyClick(&View(w), Qt::Key_Menu);
@@ -322,11 +330,21 @@ TEST_F(QtWindowTest, ResizeMovesTheControlsAndTheMinimumHolds) {
     EXPECT_NEAR(w.width() - open.geometry().right(), open_right_gap, 2);  // the column keeps to the edge
     QWidget& list = *w.WidgetOf("lstElements");
     EXPECT_NEAR(list.geometry().bottom() + 1, w.WidgetOf("frameSearch")->geometry().top(), 12);
-    w.resize(100, 100);  // smaller than the form allows
+    w.resize(100, 100);  // smaller than the window allows
     QTest::qWait(20);
-    EXPECT_GT(w.width(), 300);
-    EXPECT_GE(w.minimumWidth(), 300);
+    // The smallest window is the designed one, where no control covers another.
+    EXPECT_EQ(w.size(), QSize(9195 / 15, 5685 / 15));
     EXPECT_NEAR(form.ScaleWidth(), w.width() * 15.0, 15);
+    for (QWidget* area : {static_cast<QWidget*>(&w), w.WidgetOf("frameSearch")}) {
+      std::vector<QWidget*> shown;
+      for (QWidget* c : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c->isVisible() && !c->objectName().isEmpty()) shown.push_back(c);
+      for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+          EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+              << shown[i]->objectName().toStdString() << " covers " << shown[j]->objectName().toStdString();
+    }
+    EXPECT_GE(View(w).viewport()->height(), 3 * View(w).sizeHintForRow(0)) << "the list shows rows";
   });
 }
 

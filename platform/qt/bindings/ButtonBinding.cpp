@@ -2,6 +2,8 @@
 // default button; a click is the control's click. Enter and Escape are the
 // form's keys, so the widget never presses itself on them.
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 #include "platform/controls/CommandButton.h"
 #include "platform/qt/Binding.h"
@@ -12,10 +14,30 @@ namespace {
 
 using controls::ChangeKind;
 
+// A push button that shows a keyboard focus the same way whether it is the
+// default button or not (some styles draw a default button as if it had the
+// focus, so the focus would not show on it).
+class FocusFramedButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPushButton::paintEvent(e);
+    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect().adjusted(4, 4, -4, -4);
+    focus.backgroundColor = palette().color(QPalette::Button);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+  }
+};
+
 class ButtonBinding : public Binding {
  public:
   ButtonBinding(FormWindow& window, controls::Control& control, QWidget* parent)
-      : Binding(window, control, new QPushButton(parent)) {
+      : Binding(window, control, new FocusFramedButton(parent)) {
     Button().setAutoDefault(false);
     QObject::connect(&Button(), &QPushButton::clicked, this,
                      Forward([this](bool) { (void)Command().UserClick(); }));
