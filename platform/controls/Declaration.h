@@ -49,6 +49,9 @@ inline constexpr unsigned kSeparator = 1u << 5;    // menu: a separator line
 inline constexpr unsigned kMultiSelect = 1u << 6;  // list view
 inline constexpr unsigned kManualLabelEdit = 1u << 7;  // list view
 inline constexpr unsigned kChecked = 1u << 8;      // menu
+// button: a click leaves the focus in an open in-place editor (a list's
+// label editor), so the button's handler decides what becomes of the edit
+inline constexpr unsigned kClickKeepsEditor = 1u << 9;
 
 struct Place {
   double left = 0, top = 0, width = 0, height = 0;

@@ -45,24 +45,35 @@
 //     MouseUp.
 //   double click on a row: the first click as above, then DblClick, MouseUp.
 //   click on header c (1-based, report view, visible column): ColumnClick.
-//   a key the list handles, while it has the focus (UserNavigate, UserTypeAhead):
+//   a key the list handles, while it has the focus (UserNavigate, UserTypeAhead,
+//     UserKeyPress for a key the list only reports, such as F2):
 //     KeyDown(code, shift), then the move if the key makes one (the selection
 //     changes, ItemClick on the row reached), KeyUp(code, shift). Codes are
 //     those of Control.h; typed text raises one pair, for its first character.
-//     A key the list refuses (no focus, disabled) raises nothing.
+//     A key the list refuses (no focus, disabled, its label editor open: the
+//     editor has the keys) raises nothing.
 // Mouse points are twips in the list's own coordinates (a nominal row
 // height of 240 below a 285 header in report view).
 //
 // Label editing. LabelEdit is automatic (0) or manual (1). A left click on the
 // label of the row that was already the only selected row and the focused one
-// starts an edit when LabelEdit is automatic (after the click's events);
-// StartLabelEdit starts one on SelectedItem in either mode, focusing that row
-// and giving the list the focus (nothing happens when it cannot have it). A start raises
-// BeforeLabelEdit(cancel); unless cancelled an editor opens with the row's
-// text. Enter ends the edit: AfterLabelEdit(cancel, text), and when cancel
-// stays false the row's text becomes text. Escape, the focus leaving the list,
-// disabling or hiding it, or removing the row abandons the edit without the
-// end event.
+// is a "slow click" when LabelEdit is automatic: after the click's events the
+// list waits the platform's double-click interval (Timer.h), and starts an
+// edit on that row only if nothing else happened to the list meanwhile. A
+// second click (so a double click, which raises DblClick), any other click,
+// a key, the focus leaving, a change of mode, disabling or hiding the list,
+// or the row going away drops the waiting edit (EditPending() says whether
+// one waits). StartLabelEdit starts one at once on SelectedItem in either
+// mode, focusing that row and giving the list the focus (nothing happens when
+// it cannot have it). A start raises BeforeLabelEdit(cancel); unless
+// cancelled an editor opens with the row's text.
+// Ending an edit:
+//   applied (AfterLabelEdit(cancel, text), and when cancel stays false the
+//     row's text becomes text): Enter, a click anywhere in the list (before
+//     that click's own events), the focus moving to another control of the
+//     form (before that control's GotFocus and this list's LostFocus);
+//   abandoned, without the end event: Escape, disabling or hiding the list,
+//     the focus taken by no control, or the row going away.
 #pragma once
 
 #include <chrono>
@@ -77,6 +88,7 @@
 #include "platform/controls/Control.h"
 #include "platform/HashIndex.h"
 #include "platform/controls/ListSort.h"
+#include "platform/controls/Timer.h"
 
 namespace qn::controls {
 
@@ -218,6 +230,9 @@ class ListView : public Control {
   // Label editing from code, and the editor's state.
   void StartLabelEdit();
   bool IsEditing() const { return editing_ != nullptr; }
+  bool HasOpenEditor() const override { return IsEditing(); }
+  // A slow click waits for the double-click interval to start an edit.
+  bool EditPending() const { return slow_click_.Active(); }
   ListItem* EditItem() const { return editing_.get(); }
   const std::string& EditorText() const { return editor_text_; }
 
@@ -263,6 +278,8 @@ class ListView : public Control {
   enum class NavKey { Up, Down, PageUp, PageDown, Home, End };
   UserResult UserTypeAhead(std::string_view text, std::chrono::milliseconds at);
   UserResult UserNavigate(NavKey key, int shift = 0, int page_rows = 10);
+  // A key the list does not act on itself: KeyDown and KeyUp only.
+  UserResult UserKeyPress(int key_code, int shift = 0);
 
  private:
   friend class ListItem;
@@ -287,10 +304,19 @@ class ListView : public Control {
   void ClearSelection();
   void BeginEdit(ListItem& item);
   void AbandonEdit();
-  void LosingFocus() override;
+  // Applies the open edit (AfterLabelEdit); false when the list can no
+  // longer take input afterwards (a handler closed the form, disabled it...).
+  bool CommitEdit();
+  void ArmSlowClick(ListItem& item);
+  void DropSlowClick();
+  void SlowClickDue();
+  void LosingFocus(Control* to) override;
   void StateChanged() override;
   void PointOf(const ListItem* item, double& x, double& y) const;
   UserResult ClickPath(ListItem& item, int button, int shift);
+  // Before a click on the row `key`: applies an open edit and finds the row
+  // again (nullptr when it went, or live false when the list cannot go on).
+  ListItem* EndEditForClick(std::string_view key, bool& live);
 
   std::vector<std::shared_ptr<ColumnHeader>> columns_;
   mutable std::vector<std::shared_ptr<ListItem>> rows_;
@@ -325,6 +351,8 @@ class ListView : public Control {
   ImageList* small_icons_ = nullptr;
   std::shared_ptr<ListItem> editing_;
   std::string editor_text_;
+  Timer slow_click_;
+  std::shared_ptr<ListItem> slow_click_item_;
   std::string ensured_visible_;
   // Keyboard state (ListView_type_ahead.cpp).
   // KeyDown, then act() unless a handler closed the way, then KeyUp.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/controls/Platform.h"
+#include "platform/qt/QtTimers.h"
 
 class QWidget;
 class QEventLoop;
@@ -63,10 +64,12 @@ class QtPlatform : public qn::controls::Platform {
   void DebugOutput(std::string_view text) override;
   void FormShown(controls::Form& form, bool modal) override;
   void FormHidden(controls::Form& form) override;
+  controls::TimerService& Timers() override { return timers_; }
   int32_t ShowMessageBox(const std::string& prompt, int32_t buttons,
                          const std::string& title) override;
 
  private:
+  QtTimers timers_;
   FormWindow& WindowFor(controls::Form& form);
   void Prune();
   void ArmScreenshot();

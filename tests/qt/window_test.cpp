@@ -2,6 +2,8 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -207,6 +209,9 @@ TEST_F(QtWindowTest, LabelEditEndsWithEnterAndIsAbandonedWithEscape) {
     auto start_edit = [&] {
       Click(w, "Site layout");
       Click(w, "Site layout");  // the label of the only selected row
+      // No second click within the double-click interval: a slow click.
+      QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+      w.Flush();
       EXPECT_TRUE(Control(w).IsEditing());
       EXPECT_TRUE(editor->isVisible());
       EXPECT_EQ(editor->text().toStdString(), "Site layout");
