@@ -293,10 +293,12 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     if (reason != Qt::MouseFocusReason && reason != Qt::ShortcutFocusReason)
       return QDialog::eventFilter(watched, event);
     auto* w = qobject_cast<QWidget*>(watched);
+    // The control whose widget took the focus (a frame around it takes none).
     for (QPointer<Binding>& b : bindings_) {
-      if (!b || !w || (w != b->Widget() && !b->Widget()->isAncestorOf(w))) continue;
+      if (!b || !w || !b->Control().CanTakeFocus()) continue;
+      if (w != b->Widget() && !b->Widget()->isAncestorOf(w)) continue;
       Control& c = b->Control();
-      if (c.HasFocus() || !c.CanTakeFocus()) break;
+      if (c.HasFocus()) break;
       RunInput([&] { (void)c.UserFocus(); });
       // Refused, or a handler moved the focus: show where it really is.
       if (form->IsShown() && !c.HasFocus())

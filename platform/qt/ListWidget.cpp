@@ -517,6 +517,11 @@ bool ListWidget::KeyPress(QAbstractItemView& view, QKeyEvent& event) {
     RunInput([&] { (void)list_.UserNavigate(*nav, shift, page); });
     return true;
   }
+  // F2 is the list's to report (the window renames the selected row).
+  if (event.key() == Qt::Key_F2) {
+    RunInput([&] { (void)list_.UserKeyPress(controls::kKeyF2, shift); });
+    return true;
+  }
   // The context-menu key and Shift+F10 are the right click on the selected
   // row (its menu, for the whole selection), or on empty space when no row
   // is selected; the menu opens at that row, inside the list.

@@ -4,7 +4,9 @@
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QStyleHints>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -169,6 +171,109 @@ TEST_F(QtWindowTest, TheLookInListIsBoundedAndScrollsAtThousandsOfSets) {
     EXPECT_LE(popup->height(), 30 * 24);
     EXPECT_TRUE(box->view()->verticalScrollBar()->isVisible());
     box->hidePopup();
+  });
+}
+
+}  // namespace
+}  // namespace qn::qt::testing
+
+namespace qn::qt::testing {
+namespace {
+
+// The rename in place with the real mouse and keys: a double click on the
+// selected row opens it; F2 starts an edit; Cancel during the edit only ends
+// it; a click in the name box applies the typed name and leaves no editor on
+// the rows.
+TEST_F(QtWindowTest, RenamingInPlaceWithTheMouseAndTheKeys) {
+  const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  Display([&](Form& form, FormWindow& w) {
+    QLineEdit* editor = List(w).Editor();
+    Click(w, "Site layout");
+    DoubleClick(w, "Site layout");  // the row was already selected
+    QTest::qWait(interval + 50);
+    w.Flush();
+    EXPECT_FALSE(Control(w).IsEditing());
+    EXPECT_TRUE(host->Saw(DocManagerEvent::OpenDocument, "Site layout"));
+    host->seen.clear();
+
+    QTest::keyClick(&View(w), Qt::Key_F2);
+    w.Flush();
+    ASSERT_TRUE(Control(w).IsEditing());
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->hasFocus());
+    QTest::keyClicks(editor, "Typed");
+    QTest::mouseClick(w.WidgetOf("cmdCancel"), Qt::LeftButton);
+    w.Flush();
+    EXPECT_FALSE(Control(w).IsEditing());
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(form.IsShown());
+    EXPECT_TRUE(host->seen.empty()) << "the first Cancel only ends the rename";
+
+    QTest::keyClick(&View(w), Qt::Key_F2);
+    w.Flush();
+    ASSERT_TRUE(editor->isVisible());
+    QTest::keyClicks(editor, "By the name box");
+    QTest::mouseClick(w.WidgetOf("txtDocName"), Qt::LeftButton);
+    w.Flush();
+    EXPECT_FALSE(Control(w).IsEditing());
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(w.WidgetOf("txtDocName")->hasFocus());
+    EXPECT_TRUE(host->Saw(DocManagerEvent::ModifyDocument, "By the name box"));
+    host->seen.clear();
+    QTest::mouseClick(w.WidgetOf("cmdCancel"), Qt::LeftButton);
+    EXPECT_TRUE(host->Saw(DocManagerEvent::Cancel));
+  });
+}
+
+// The toolbar from the keyboard: Left and Right move a visible highlight
+// among the tools that can be pressed, Space presses one, Down opens the
+// Commands tool's menu; Enter stays with the default button.
+TEST_F(QtWindowTest, TheToolbarWorksFromTheKeyboard) {
+  Display([&](Form& form, FormWindow& w) {
+    QWidget& bar = *w.WidgetOf("Toolbar1");
+    auto raised = [&] {
+      std::string lit;
+      for (QToolButton* b : bar.findChildren<QToolButton*>())
+        if (b->isVisible() && !b->autoRaise()) lit += b->objectName().toStdString();
+      return lit;
+    };
+    auto tab_to_toolbar = [&] {
+      for (int i = 0; i < 12 && form.ActiveControl()->Name() != "Toolbar1"; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      }
+      ASSERT_EQ(form.ActiveControl()->Name(), "Toolbar1");
+      ASSERT_TRUE(bar.hasFocus());
+    };
+    tab_to_toolbar();
+    const std::string first = raised();
+    ASSERT_FALSE(first.empty());
+    QTest::keyClick(&bar, Qt::Key_End);
+    EXPECT_EQ(raised(), "Commands");
+    QTest::keyClick(&bar, Qt::Key_Left);
+    EXPECT_EQ(raised(), "Detail");
+    QTest::keyClick(&bar, Qt::Key_Left);
+    EXPECT_EQ(raised(), "List");
+    QTest::keyClick(&bar, Qt::Key_Space);
+    EXPECT_EQ(Control(w).View(), controls::kViewList);
+    // Enter is the default button's, wherever the focus is.
+    tab_to_toolbar();
+    QTest::keyClick(&bar, Qt::Key_End);
+    std::string menu;
+    QRect shown;
+    WhenModal([&](QWidget& up) {
+      menu = up.objectName().toStdString();
+      shown = up.geometry();
+      QTest::keyClick(&up, Qt::Key_Escape);
+    });
+    QTest::keyClick(&bar, Qt::Key_Down);
+    EXPECT_FALSE(menu.empty());
+    QToolButton* commands = bar.findChild<QToolButton*>("Commands");
+    EXPECT_NEAR(shown.top(), commands->mapToGlobal(QPoint(0, commands->height())).y(), 3);
+    QApplication::setActiveWindow(&w);  // the offscreen platform does not give it back
+    Click(w, "Site layout");
+    tab_to_toolbar();
+    QTest::keyClick(&bar, Qt::Key_Return);
+    EXPECT_TRUE(host->Saw(DocManagerEvent::OpenDocument, "Site layout"));
   });
 }
 

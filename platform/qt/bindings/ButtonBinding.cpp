@@ -45,6 +45,12 @@ class ButtonBinding : public Binding {
   QString AccessibleName() const override { return WithoutAccelerator(Command().Caption()); }
 
  protected:
+  // A button whose click may leave the focus in an open editor takes no
+  // focus on the press itself: the control's click moves it when it should.
+  Qt::FocusPolicy Policy(bool tab_stop) const override {
+    if (!(control_.Declaration().flags & controls::kClickKeepsEditor)) return Binding::Policy(tab_stop);
+    return tab_stop ? Qt::TabFocus : Qt::NoFocus;
+  }
   void Follow(ChangeKind what) override {
     switch (what) {
       case ChangeKind::Caption:

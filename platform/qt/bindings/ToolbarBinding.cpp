@@ -10,6 +10,7 @@
 #include <QStyleOption>
 #include <QStylePainter>
 #include <QToolButton>
+#include <optional>
 #include <vector>
 
 #include "platform/controls/ImageList.h"
@@ -77,6 +78,9 @@ class ToolbarBinding : public Binding {
       case ChangeKind::Images:
       case ChangeKind::Reset:
         Update();
+        break;
+      case ChangeKind::Highlight:
+        ShowHighlight();
         break;
       default:
         break;
@@ -173,13 +177,36 @@ class ToolbarBinding : public Binding {
     ShowHighlight();
   }
 
-  // The keys of a toolbar with the focus.
+  // The keys of a toolbar with the focus go to the control, which moves its
+  // highlight and presses tools; Enter is the form's (its default button).
   bool Key(QKeyEvent& e) {
-    (void)e;
-    return false;
+    if (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    std::optional<controls::Toolbar::ToolKey> key;
+    switch (e.key()) {
+      case Qt::Key_Left: key = controls::Toolbar::ToolKey::Left; break;
+      case Qt::Key_Right: key = controls::Toolbar::ToolKey::Right; break;
+      case Qt::Key_Home: key = controls::Toolbar::ToolKey::Home; break;
+      case Qt::Key_End: key = controls::Toolbar::ToolKey::End; break;
+      case Qt::Key_Space: key = controls::Toolbar::ToolKey::Space; break;
+      case Qt::Key_Down: key = controls::Toolbar::ToolKey::Down; break;
+      default: return false;
+    }
+    if (e.isAutoRepeat() && *key == controls::Toolbar::ToolKey::Space) return true;
+    // A tool whose menu opens from the keyboard opens it under the tool.
+    if (const controls::ToolButton* tool = Bar().Highlighted())
+      if (QToolButton* b = ButtonOf(tool->Key()))
+        window_.SetKeyboardMenuPoint(b->mapToGlobal(QPoint(b->width(), b->height())));
+    Input([&] { (void)Bar().UserToolKey(*key); });
+    window_.SetKeyboardMenuPoint(std::nullopt);
+    return true;
   }
 
-  void ShowHighlight() {}
+  // The highlighted tool is drawn raised, the others flat.
+  void ShowHighlight() {
+    const controls::ToolButton* lit = Bar().Highlighted();
+    for (Tool& t : tools_)
+      if (t.button) t.button->setAutoRaise(!lit || lit->Key() != t.key);
+  }
 
   std::vector<Tool> tools_;
 };
