@@ -133,6 +133,8 @@ const FormDecl& frmDocManager::Declaration() {
                .place = {7920, 960, 1215, 375},
                .tab_index = 16},
           },
+      // No control box; the user can resize it (Alt+F4 still closes it).
+      .style = {.border = controls::Border::Sizable, .control_box = false},
   };
   return decl;
 }

@@ -86,6 +86,19 @@ struct ControlDecl {
   std::optional<Font> font{};  // controls that have a font get the form's unless given
 };
 
+// How a form's window is framed: a border the user can drag (Sizable) or a
+// fixed dialog border; the control box (the system menu and the close
+// button, and with it the minimise and maximise buttons a window may have);
+// whether the window has a button in the task bar.
+enum class Border { Sizable, FixedDialog };
+struct WindowStyle {
+  Border border = Border::Sizable;
+  bool control_box = true;
+  bool min_button = true;
+  bool max_button = true;
+  bool show_in_taskbar = true;
+};
+
 struct FormDecl {
   std::string name{};
   std::string caption{};
@@ -93,6 +106,7 @@ struct FormDecl {
   double client_height = 0;  // ScaleHeight, twips
   std::vector<ControlDecl> controls{};
   Font font{};
+  WindowStyle style{};
 };
 
 }  // namespace qn::controls
