@@ -31,17 +31,8 @@ LAUNCHER = os.environ["QN_E2E_LAUNCHER"]
 EXPECTED_FAIL = {
     "every_focusable_control_is_named":
         "the combo boxes have no label a screen reader finds (their name is their text)",
-    "the_table_offers_the_columns_people_see": "the accessible table offers the hidden sort-key columns",
     "every_tab_stop_announces_a_named_focus":
         "combo boxes are announced without their label, the toolbar under the Look-in label",
-    "cancel_during_a_rename_ends_it_and_then_cancels":
-        "the Cancel button takes the focus on its press (CommandButton::TakesFocusOnClick is not asked)",
-    "clicking_another_row_applies_the_typed_name":
-        "a click on a control inside the search frame does not move the controls' focus",
-    "a_header_click_shows_the_new_order_and_its_indicator": "no sort indicator on the visible column",
-    "every_tab_stop_shows_where_the_focus_is": "most tab stops draw no focus",
-    "the_toolbar_works_from_the_keyboard": "the toolbar paints no keyboard highlight",
-    "the_menu_key_opens_the_menu_at_the_selected_row": "the menu opens at the mouse pointer",
     "the_window_manager_shows_what_the_forms_declare": "the window flags are not set from the forms",
 }
 
@@ -383,6 +374,7 @@ def a_context_menu_announces_its_entries(demo):
         heard.append((f[0], f[1]) if f else ("-", "-"))
     keys("Escape")
     expect(all(r == "menu item" and n for r, n in heard), "moving in the menu announced %s" % heard)
+    expect(heard[0][1] == "Open", "the first entry announced is not Open: %s" % heard)
     expect(len(set(n for _, n in heard)) >= 3, "the menu announced the same entry again: %s" % heard)
 
 
