@@ -475,12 +475,13 @@ def a_header_click_shows_the_new_order_and_its_indicator(demo):
            "the indicator does not show the other direction")
 
 
-@check
-def every_tab_stop_shows_where_the_focus_is(demo):
-    select_row(demo, first_document_row(demo))
+def focus_unseen(demo, stops):
+    """The tab stops, of `stops` from the focused one on, at which the
+    screen shows nothing of the focus: the control looks the same with the
+    focus and once Tab has moved it on."""
     pointer_away()
     unseen = []
-    for _ in range(len(TAB_STOPS)):
+    for _ in range(stops):
         f = demo.focused()
         if not f:
             keys("Tab")
@@ -493,8 +494,28 @@ def every_tab_stop_shows_where_the_focus_is(demo):
         pointer_away()
         without = Screen()
         if with_focus.region(box) == without.region(box):
-            unseen.append(label_of(f[2]) or f[0])
+            unseen.append(label_of(f[2]) or f[1] or f[0])
+    return unseen
+
+
+@check
+def every_tab_stop_shows_where_the_focus_is(demo):
+    select_row(demo, first_document_row(demo))
+    unseen = focus_unseen(demo, len(TAB_STOPS))
     expect(not unseen, "no visible focus at %s" % unseen)
+    # The New Document dialog alike.
+    demo.close()
+    dialog = Demo("--new", window="New Document")
+    try:
+        keys("Tab")  # a focus event to start from
+        stops = [a for a in descendants(dialog.window)
+                 if has(a, pyatspi.STATE_FOCUSABLE) and has(a, pyatspi.STATE_SHOWING)
+                 and has(a, pyatspi.STATE_SENSITIVE) and a.getRole() != pyatspi.ROLE_LIST]
+        expect(len(stops) >= 4, "the dialog offers %d tab stops" % len(stops))
+        unseen = focus_unseen(dialog, len(stops))
+        expect(not unseen, "no visible focus in the New Document dialog at %s" % unseen)
+    finally:
+        dialog.close()
 
 
 @check
@@ -543,6 +564,40 @@ def the_menu_key_opens_the_menu_at_the_selected_row(demo):
         expect(tx <= x <= tx + tw and ty <= y <= ty + th,
                "%s opened the menu at %d,%d, outside the list %s (row at %s)" % (combo, x, y, table, cell))
         keys("Escape", settle=0.5)
+
+
+@check
+def f2_renames_where_rename_is_allowed(demo):
+    row = first_document_row(demo)
+    select_row(demo, row)
+    keys("F2", settle=0.6)
+    wait_for(demo.editor_open, "the name editor after F2")
+    keys("Escape")
+    expect(demo.running() and not demo.editor_open(), "Escape did not just close the editor")
+    # A reader may rename nothing: F2 opens no editor.
+    demo.close()
+    reader = Demo("--role", "reader")
+    try:
+        select_row(reader, first_document_row(reader))
+        keys("F2", settle=0.8)
+        expect(not reader.editor_open(), "F2 opened an editor for a reader")
+    finally:
+        reader.close()
+
+
+@check
+def a_selection_made_through_the_accessible_table_reaches_the_window(demo):
+    print_button = demo.button("Print...")
+    expect(not has(print_button, pyatspi.STATE_SENSITIVE), "Print is enabled with a set selected")
+    table = demo.table().queryTable()
+    row = first_document_row(demo)
+    # As assistive technology moves a selection: the set's row out, the
+    # document's in.
+    expect(table.removeRowSelection(0) and table.addRowSelection(row), "the table refused the selection")
+    pump(0.5)
+    expect(demo.selected_rows() == [row], "the rows selected are %s, not %d" % (demo.selected_rows(), row))
+    wait_for(lambda: has(demo.button("Print..."), pyatspi.STATE_SENSITIVE),
+             "Print to follow a document selected through AT-SPI")
 
 
 def allowed_actions(wid):
