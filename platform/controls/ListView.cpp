@@ -448,7 +448,8 @@ UserResult ListView::UserClickLabel(std::string_view key) {
   bool live = false;
   ListItem* item = EndEditForClick(key, live);
   if (!item) return UserResult::Done();
-  bool was_alone = focused_ == item && item->selected_ && selected_count_ == 1;
+  bool was_alone = focused_ == item && item->selected_ && selected_count_ == 1 &&
+                   (!GetForm() || HasFocus());
   auto keep_item = item->Share();
   auto r = ClickPath(*item, kLeftButton, 0);
   if (was_alone && label_edit_ == kLabelEditAutomatic && StillLive() && item->owner_ == this &&

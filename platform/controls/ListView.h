@@ -56,8 +56,9 @@
 // height of 240 below a 285 header in report view).
 //
 // Label editing. LabelEdit is automatic (0) or manual (1). A left click on the
-// label of the row that was already the only selected row and the focused one
-// is a "slow click" when LabelEdit is automatic: after the click's events the
+// label of the row that was already the only selected row and the focused one,
+// in a list that already had the focus, is a "slow click" when LabelEdit is
+// automatic (the click that brings the focus to the list only selects): after the click's events the
 // list waits the platform's double-click interval (Timer.h), and starts an
 // edit on that row only if nothing else happened to the list meanwhile. A
 // second click (so a double click, which raises DblClick), any other click,

@@ -72,6 +72,17 @@ TEST_F(ListEdit, ASlowClickEditsOnlyOnceTheDoubleClickIntervalHasPassed) {
   EXPECT_EQ(f->TakeLog(), Log({"MouseDown 1 0", "ItemClick b", "MouseUp 1", "BeforeLabelEdit"}));
 }
 
+TEST_F(ListEdit, TheClickThatBringsTheFocusToTheListOnlySelects) {
+  ASSERT_TRUE(f->txtName.UserFocus());
+  ASSERT_TRUE(f->lstRows.UserClickLabel("b"));
+  EXPECT_TRUE(f->lstRows.HasFocus());
+  Wait(Interval() * 2);
+  EXPECT_FALSE(f->lstRows.IsEditing());
+  ASSERT_TRUE(f->lstRows.UserClickLabel("b"));  // now the list had it
+  Wait(Interval());
+  EXPECT_TRUE(f->lstRows.IsEditing());
+}
+
 TEST_F(ListEdit, ADoubleClickOnTheSelectedRowRaisesDblClickAndNeverEdits) {
   ListView& lst = f->lstRows;
   // As a platform reports it: the first press as a label click, the second
