@@ -386,12 +386,11 @@ void ListView::PointOf(const ListItem* item, double& x, double& y) const {
            : top + static_cast<double>(ItemCount()) * kRowHeight + kRowHeight / 2;
 }
 
-ListItem* ListView::EndEditForClick(std::string_view key, bool& live) {
+ListItem* ListView::EndEditForClick(std::string_view key) {
   auto keep = Guard();
   DropSlowClick();
-  live = CommitEdit();
   // The edit's handlers may have rebuilt the rows: the row is found again.
-  return live ? FindItem(key) : nullptr;
+  return CommitEdit() ? FindItem(key) : nullptr;
 }
 
 UserResult ListView::ClickPath(ListItem& item, int button, int shift) {
@@ -435,8 +434,7 @@ UserResult ListView::UserClickItem(std::string_view key, int button, int shift) 
   if (auto r = CheckUser(); !r) return r;
   if (!FindItem(key)) return UserResult::Refused(Name() + " has no row " + std::string(key));
   auto keep = Guard();
-  bool live = false;
-  ListItem* item = EndEditForClick(key, live);
+  ListItem* item = EndEditForClick(key);
   if (!item) return UserResult::Done();
   return ClickPath(*item, button, shift);
 }
@@ -445,8 +443,7 @@ UserResult ListView::UserClickLabel(std::string_view key) {
   if (auto r = CheckUser(); !r) return r;
   if (!FindItem(key)) return UserResult::Refused(Name() + " has no row " + std::string(key));
   auto keep = Guard();
-  bool live = false;
-  ListItem* item = EndEditForClick(key, live);
+  ListItem* item = EndEditForClick(key);
   if (!item) return UserResult::Done();
   bool was_alone = focused_ == item && item->selected_ && selected_count_ == 1 &&
                    (!GetForm() || HasFocus());
@@ -462,8 +459,7 @@ UserResult ListView::UserDoubleClickItem(std::string_view key) {
   if (auto r = CheckUser(); !r) return r;
   if (!FindItem(key)) return UserResult::Refused(Name() + " has no row " + std::string(key));
   auto keep = Guard();
-  bool live = false;
-  ListItem* item = EndEditForClick(key, live);
+  ListItem* item = EndEditForClick(key);
   if (!item) return UserResult::Done();
   auto keep_item = item->Share();
   ClickPath(*item, kLeftButton, 0);

@@ -316,8 +316,8 @@ class ListView : public Control {
   void PointOf(const ListItem* item, double& x, double& y) const;
   UserResult ClickPath(ListItem& item, int button, int shift);
   // Before a click on the row `key`: applies an open edit and finds the row
-  // again (nullptr when it went, or live false when the list cannot go on).
-  ListItem* EndEditForClick(std::string_view key, bool& live);
+  // again (nullptr when it went, or when the list cannot go on).
+  ListItem* EndEditForClick(std::string_view key);
 
   std::vector<std::shared_ptr<ColumnHeader>> columns_;
   mutable std::vector<std::shared_ptr<ListItem>> rows_;
