@@ -520,6 +520,7 @@ def every_tab_stop_shows_where_the_focus_is(demo):
 
 @check
 def the_toolbar_works_from_the_keyboard(demo):
+    name = [demo.cell(r, 0).name for r in demo.selected_rows()]
     click(*centre(demo.button("Open")), button=2)  # a middle click gives the focus and presses nothing
     keys("Tab")  # the toolbar comes after Open
     f = demo.focused()
@@ -544,6 +545,13 @@ def the_toolbar_works_from_the_keyboard(demo):
     keys("space", settle=0.8)
     table = demo.find(pyatspi.ROLE_TABLE)
     expect(table is None, "Space on List did not switch the view")
+    # Enter stays with the default button: Open, on the selected set.
+    click(*centre(demo.button("Open")), button=2)
+    keys("Tab")
+    keys("Return", settle=0.8)
+    look_in = demo.need(pyatspi.ROLE_COMBO_BOX)
+    expect(name and look_in.name == name[0], "Enter in the toolbar did not open %s (Look in: %r)" %
+           (name, look_in.name))
 
 
 @check
