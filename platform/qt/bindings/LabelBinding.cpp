@@ -26,12 +26,7 @@ class LabelBinding : public Binding {
     Label().setTextFormat(Qt::PlainText);
     Label().setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   }
-  // Read as the name of the control beside it, without its colon.
-  QString AccessibleName() const override {
-    QString name = Q(Caption());
-    while (name.endsWith(':')) name.chop(1);
-    return name;
-  }
+  QString AccessibleName() const override { return Q(Caption()); }
 
  protected:
   void Follow(ChangeKind what) override {
