@@ -1,5 +1,7 @@
 #include "platform/qt/Binding.h"
 
+#include <QLabel>
+
 #include "platform/controls/Label.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/FormWindow.h"
@@ -113,23 +115,39 @@ void Binding::ApplyAll() {
   ApplyAccessible();
 }
 
-QString Binding::AccessibleName() const {
-  // The caption of the label beside it (on its left, on the same line), as a
-  // person reads the window.
-  QString name;
+Binding* Binding::LabelBeside() const {
+  // The label on its left, on the same line, with nothing between them: the
+  // label a person reads as the control's name.
   const double mid = control_.FormTop() + control_.Height() / 2;
-  double best = 1e18;
+  auto on_line = [&](const controls::Control& c) {
+    return c.FormTop() <= mid && c.FormTop() + c.Height() >= mid - 60;
+  };
+  Binding* best = nullptr;
+  double best_gap = 1e18;
   for (const QPointer<Binding>& b : window_.Bindings()) {
     if (!b || b->control_.GetKind() != Kind::Label) continue;
     const controls::Control& l = b->control_;
     const double right = l.FormLeft() + l.Width();
-    if (l.FormTop() > mid || l.FormTop() + l.Height() < mid - 60) continue;
-    if (right > control_.FormLeft() + 60) continue;
-    if (control_.FormLeft() - right < best) {
-      best = control_.FormLeft() - right;
-      name = WithoutAccelerator(static_cast<const controls::Label&>(l).Caption());
+    if (!on_line(l) || right > control_.FormLeft() + 60) continue;
+    if (control_.FormLeft() - right < best_gap) {
+      best_gap = control_.FormLeft() - right;
+      best = b.data();
     }
   }
+  if (!best) return nullptr;
+  const double from = best->control_.FormLeft() + best->control_.Width();
+  for (const QPointer<Binding>& b : window_.Bindings()) {
+    if (!b || b.data() == this || b.data() == best || !b->control_.CanTakeFocus()) continue;
+    const controls::Control& c = b->control_;
+    if (on_line(c) && c.FormLeft() >= from - 60 && c.FormLeft() < control_.FormLeft()) return nullptr;
+  }
+  return best;
+}
+
+QString Binding::AccessibleName() const {
+  Binding* label = LabelBeside();
+  if (!label) return {};
+  QString name = WithoutAccelerator(static_cast<const controls::Label&>(label->control_).Caption());
   while (name.endsWith(':')) name.chop(1);
   return name;
 }
@@ -139,6 +157,11 @@ void Binding::ApplyAccessible() {
   if (name.isEmpty()) name = Humanize(control_.Name());
   widget_->setAccessibleName(name);
   widget_->setAccessibleDescription(QString("%1 %2").arg(name, tr(KindText(control_.GetKind()))));
+  // A screen reader names some controls (a drop-down list, whose name is its
+  // text) by the label they are labelled by: the label's buddy.
+  if (control_.CanTakeFocus())
+    if (Binding* label = LabelBeside())
+      if (auto* l = qobject_cast<QLabel*>(label->Widget())) l->setBuddy(FocusWidget());
   NameChanged(name);
 }
 

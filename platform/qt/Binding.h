@@ -46,8 +46,12 @@ class Binding : public QObject {
   // Draws what is pending (a list's rows), before input reaches the control.
   virtual void Flush() {}
 
-  // The name a screen reader says for the control.
+  // The name a screen reader says for the control: by default the caption
+  // of the label it is read with (LabelBeside), without its colon.
   virtual QString AccessibleName() const;
+  // The label on the control's left on the same line with no control
+  // between them, or nullptr.
+  Binding* LabelBeside() const;
   void ApplyAccessible();
 
   // The binding of the control, owned by the widget it made under parent;

@@ -17,6 +17,7 @@
 #include "platform/qt/ListWidget.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/X11Hints.h"
 
 namespace qn::qt {
 
@@ -165,6 +166,9 @@ void FormWindow::ShowForm() {
       setGeometry(place);
     }
   }
+  // No task-bar button of its own, where the window manager is told so
+  // (before the window is first mapped).
+  if (!raw_->Style().show_in_taskbar && !testAttribute(Qt::WA_WState_Created)) KeepOffTaskbar(*this);
   show();
   raise();
   activateWindow();

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
 #include <QToolTip>
@@ -79,6 +80,34 @@ class View : public Base {
   }
   // No editing, selecting or dragging of Qt's own.
   bool edit(const QModelIndex&, QAbstractItemView::EditTrigger, QEvent*) override { return false; }
+  // A keyboard focus shows as a dotted frame round the whole focused row
+  // (round the rows' area when there is none), plain enough to see on a
+  // selected row too.
+  void paintEvent(QPaintEvent* e) override {
+    Base::paintEvent(e);
+    if (!this->hasFocus() || !this->window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+    const QModelIndex current = this->currentIndex();
+    QRect frame = this->viewport()->rect();
+    bool selected = false;
+    if (current.isValid()) {
+      const QAbstractItemModel* m = this->model();
+      frame = this->visualRect(m->index(current.row(), 0)) |
+              this->visualRect(m->index(current.row(), m->columnCount() - 1));
+      selected = this->selectionModel() && this->selectionModel()->isRowSelected(current.row(), {});
+    }
+    QPainter painter(this->viewport());
+    QPen pen(this->palette().color(selected ? QPalette::HighlightedText : QPalette::Text), 1, Qt::DotLine);
+    painter.setPen(pen);
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    Base::focusInEvent(e);
+    this->viewport()->update();
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    Base::focusOutEvent(e);
+    this->viewport()->update();
+  }
 
  private:
   ListWidget& owner_;
@@ -306,7 +335,6 @@ void ListWidget::ApplyView() {
   auto drop = [&](QAbstractItemView* v) {
     if (!v) return;
     v->hide();
-    v->setParent(nullptr);
     v->deleteLater();
   };
   if (report) {

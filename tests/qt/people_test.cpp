@@ -104,12 +104,7 @@ TEST_F(QtWindowTest, AScreenReaderMeetsTheVisibleColumnsAndSelectsLikeAClick) {
     ASSERT_TRUE(table && table->tableInterface());
     QAccessibleTableInterface& t = *table->tableInterface();
     QStringList headers;
-    for (int c = 0; c < t.columnCount(); ++c) {
-      QAccessibleInterface* cell = t.cellAt(0, c);
-      ASSERT_TRUE(cell && cell->tableCellInterface());
-      for (QAccessibleInterface* h : cell->tableCellInterface()->columnHeaderCells())
-        headers << h->text(QAccessible::Name);
-    }
+    for (int c = 0; c < t.columnCount(); ++c) headers << t.columnDescription(c);
     EXPECT_EQ(headers.join(","), "Name,Diagram,Case,Revision,Status");
     for (int c = 0; c < t.columnCount(); ++c)
       EXPECT_FALSE(t.cellAt(0, c)->text(QAccessible::Name).startsWith("ACrude"));

@@ -4,6 +4,8 @@
 // there are makes the buttons again. A click on a tool is the control's
 // button click. The bar is a Tab stop: while it has the focus a frame shows
 // it, and the highlighted tool is drawn raised; the keys go to the control.
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QKeyEvent>
 #include <QPainter>
@@ -57,12 +59,28 @@ class ToolbarWidget : public QFrame {
   }
 };
 
+// A screen reader meets the bar as a toolbar.
+QAccessibleInterface* ToolbarAccessible(const QString& class_name, QObject* object) {
+  (void)class_name;
+  if (object && object->isWidgetType() && object->property("qnToolbar").toBool())
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::ToolBar);
+  return nullptr;
+}
+
 class ToolbarBinding : public Binding {
  public:
   ToolbarBinding(FormWindow& window, controls::Control& control, QWidget* parent)
       : Binding(window, control, new ToolbarWidget(parent)) {
     static_cast<ToolbarWidget&>(*widget_).on_key = [this](QKeyEvent& e) { return Key(e); };
+    static const bool installed = [] {
+      QAccessible::installFactory(ToolbarAccessible);
+      return true;
+    }();
+    (void)installed;
+    widget_->setProperty("qnToolbar", true);
   }
+
+  QString AccessibleName() const override { return tr("Toolbar"); }
 
   // The tool button drawing the tool with this key (tests, screen readers).
   QToolButton* ButtonOf(std::string_view key) const {

@@ -1,0 +1,13 @@
+// What a window asks of an X11 window manager beyond what Qt's window flags
+// say: no button of its own in the task bar (_NET_WM_STATE_SKIP_TASKBAR).
+// Set before the window is first shown (Qt adds its own states to it then);
+// nothing on another window system.
+#pragma once
+
+class QWidget;
+
+namespace qn::qt {
+
+void KeepOffTaskbar(QWidget& window);
+
+}  // namespace qn::qt
