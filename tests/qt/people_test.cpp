@@ -5,6 +5,7 @@
 #include <QAccessibleTableInterface>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QStyleHints>
 #include <QLineEdit>
@@ -131,10 +132,15 @@ TEST_F(QtWindowTest, AScreenReaderMeetsTheVisibleColumnsAndSelectsLikeAClick) {
   });
 }
 
-// Names and messages come from outside: a name that looks like markup is
-// shown as it is, in a message box and in a tool tip.
+// Names and messages come from outside: a text that looks like markup is
+// shown as it is, in a message box and in a cut value's tool tip.
 TEST_F(QtWindowTest, OutsideTextIsShownAsPlainText) {
-  Display([&](Form&, FormWindow&) {
+  Variant message(std::string(
+      "<Workgroup><Document Name=\"Flare header\" DiagramClass=\"UFD\" CaseName=\"&lt;b&gt;Start-up"
+      "&lt;/b&gt; and commissioning of the flare system\" RevisionLevel=\"A\" Status=\"1\" "
+      "ServerReference=\"D-1\" Privileges=\"-1\"/></Workgroup>"));
+  manager->LoadWorkgroup(message);
+  Display([&](Form&, FormWindow& w) {
     Qt::TextFormat format = Qt::AutoText;
     WhenModal([&](QWidget& up) {
       format = static_cast<QMessageBox&>(up).textFormat();
@@ -142,14 +148,17 @@ TEST_F(QtWindowTest, OutsideTextIsShownAsPlainText) {
     });
     platform->ShowMessageBox("<b>Tank</b> 101 <img src=/etc/passwd>", mb::kOkOnly, "T");
     EXPECT_EQ(format, Qt::PlainText);
+
+    QAbstractItemView& view = View(w);
+    const QRect cell = view.visualRect(List(w).Model()->index(0, 2));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), view.viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(view.viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    // A rich tip whose text is the value escaped: it reads as typed.
+    EXPECT_NE(QToolTip::text().indexOf("&lt;b&gt;Start-up&lt;/b&gt; and commissioning"), -1)
+        << QToolTip::text().toStdString();
+    QToolTip::hideText();
   });
-  const QString tip = PlainTip("<b>Tank</b> 101");
-  QLabel shown;
-  shown.setText(tip);
-  shown.setTextFormat(Qt::AutoText);
-  EXPECT_TRUE(Qt::mightBeRichText(tip));  // a rich tip of its own...
-  EXPECT_NE(tip.indexOf("&lt;b&gt;Tank&lt;/b&gt;"), -1);  // ...whose text is the name, escaped
-  EXPECT_EQ(PlainTip("Tank 101"), "Tank 101");
 }
 
 // Thousands of sets: the Look-in list opens with a bounded height and scrolls.

@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -17,6 +18,8 @@
 #include "platform/controls/CommandButton.h"
 #include "platform/controls/ImageCombo.h"
 #include "platform/controls/TextBox.h"
+#include "platform/controls/Toolbar.h"
+#include "platform/qt/QtText.h"
 #include "window_fixture.h"
 
 namespace qn::qt::testing {
@@ -144,6 +147,25 @@ TEST_F(QtWindowTest, ToolsSwitchTheViewAndPopTheirMenuRightAligned) {
     ASSERT_TRUE(shown.isValid());
     EXPECT_NEAR(shown.right() + 1, corner.x(), 3);  // its right edge at the tool's corner
     EXPECT_NEAR(shown.top(), corner.y(), 3);
+  });
+}
+
+// A tool's change reaches the tool's action in place: the same button
+// follows it, and only a change of which tools there are makes new ones.
+TEST_F(QtWindowTest, ToolsChangeInPlace) {
+  Display([&](Form& form, FormWindow& w) {
+    auto& bar = form.Get<controls::Toolbar>("Toolbar1");
+    QPointer<QToolButton> tool = w.WidgetOf("Toolbar1")->findChild<QToolButton*>("NewDocument");
+    ASSERT_TRUE(tool && tool->defaultAction());
+    bar.Item("NewDocument").SetEnabled(false);
+    bar.Item("NewDocument").SetToolTipText("<i>Not now</i>");
+    ASSERT_TRUE(tool);
+    EXPECT_FALSE(tool->isEnabled());
+    EXPECT_FALSE(tool->defaultAction()->isEnabled());
+    EXPECT_EQ(tool->toolTip(), PlainTip("<i>Not now</i>"));
+    bar.Add("Extra", "Extra tool");
+    EXPECT_FALSE(tool);  // the set of tools changed: made again
+    EXPECT_TRUE(w.WidgetOf("Toolbar1")->findChild<QToolButton*>("Extra"));
   });
 }
 
