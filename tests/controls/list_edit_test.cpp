@@ -203,6 +203,25 @@ TEST_F(ListEdit, AClickThatEndsAnEditFindsItsRowAgainAfterARebuild) {
   EXPECT_FALSE(f->IsShown());
 }
 
+TEST_F(ListEdit, AFocusMoveMadeByTheEndOfEditHandlerStands) {
+  // Tab would go to Cancel; the handler sends the focus to Open instead.
+  f->lstRows.OnAfterLabelEdit = [this](bool&, std::string&) {
+    f->Log("AfterLabelEdit");
+    f->cmdOpen.SetFocus();
+  };
+  OpenEditor("Typed");
+  ASSERT_TRUE(f->UserKey(Key::Tab));
+  EXPECT_EQ(f->ActiveControl(), &f->cmdOpen);
+  EXPECT_EQ(f->TakeLog(), Log({"AfterLabelEdit", "LostFocus lstRows", "GotFocus cmdOpen"}));
+  // A handler that disables the target: the focus stays where the handler left it.
+  f->lstRows.OnAfterLabelEdit = [this](bool&, std::string&) { f->cmdCancel.SetEnabled(false); };
+  ASSERT_TRUE(f->lstRows.UserFocus());
+  OpenEditor("Again");
+  (void)f->cmdCancel.UserFocus();
+  EXPECT_EQ(f->ActiveControl(), &f->lstRows);
+  EXPECT_FALSE(f->lstRows.IsEditing());
+}
+
 TEST_F(ListEdit, AButtonDeclaredToKeepTheEditorLeavesTheFocusInTheList) {
   FormDecl decl = SampleDecl();
   for (ControlDecl& c : decl.controls)

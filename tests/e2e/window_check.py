@@ -29,11 +29,9 @@ LAUNCHER = os.environ["QN_E2E_LAUNCHER"]
 
 # Behaviours the window does not have yet, with why.
 EXPECTED_FAIL = {
-    "every_focusable_control_is_named":
-        "the combo boxes have no label a screen reader finds (their name is their text)",
-    "every_tab_stop_announces_a_named_focus":
-        "combo boxes are announced without their label, the toolbar under the Look-in label",
-    "the_window_manager_shows_what_the_forms_declare": "the window flags are not set from the forms",
+    "the_browser_can_be_resized_and_has_no_control_box": "the window flags are not set from the form",
+    "the_new_document_dialog_has_a_fixed_border_and_no_task_bar_button":
+        "the window flags are not set from the form",
 }
 
 # The tab stops of the browser, in order, and the name a person hears at each.
@@ -152,7 +150,7 @@ def label_of(acc):
             if rel.getRelationType() == pyatspi.RELATION_LABELLED_BY:
                 for i in range(rel.getNTargets()):
                     if rel.getTarget(i).getRole() == pyatspi.ROLE_LABEL:
-                        return rel.getTarget(i).name
+                        return rel.getTarget(i).name.rstrip(":")  # "Look in:" reads as "Look in"
         if acc.getRole() == pyatspi.ROLE_COMBO_BOX:
             return ""
     return acc.name
@@ -615,24 +613,27 @@ def allowed_actions(wid):
 
 
 @check
-def the_window_manager_shows_what_the_forms_declare(demo):
+def the_browser_can_be_resized_and_has_no_control_box(demo):
     Screen("browser-under-the-window-manager")
     props = allowed_actions(demo.wid)
     expect("_NET_WM_ACTION_RESIZE" in props, "the browser cannot be resized: %s" % props)
     expect("MINIMIZE" not in props and "MAXIMIZE" not in props,
            "the browser offers minimise or maximise: %s" % props)
-    # The New Document dialog: fixed border, no minimise or maximise, not in the task bar.
+
+
+@check
+def the_new_document_dialog_has_a_fixed_border_and_no_task_bar_button(demo):
     demo.close()
-    dialog_demo = Demo("--new", window="New Document")
+    dialog = Demo("--new", window="New Document")
     try:
         Screen("new-document-under-the-window-manager")
-        props = allowed_actions(dialog_demo.wid)
+        props = allowed_actions(dialog.wid)
         expect("_NET_WM_ACTION_RESIZE" not in props, "the dialog can be resized: %s" % props)
         expect("MINIMIZE" not in props and "MAXIMIZE" not in props,
                "the dialog offers minimise or maximise: %s" % props)
         expect("_NET_WM_STATE_SKIP_TASKBAR" in props, "the dialog is shown in the task bar: %s" % props)
     finally:
-        dialog_demo.close()
+        dialog.close()
 
 
 def main():
