@@ -155,6 +155,10 @@ class ColumnHeader {
   double Width() const { return width_; }
   void SetText(std::string text);
   void SetWidth(double width);
+  // A hidden sort-key column names the shown column (1-based) whose order
+  // it holds, so a sort by it is drawn on that column's header; 0: none.
+  int SortShownOn() const { return sort_shown_on_; }
+  void SetSortShownOn(int column) { sort_shown_on_ = column; }
 
  private:
   friend class ListView;
@@ -162,6 +166,7 @@ class ColumnHeader {
   int index_ = 0;
   std::string key_, text_;
   double width_ = 0;
+  int sort_shown_on_ = 0;
 };
 
 class ListView : public Control {

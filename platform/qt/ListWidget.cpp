@@ -401,11 +401,13 @@ void ListWidget::ApplySelection() {
 void ListWidget::ApplySort() {
   if (!report_) return;
   QHeaderView* header = report_->horizontalHeader();
-  // The sorted column when it is shown, else the one the user clicked for
-  // this key; none when neither is known.
+  // The sorted column when it is shown, else the one its key column names,
+  // else the one the user clicked for this key; none when nothing is known.
   int section = -1;
-  if (list_.Sorted()) {
-    section = model_->SectionOf(list_.SortKey() + 1);
+  const int key_column = list_.SortKey() + 1;
+  if (list_.Sorted() && key_column >= 1 && key_column <= list_.ColumnCount()) {
+    section = model_->SectionOf(key_column);
+    if (section < 0) section = model_->SectionOf(list_.Column(key_column).SortShownOn());
     if (section < 0)
       if (auto it = sorted_from_.find(list_.SortKey()); it != sorted_from_.end())
         section = model_->SectionOf(it->second);

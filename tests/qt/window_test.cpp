@@ -185,10 +185,14 @@ TEST_F(QtWindowTest, AScreenshotIsWrittenAndTheWindowClosed) {
 
 // The list sorts on hidden key columns; the view is told of the new order by
 // the click itself (not on the next paint that happens to read it), and the
-// indicator sits on the column the user clicked, in both directions.
+// indicator sits on the column the user clicked, in both directions. The
+// list opens sorted by name on a hidden key and shows that on Name at once.
 TEST_F(QtWindowTest, HeaderClickRedrawsAtOnceWithTheIndicatorOnTheClickedColumn) {
   Display([&](Form&, FormWindow& w) {
     QHeaderView* header = List(w).Report()->horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     ListModel& model = *List(w).Model();
     auto names = [&] {
       std::string s;
