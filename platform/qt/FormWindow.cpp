@@ -178,6 +178,29 @@ void FormWindow::ShowForm() {
   ApplyFocus();
 }
 
+// A window manager may offer minimise and maximise whatever the window asks
+// (some ignore those Motif functions and keep the buttons); a window whose
+// form declares no such button does not stay in that state.
+void FormWindow::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const controls::WindowStyle& style = raw_->Style();
+  Qt::WindowStates refused;
+  if (!style.control_box || !style.min_button) refused |= Qt::WindowMinimized;
+  if (!style.control_box || !style.max_button || style.border != controls::Border::Sizable)
+    refused |= Qt::WindowMaximized | Qt::WindowFullScreen;
+  if (!(windowState() & refused)) return;
+  // After the window system's own handling of the change has run.
+  QTimer::singleShot(0, this, [this, refused] {
+    if (!(windowState() & refused)) return;
+    setWindowState(windowState() & ~refused);
+    if (isVisible()) {
+      raise();
+      activateWindow();
+    }
+  });
+}
+
 void FormWindow::HideForm() {
   Syncing s(syncing_);
   hide();

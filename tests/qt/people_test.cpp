@@ -96,6 +96,30 @@ TEST_F(QtWindowTest, TheWindowsAreFramedAsTheirFormsDeclare) {
   EXPECT_EQ(dialog_min, QSize(3495 / 15, 2400 / 15));
 }
 
+// A window manager may keep minimise and maximise whatever the frame asks;
+// a window whose form declares neither comes back from both at once.
+TEST_F(QtWindowTest, AWindowWithoutThoseButtonsDoesNotStayMinimisedOrMaximised) {
+  bool allow = true;
+  manager->AllowCreate(allow);
+  auto expect_refused = [](FormWindow& w, const char* who) {
+    for (Qt::WindowState state : {Qt::WindowMinimized, Qt::WindowMaximized, Qt::WindowFullScreen}) {
+      w.setWindowState(state);
+      EXPECT_TRUE(w.windowState() & state) << who << " " << state;  // the window system's change
+      QTest::qWait(20);
+      EXPECT_EQ(w.windowState(), Qt::WindowNoState) << who << " " << state;
+      EXPECT_TRUE(w.isVisible()) << who << " " << state;
+    }
+  };
+  scripts["frmDocNew"] = [&](Form& form, FormWindow& dialog) {
+    expect_refused(dialog, "the dialog");
+    form.Hide();
+  };
+  Display([&](Form&, FormWindow& w) {
+    expect_refused(w, "the browser");
+    QTest::mouseClick(w.WidgetOf("Toolbar1")->findChild<QToolButton*>("NewDocument"), Qt::LeftButton);
+  });
+}
+
 // A screen reader meets the five columns a sighted user sees, in their
 // order, and one view; a row selected through Qt's selection model (as
 // assistive technology selects) is selected in the control, as a click.
