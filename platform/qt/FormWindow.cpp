@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -168,7 +169,10 @@ void FormWindow::ShowForm() {
   }
   // No task-bar button of its own, where the window manager is told so
   // (before the window is first mapped).
-  if (!raw_->Style().show_in_taskbar && !testAttribute(Qt::WA_WState_Created)) KeepOffTaskbar(*this);
+  if (!raw_->Style().show_in_taskbar && !testAttribute(Qt::WA_WState_Created)) {
+    create();
+    if (QWindow* handle = windowHandle()) KeepOffTaskbar(*handle);
+  }
   show();
   raise();
   activateWindow();

@@ -1,7 +1,7 @@
 #include "platform/qt/X11Hints.h"
 
 #include <QGuiApplication>
-#include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,7 +11,7 @@
 
 namespace qn::qt {
 
-void KeepOffTaskbar(QWidget& window) {
+void KeepOffTaskbar(QWindow& window) {
 #ifdef QN_HAVE_XCB
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (!x11 || !x11->connection()) return;

@@ -664,6 +664,14 @@ def the_new_document_dialog_has_a_fixed_border_and_no_task_bar_button(demo):
         expect("MAXIMIZE" not in props, "the dialog offers maximise: %s" % props)
         expect("_NET_WM_STATE_SKIP_TASKBAR" in props, "the dialog is shown in the task bar: %s" % props)
         minimise_and_maximise_do_not_stay(dialog.wid, "the dialog", maximise=False)
+        # The dialog's own X window leaves its owner's controls as they were:
+        # drawn by the owner's window, not each made a native window.
+        owner = subprocess.run(["xdotool", "search", "--all", "--pid", str(dialog.proc.pid), "--name",
+                                "^Open Document$"], capture_output=True, text=True, timeout=20).stdout.split()
+        expect(owner, "no Open Document window under the dialog")
+        tree = subprocess.run(["xwininfo", "-tree", "-id", owner[0]], capture_output=True, text=True,
+                              timeout=20).stdout
+        expect("0 children" in tree, "the owner's controls became windows: %s" % tree)
     finally:
         dialog.close()
 
