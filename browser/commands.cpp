@@ -90,12 +90,18 @@ void frmDocManager::cmdPrint_Click() {
 void frmDocManager::cmdCancel_Click() {
   Trap(kModule, "cmdCancel_Click", [&] {
     auto keep = weak_from_this().lock();
-    if (!LabelEditActive_) {
+    // A rename is under way while its editor is open. A click on Cancel
+    // leaves the editor open and the focus in the list (the button is
+    // declared so), so the order is: Click here; the list is disabled, which
+    // abandons the edit (no AfterLabelEdit: the old name stays, nothing is
+    // sent) and raises its LostFocus; pending events run; the list is enabled
+    // and takes the focus back (GotFocus). An edit abandoned with Escape
+    // leaves LabelEditActive set with no editor: Cancel then cancels.
+    if (!LabelEditActive_ || !lstElements.IsEditing()) {
+      LabelEditActive_ = false;
       RaiseEvent([](frmDocManagerEvents& e) { e.Cancel(); });
       return;
     }
-    // During an in-place rename Cancel only ends the edit: taking the list
-    // away for a moment closes its editor.
     LabelEditActive_ = false;
     controls::Control* active = ActiveControl();
     if (!active) throw errors::ObjectNotSet();

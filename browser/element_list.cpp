@@ -64,9 +64,9 @@ void frmDocManager::CreateListColumns() {
   for (const char* header : {"Diagram", "Case", "Revision", "Status"})
     lstElements.AddColumn(header, width * 15 / 100);
   lstElements.AddColumn("Type", 0);
-  for (int i = 0; i < kVisibleColumns; ++i) {
-    lstElements.AddColumn("Sort Asc", 0);
-    lstElements.AddColumn("Sort Dec", 0);
+  for (int c = 1; c <= kVisibleColumns; ++c) {
+    lstElements.AddColumn("Sort Asc", 0).SetSortShownOn(c);
+    lstElements.AddColumn("Sort Dec", 0).SetSortShownOn(c);
   }
   DeriveSortColumns(lstElements);
   lstElements_ColumnClick(lstElements.Column(1));

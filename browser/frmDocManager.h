@@ -154,6 +154,8 @@ class frmDocManager : public controls::Form {
   // A key the list handled (a move or type-ahead) was released: the commands
   // follow the rows now selected, as after a mouse button.
   void lstElements_KeyUp(int key_code, int shift);
+  // F2 renames the selected row (rename.cpp).
+  void lstElements_KeyDown(int key_code, int shift);
   void lstElements_GotFocus();
   void lstElements_LostFocus();
 

@@ -47,7 +47,9 @@ const FormDecl& frmDocManager::Declaration() {
                .name = "cmdCancel",
                .caption = "Cancel",
                .place = {7920, 1440, 1215, 375},
-               .tab_index = 2},
+               .tab_index = 2,
+               // Pressed during a rename, it ends that rename (cmdCancel_Click).
+               .flags = kClickKeepsEditor},
               {.kind = Kind::CommandButton,
                .name = "cmdOpen",
                .caption = "&Open",
@@ -70,7 +72,10 @@ const FormDecl& frmDocManager::Declaration() {
                          {.key = "NewDocument", .text = "Create a new document", .image = "Document"},
                          {.key = "List", .image = "List"},
                          {.key = "Detail", .image = "Detail"},
-                         {.key = "Commands", .text = "Commands and Settings", .image = "Commands"}}},
+                         {.key = "Commands",
+                          .text = "Commands and Settings",
+                          .image = "Commands",
+                          .style = kToolDropDown}}},
               {.kind = Kind::Frame,
                .name = "frameSearch",
                .caption = "Find documents that match these search criteria",
@@ -128,6 +133,8 @@ const FormDecl& frmDocManager::Declaration() {
                .place = {7920, 960, 1215, 375},
                .tab_index = 16},
           },
+      // No control box; the user can resize it (Alt+F4 still closes it).
+      .style = {.border = controls::Border::Sizable, .control_box = false},
   };
   return decl;
 }

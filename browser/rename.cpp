@@ -1,7 +1,9 @@
 // Renaming in place: the label of a row is edited in the list, the new name
 // is set on the model element and carried to the host by ModifyDocument or
 // ModifyDocumentSet. The row keeps its old label until the host refreshes.
+#include "browser/CommandState.h"
 #include "browser/frmDocManager.h"
+#include "dialogs/frmPopUpMenus.h"
 #include "platform/Error.h"
 #include "platform/xml.h"
 
@@ -35,6 +37,22 @@ void frmDocManager::m_frmPopUpMenus_DocSetRename() {
     controls::ListItem* item = lstElements.SelectedItem();
     if (!item || !IsDocumentSetItem(item)) return;
     StartEditFromMenu(lstElements);
+  });
+}
+
+// F2 is the Rename entry of the menu the selection would pop up, taken the
+// same way and only when that entry is enabled.
+void frmDocManager::lstElements_KeyDown(int key_code, int shift) {
+  if (key_code != controls::kKeyF2 || shift != 0) return;
+  Trap(kModule, "lstElements_KeyDown", [&] {
+    auto keep = weak_from_this().lock();
+    const int32_t flags = UpdateCommands(/*with_tools=*/false);
+    if (!m_frmPopUpMenus) throw errors::ObjectNotSet();
+    if (flags & DocumentInSelection) {
+      if (m_frmPopUpMenus->Entry(MenuCommand::DocRename).Enabled()) m_frmPopUpMenus_DocRename();
+    } else if (flags & DocumentSetInSelection) {
+      if (m_frmPopUpMenus->Entry(MenuCommand::DocSetRename).Enabled()) m_frmPopUpMenus_DocSetRename();
+    }
   });
 }
 

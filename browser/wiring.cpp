@@ -61,6 +61,7 @@ void frmDocManager::Wire() {
   lstElements.OnMouseUp = [this](int b, int s, double x, double y) {
     lstElements_MouseUp(b, s, x, y);
   };
+  lstElements.OnKeyDown = [this](int key, int s) { lstElements_KeyDown(key, s); };
   lstElements.OnKeyUp = [this](int key, int s) { lstElements_KeyUp(key, s); };
   lstElements.OnGotFocus = [this] { lstElements_GotFocus(); };
   lstElements.OnLostFocus = [this] { lstElements_LostFocus(); };

@@ -50,6 +50,13 @@ const FormDecl& frmDocNew::Declaration() {
                .place = {120, 1440, 1095, 255},
                .tab_index = 9},
           },
+      // A fixed dialog border, no control box, no minimise or maximise
+      // button, and no button of its own in the task bar.
+      .style = {.border = controls::Border::FixedDialog,
+                .control_box = false,
+                .min_button = false,
+                .max_button = false,
+                .show_in_taskbar = false},
   };
   return decl;
 }

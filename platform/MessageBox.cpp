@@ -22,7 +22,25 @@ ButtonSet Buttons(int32_t buttons) {
 }
 }  // namespace
 
+std::vector<int32_t> ButtonsOf(int32_t buttons) {
+  auto set = Buttons(buttons);
+  return {set.answers, set.answers + set.count};
+}
+
 int32_t FirstButton(int32_t buttons) { return Buttons(buttons).answers[0]; }
+
+size_t DefaultButtonIndex(int32_t buttons) {
+  const auto index = static_cast<size_t>((buttons >> 8) & 3);
+  return index < static_cast<size_t>(Buttons(buttons).count) ? index : 0;
+}
+
+int32_t EscapeAnswer(int32_t buttons) {
+  auto set = Buttons(buttons);
+  if (set.count == 1) return set.answers[0];
+  if (IsButtonOf(buttons, kCancel)) return kCancel;
+  if ((buttons & 7) == kYesNo) return kNo;
+  return 0;
+}
 
 bool IsButtonOf(int32_t buttons, int32_t answer) {
   auto set = Buttons(buttons);

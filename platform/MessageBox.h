@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qn {
 
@@ -33,8 +34,15 @@ inline constexpr int32_t kNo = 7;
 
 // The answer codes of the buttons of a box, in their order on the box
 // (buttons & 7 picks the set). The first is the default answer.
+std::vector<int32_t> ButtonsOf(int32_t buttons);
 int32_t FirstButton(int32_t buttons);
 bool IsButtonOf(int32_t buttons, int32_t answer);
+// The button the box starts on: 0, 256 or 512 picks the first, second or
+// third (a position beyond the set picks the first); from 0.
+size_t DefaultButtonIndex(int32_t buttons);
+// The answer closing the box gives (its cancel-like button: Cancel, else No
+// of Yes/No, else OK of a box with only OK); 0 when the box must be answered.
+int32_t EscapeAnswer(int32_t buttons);
 }  // namespace mb
 
 class MessageBoxService {

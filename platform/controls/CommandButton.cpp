@@ -34,10 +34,16 @@ void CommandButton::SetValue(bool pressed) {
   if (pressed) Raise(OnClick);
 }
 
+bool CommandButton::TakesFocusOnClick() const {
+  if (!(Declaration().flags & kClickKeepsEditor) || !GetForm()) return true;
+  Control* active = GetForm()->ActiveControl();
+  return !(active && active->HasOpenEditor());
+}
+
 UserResult CommandButton::UserClick() {
   if (auto r = CheckUser(); !r) return r;
   auto keep = Guard();
-  if (GetForm() && !HasFocus()) {
+  if (GetForm() && !HasFocus() && TakesFocusOnClick()) {
     (void)UserFocus();
     // A focus handler may have hidden, disabled or unloaded things.
     if (!StillLive()) return UserResult::Done();

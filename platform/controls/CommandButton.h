@@ -2,7 +2,9 @@
 // button the focus), by Enter when it is the form's default button, by
 // Escape when it is the cancel button, and from code by SetValue(true).
 // Default and Cancel are properties of the button; the form asks for them
-// when a key comes in.
+// when a key comes in. A button declared kClickKeepsEditor does not take the
+// focus on a click while the focused control has an open in-place editor:
+// the editor stays open (neither applied nor abandoned) when Click is raised.
 #pragma once
 
 #include <functional>
@@ -29,8 +31,11 @@ class CommandButton : public Control {
   bool CanTakeFocus() const override { return true; }
   void Reset() override;
 
-  // The user clicks the button: focus, then Click.
+  // The user clicks the button: focus (see TakesFocusOnClick), then Click.
   UserResult UserClick();
+  // Whether a click now gives this button the focus; a renderer asks it when
+  // the press comes in.
+  bool TakesFocusOnClick() const;
   // The button is pressed by its key (Enter, Escape): Click, no focus change.
   UserResult UserPressByKey();
 

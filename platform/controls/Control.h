@@ -53,6 +53,7 @@ inline constexpr int kKeyEnd = 35;
 inline constexpr int kKeyHome = 36;
 inline constexpr int kKeyUp = 38;
 inline constexpr int kKeyDown = 40;
+inline constexpr int kKeyF2 = 113;
 
 class Control {
  public:
@@ -102,6 +103,8 @@ class Control {
   void NotifyFont() { Notify(ChangeKind::Font); }
 
   virtual bool CanTakeFocus() const { return false; }
+  // An in-place editor of this control is open (a list's label editor).
+  virtual bool HasOpenEditor() const { return false; }
   // Code-side focus; error 5 when the control cannot have it now.
   void SetFocus();
   bool HasFocus() const;
@@ -124,9 +127,13 @@ class Control {
   // been hidden or unloaded by a handler on the way).
   bool StillLive() const;
 
-  // Hooks: the focus is about to leave this control; enabled or visible
-  // changed (of this control or a frame around it).
-  virtual void LosingFocus() {}
+  // Hooks: the focus is about to leave this control for `to` (nullptr: for
+  // no control, as when this one is disabled or hidden); the focus has just
+  // come to this control (before its GotFocus); enabled or visible changed
+  // (of this control or a frame around it). LosingFocus may raise events; if
+  // a handler moves the focus itself, the move that called it is dropped.
+  virtual void LosingFocus(Control* to) { (void)to; }
+  virtual void FocusArrived() {}
   virtual void StateChanged() {}
 
   template <class Fn, class... Args>

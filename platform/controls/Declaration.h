@@ -49,6 +49,9 @@ inline constexpr unsigned kSeparator = 1u << 5;    // menu: a separator line
 inline constexpr unsigned kMultiSelect = 1u << 6;  // list view
 inline constexpr unsigned kManualLabelEdit = 1u << 7;  // list view
 inline constexpr unsigned kChecked = 1u << 8;      // menu
+// button: a click leaves the focus in an open in-place editor (a list's
+// label editor), so the button's handler decides what becomes of the edit
+inline constexpr unsigned kClickKeepsEditor = 1u << 9;
 
 struct Place {
   double left = 0, top = 0, width = 0, height = 0;
@@ -83,6 +86,19 @@ struct ControlDecl {
   std::optional<Font> font{};  // controls that have a font get the form's unless given
 };
 
+// How a form's window is framed: a border the user can drag (Sizable) or a
+// fixed dialog border; the control box (the system menu and the close
+// button, and with it the minimise and maximise buttons a window may have);
+// whether the window has a button in the task bar.
+enum class Border { Sizable, FixedDialog };
+struct WindowStyle {
+  Border border = Border::Sizable;
+  bool control_box = true;
+  bool min_button = true;
+  bool max_button = true;
+  bool show_in_taskbar = true;
+};
+
 struct FormDecl {
   std::string name{};
   std::string caption{};
@@ -90,6 +106,7 @@ struct FormDecl {
   double client_height = 0;  // ScaleHeight, twips
   std::vector<ControlDecl> controls{};
   Font font{};
+  WindowStyle style{};
 };
 
 }  // namespace qn::controls

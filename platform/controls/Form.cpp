@@ -251,8 +251,17 @@ void Form::MoveFocus(Control* to) {
   if (active_ == to) return;
   auto self = weak_from_this().lock();
   Control* old = active_;
-  if (old) old->LosingFocus();
+  if (old) {
+    old->LosingFocus(to);
+    // A handler run by the old control moved the focus, or left `to` unable
+    // to take it: that move stands instead of this one.
+    if (active_ != old) return;
+    if (to && (!IsShown() || !to->CanTakeFocus() || !to->EffectivelyEnabled() ||
+               !to->EffectivelyVisible()))
+      return;
+  }
   active_ = to;
+  if (to) to->FocusArrived();
   Notify(nullptr, ChangeKind::Focus);
   if (old) old->RaiseLostFocus();
   if (to && active_ == to) to->RaiseGotFocus();

@@ -88,6 +88,10 @@ class Form : public std::enable_shared_from_this<Form> {
   }
 
   const std::string& Name() const { return decl_.name; }
+  // How the form's window is framed, and its designed client size (twips).
+  const WindowStyle& Style() const { return decl_.style; }
+  double DesignedWidth() const { return decl_.client_width; }
+  double DesignedHeight() const { return decl_.client_height; }
 
   // Controls, in declaration order (menus and image lists included). Does not
   // load the form.

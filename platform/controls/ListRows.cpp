@@ -330,6 +330,7 @@ void ListView::RemoveItem(std::string_view key) { RemoveItem(Item(key).Index());
 
 void ListView::ClearItems() {
   if (editing_) AbandonEdit();
+  DropSlowClick();
   ForEachSlot([](ListItem& r) { r.owner_ = nullptr; });
   rows_.clear();
   // Blocks nobody holds a row of are filled again from the start; the others

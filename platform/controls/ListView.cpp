@@ -76,6 +76,7 @@ ListView::~ListView() {
 
 void ListView::Reset() {
   Control::Reset();
+  DropSlowClick();
   editing_.reset();
   editor_text_.clear();
   ClearItems();
@@ -257,6 +258,7 @@ void ListView::SetSortOrder(int order) {
 void ListView::SetLabelEdit(int mode) {
   if (mode != kLabelEditAutomatic && mode != kLabelEditManual) throw errors::InvalidPropertyValue();
   label_edit_ = mode;
+  if (mode != kLabelEditAutomatic) DropSlowClick();
   Notify(ChangeKind::LabelEdit);
 }
 
@@ -320,6 +322,7 @@ void ListView::SortNow() const {
 // ---- label editing ----
 
 void ListView::StartLabelEdit() {
+  DropSlowClick();
   ListItem* item = SelectedItem();
   if (!item) return;
   if (focused_ != item) {
@@ -334,6 +337,7 @@ void ListView::StartLabelEdit() {
 }
 
 void ListView::BeginEdit(ListItem& item) {
+  DropSlowClick();
   if (editing_) AbandonEdit();
   auto keep = item.Share();
   bool cancel = false;
@@ -351,10 +355,57 @@ void ListView::AbandonEdit() {
   Notify(ChangeKind::Editor);
 }
 
-void ListView::LosingFocus() { AbandonEdit(); }
+bool ListView::CommitEdit() {
+  if (!editing_) return true;
+  auto keep = Guard();
+  auto item = std::move(editing_);
+  std::string text = std::move(editor_text_);
+  editing_.reset();
+  editor_text_.clear();
+  Notify(ChangeKind::Editor);
+  bool cancel = false;
+  Raise(OnAfterLabelEdit, cancel, text);
+  if (!cancel && item->owner_ == this) item->SetText(std::move(text));
+  return StillLive() && CheckUser();
+}
+
+void ListView::ArmSlowClick(ListItem& item) {
+  slow_click_item_ = item.Share();
+  TimerService& timers = GetForm() ? GetForm()->GetPlatform().Timers() : CurrentPlatform().Timers();
+  slow_click_ = timers.Start(timers.DoubleClickInterval(), [this] { SlowClickDue(); });
+}
+
+void ListView::DropSlowClick() {
+  slow_click_.Stop();
+  slow_click_item_.reset();
+}
+
+void ListView::SlowClickDue() {
+  auto item = std::move(slow_click_item_);
+  // Whatever could have changed without a click or a key: the row, the
+  // selection, the mode, the list's state and focus.
+  if (!item || item->owner_ != this || label_edit_ != kLabelEditAutomatic) return;
+  if (focused_ != item.get() || !item->selected_ || selected_count_ != 1) return;
+  if (!CheckUser() || (GetForm() && !HasFocus())) return;
+  auto keep = Guard();
+  BeginEdit(*item);
+}
+
+void ListView::LosingFocus(Control* to) {
+  DropSlowClick();
+  // Focus taken by another control applies the edit; taken by none (this
+  // list is being disabled or hidden) it is abandoned.
+  if (to && EffectivelyEnabled() && EffectivelyVisible())
+    (void)CommitEdit();
+  else
+    AbandonEdit();
+}
 
 void ListView::StateChanged() {
-  if (!EffectivelyEnabled() || !EffectivelyVisible()) AbandonEdit();
+  if (!EffectivelyEnabled() || !EffectivelyVisible()) {
+    DropSlowClick();
+    AbandonEdit();
+  }
 }
 
 UserResult ListView::UserTypeInEditor(std::string text) {
@@ -368,15 +419,7 @@ UserResult ListView::UserTypeInEditor(std::string text) {
 UserResult ListView::UserEndEdit() {
   if (auto r = CheckUser(); !r) return r;
   if (!editing_) return UserResult::Refused(Name() + " has no label edit open");
-  auto item = std::move(editing_);
-  std::string text = std::move(editor_text_);
-  editing_.reset();
-  editor_text_.clear();
-  Notify(ChangeKind::Editor);
-  bool cancel = false;
-  auto keep = Guard();
-  Raise(OnAfterLabelEdit, cancel, text);
-  if (!cancel && item->owner_ == this) item->SetText(std::move(text));
+  (void)CommitEdit();
   return UserResult::Done();
 }
 
@@ -401,9 +444,17 @@ void ListView::PointOf(const ListItem* item, double& x, double& y) const {
            : top + static_cast<double>(ItemCount()) * kRowHeight + kRowHeight / 2;
 }
 
+ListItem* ListView::EndEditForClick(std::string_view key) {
+  auto keep = Guard();
+  DropSlowClick();
+  // The edit's handlers may have rebuilt the rows: the row is found again.
+  return CommitEdit() ? FindItem(key) : nullptr;
+}
+
 UserResult ListView::ClickPath(ListItem& item, int button, int shift) {
   auto keep = Guard();
   auto keep_item = item.Share();
+  DropSlowClick();
   AbandonEdit();
   if (GetForm() && !HasFocus()) {
     (void)UserFocus();
@@ -439,30 +490,35 @@ UserResult ListView::ClickPath(ListItem& item, int button, int shift) {
 
 UserResult ListView::UserClickItem(std::string_view key, int button, int shift) {
   if (auto r = CheckUser(); !r) return r;
-  ListItem* item = FindItem(key);
-  if (!item) return UserResult::Refused(Name() + " has no row " + std::string(key));
+  if (!FindItem(key)) return UserResult::Refused(Name() + " has no row " + std::string(key));
+  auto keep = Guard();
+  ListItem* item = EndEditForClick(key);
+  if (!item) return UserResult::Done();
   return ClickPath(*item, button, shift);
 }
 
 UserResult ListView::UserClickLabel(std::string_view key) {
   if (auto r = CheckUser(); !r) return r;
-  ListItem* item = FindItem(key);
-  if (!item) return UserResult::Refused(Name() + " has no row " + std::string(key));
-  bool was_alone = focused_ == item && item->selected_ && selected_count_ == 1;
+  if (!FindItem(key)) return UserResult::Refused(Name() + " has no row " + std::string(key));
   auto keep = Guard();
+  ListItem* item = EndEditForClick(key);
+  if (!item) return UserResult::Done();
+  bool was_alone = focused_ == item && item->selected_ && selected_count_ == 1 &&
+                   (!GetForm() || HasFocus());
   auto keep_item = item->Share();
   auto r = ClickPath(*item, kLeftButton, 0);
   if (was_alone && label_edit_ == kLabelEditAutomatic && StillLive() && item->owner_ == this &&
       focused_ == item)
-    BeginEdit(*item);
+    ArmSlowClick(*item);
   return r;
 }
 
 UserResult ListView::UserDoubleClickItem(std::string_view key) {
   if (auto r = CheckUser(); !r) return r;
-  ListItem* item = FindItem(key);
-  if (!item) return UserResult::Refused(Name() + " has no row " + std::string(key));
+  if (!FindItem(key)) return UserResult::Refused(Name() + " has no row " + std::string(key));
   auto keep = Guard();
+  ListItem* item = EndEditForClick(key);
+  if (!item) return UserResult::Done();
   auto keep_item = item->Share();
   ClickPath(*item, kLeftButton, 0);
   if (!StillLive()) return UserResult::Done();
@@ -477,7 +533,8 @@ UserResult ListView::UserDoubleClickItem(std::string_view key) {
 UserResult ListView::UserClickEmpty(int button, int shift) {
   if (auto r = CheckUser(); !r) return r;
   auto keep = Guard();
-  AbandonEdit();
+  DropSlowClick();
+  if (!CommitEdit()) return UserResult::Done();
   if (GetForm() && !HasFocus()) {
     (void)UserFocus();
     if (!StillLive()) return UserResult::Done();
@@ -500,7 +557,9 @@ UserResult ListView::UserClickHeader(int column) {
   auto header = columns_[static_cast<size_t>(column - 1)];
   if (header->width_ <= 0)
     return UserResult::Refused("column " + std::to_string(column) + " of " + Name() + " is hidden");
-  AbandonEdit();
+  auto keep = Guard();
+  DropSlowClick();
+  if (!CommitEdit()) return UserResult::Done();
   Raise(OnColumnClick, *header);
   return UserResult::Done();
 }

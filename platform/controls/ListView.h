@@ -53,24 +53,36 @@
 //     MouseUp.
 //   double click on a row: the first click as above, then DblClick, MouseUp.
 //   click on header c (1-based, report view, visible column): ColumnClick.
-//   a key the list handles, while it has the focus (UserNavigate, UserTypeAhead):
+//   a key the list handles, while it has the focus (UserNavigate, UserTypeAhead,
+//     UserKeyPress for a key the list only reports, such as F2):
 //     KeyDown(code, shift), then the move if the key makes one (the selection
 //     changes, ItemClick on the row reached), KeyUp(code, shift). Codes are
 //     those of Control.h; typed text raises one pair, for its first character.
-//     A key the list refuses (no focus, disabled) raises nothing.
+//     A key the list refuses (no focus, disabled, its label editor open: the
+//     editor has the keys) raises nothing.
 // Mouse points are twips in the list's own coordinates (a nominal row
 // height of 240 below a 285 header in report view).
 //
 // Label editing. LabelEdit is automatic (0) or manual (1). A left click on the
-// label of the row that was already the only selected row and the focused one
-// starts an edit when LabelEdit is automatic (after the click's events);
-// StartLabelEdit starts one on SelectedItem in either mode, focusing that row
-// and giving the list the focus (nothing happens when it cannot have it). A start raises
-// BeforeLabelEdit(cancel); unless cancelled an editor opens with the row's
-// text. Enter ends the edit: AfterLabelEdit(cancel, text), and when cancel
-// stays false the row's text becomes text. Escape, the focus leaving the list,
-// disabling or hiding it, or removing the row abandons the edit without the
-// end event.
+// label of the row that was already the only selected row and the focused one,
+// in a list that already had the focus, is a "slow click" when LabelEdit is
+// automatic (the click that brings the focus to the list only selects): after the click's events the
+// list waits the platform's double-click interval (Timer.h), and starts an
+// edit on that row only if nothing else happened to the list meanwhile. A
+// second click (so a double click, which raises DblClick), any other click,
+// a key, the focus leaving, a change of mode, disabling or hiding the list,
+// or the row going away drops the waiting edit (EditPending() says whether
+// one waits). StartLabelEdit starts one at once on SelectedItem in either
+// mode, focusing that row and giving the list the focus (nothing happens when
+// it cannot have it). A start raises BeforeLabelEdit(cancel); unless
+// cancelled an editor opens with the row's text.
+// Ending an edit:
+//   applied (AfterLabelEdit(cancel, text), and when cancel stays false the
+//     row's text becomes text): Enter, a click anywhere in the list (before
+//     that click's own events), the focus moving to another control of the
+//     form (before that control's GotFocus and this list's LostFocus);
+//   abandoned, without the end event: Escape, disabling or hiding the list,
+//     the focus taken by no control, or the row going away.
 #pragma once
 
 #include <chrono>
@@ -87,6 +99,7 @@
 #include "platform/controls/Control.h"
 #include "platform/HashIndex.h"
 #include "platform/controls/ListSort.h"
+#include "platform/controls/Timer.h"
 
 namespace qn::controls {
 
@@ -184,6 +197,10 @@ class ColumnHeader {
   double Width() const { return width_; }
   void SetText(std::string text);
   void SetWidth(double width);
+  // A hidden sort-key column names the shown column (1-based) whose order
+  // it holds, so a sort by it is drawn on that column's header; 0: none.
+  int SortShownOn() const { return sort_shown_on_; }
+  void SetSortShownOn(int column) { sort_shown_on_ = column; }
 
  private:
   friend class ListView;
@@ -191,6 +208,7 @@ class ColumnHeader {
   int index_ = 0;
   std::string key_, text_;
   double width_ = 0;
+  int sort_shown_on_ = 0;
 };
 
 class ListView : public Control {
@@ -276,6 +294,9 @@ class ListView : public Control {
   // Label editing from code, and the editor's state.
   void StartLabelEdit();
   bool IsEditing() const { return editing_ != nullptr; }
+  bool HasOpenEditor() const override { return IsEditing(); }
+  // A slow click waits for the double-click interval to start an edit.
+  bool EditPending() const { return slow_click_.Active(); }
   ListItem* EditItem() const { return editing_.get(); }
   const std::string& EditorText() const { return editor_text_; }
 
@@ -321,6 +342,8 @@ class ListView : public Control {
   enum class NavKey { Up, Down, PageUp, PageDown, Home, End };
   UserResult UserTypeAhead(std::string_view text, std::chrono::milliseconds at);
   UserResult UserNavigate(NavKey key, int shift = 0, int page_rows = 10);
+  // A key the list does not act on itself: KeyDown and KeyUp only.
+  UserResult UserKeyPress(int key_code, int shift = 0);
 
  private:
   friend class ListItem;
@@ -345,10 +368,19 @@ class ListView : public Control {
   void ClearSelection();
   void BeginEdit(ListItem& item);
   void AbandonEdit();
-  void LosingFocus() override;
+  // Applies the open edit (AfterLabelEdit); false when the list can no
+  // longer take input afterwards (a handler closed the form, disabled it...).
+  bool CommitEdit();
+  void ArmSlowClick(ListItem& item);
+  void DropSlowClick();
+  void SlowClickDue();
+  void LosingFocus(Control* to) override;
   void StateChanged() override;
   void PointOf(const ListItem* item, double& x, double& y) const;
   UserResult ClickPath(ListItem& item, int button, int shift);
+  // Before a click on the row `key`: applies an open edit and finds the row
+  // again (nullptr when it went, or when the list cannot go on).
+  ListItem* EndEditForClick(std::string_view key);
 
   std::vector<std::shared_ptr<ColumnHeader>> columns_;
   // The derived sub-items' rules and the icon keys, which rows read; shared
@@ -379,6 +411,8 @@ class ListView : public Control {
   ImageList* small_icons_ = nullptr;
   std::shared_ptr<ListItem> editing_;
   std::string editor_text_;
+  Timer slow_click_;
+  std::shared_ptr<ListItem> slow_click_item_;
   std::string ensured_visible_;
   // Keyboard state (ListView_type_ahead.cpp).
   // KeyDown, then act() unless a handler closed the way, then KeyUp.

@@ -67,6 +67,7 @@ void ListView::MoveKeyboardFocus(ListItem& to, bool extend) {
 
 UserResult ListView::KeyPath(int key_code, int shift, const std::function<void()>& act) {
   auto keep = Guard();
+  DropSlowClick();
   Raise(OnKeyDown, key_code, shift);
   if (!StillLive()) return UserResult::Done();
   act();
@@ -90,6 +91,7 @@ UserResult ListView::UserTypeAhead(std::string_view text, std::chrono::milliseco
   if (auto r = CheckUser(); !r) return r;
   if (text.empty()) return UserResult::Refused("nothing typed");
   if (GetForm() && !HasFocus()) return UserResult::Refused(Name() + " does not have the focus");
+  if (editing_) return UserResult::Refused(Name() + "'s label editor has the keys");
   return KeyPath(KeyCodeOfText(text), 0, [&] { TypeAheadMove(text, at); });
 }
 
@@ -131,9 +133,17 @@ void ListView::TypeAheadMove(std::string_view text, std::chrono::milliseconds at
   }
 }
 
+UserResult ListView::UserKeyPress(int key_code, int shift) {
+  if (auto r = CheckUser(); !r) return r;
+  if (GetForm() && !HasFocus()) return UserResult::Refused(Name() + " does not have the focus");
+  if (editing_) return UserResult::Refused(Name() + "'s label editor has the keys");
+  return KeyPath(key_code, shift, [] {});
+}
+
 UserResult ListView::UserNavigate(NavKey key, int shift, int page_rows) {
   if (auto r = CheckUser(); !r) return r;
   if (GetForm() && !HasFocus()) return UserResult::Refused(Name() + " does not have the focus");
+  if (editing_) return UserResult::Refused(Name() + "'s label editor has the keys");
   int code = kKeyOther;
   switch (key) {
     case NavKey::Up: code = kKeyUp; break;

@@ -35,6 +35,7 @@ std::string_view ToString(ChangeKind kind) {
     case ChangeKind::Editor: return "Editor";
     case ChangeKind::EnsureVisible: return "EnsureVisible";
     case ChangeKind::Refresh: return "Refresh";
+    case ChangeKind::Highlight: return "Highlight";
   }
   return "?";
 }

@@ -51,6 +51,7 @@ enum class ChangeKind : std::uint8_t {
   Images,
   // Toolbars.
   Buttons,       // any tool's image, tip, enabled or visible state
+  Highlight,     // the tool the keyboard is on (Toolbar::Highlighted)
   // List views.
   Columns,       // headers, widths, count
   Rows,          // rows added, removed or their texts changed

@@ -1,7 +1,7 @@
 // The services a form needs from the platform it runs on: run a form modally
 // and end that run, message boxes (a Platform is the message-box service the
 // component installs), pop-up menus, letting pending events run, the mouse
-// pointer, debug output, and hooks when a form is shown or hidden.
+// pointer, debug output, timers, and hooks when a form is shown or hidden.
 //
 // Which platform a form uses: the one set on the form (Form::SetPlatform),
 // else the one of the form that owns its modal show, else the process-wide
@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/MessageBox.h"
+#include "platform/controls/Timer.h"
 
 namespace qn::controls {
 
@@ -62,6 +63,15 @@ class Platform : public qn::MessageBoxService {
     (void)modal;
   }
   virtual void FormHidden(Form& form) { (void)form; }
+  // Timers and the double-click interval (Timer.h). Unless a platform
+  // overrides it, a manual clock that moves only through ManualClock().
+  virtual TimerService& Timers() { return manual_timers_; }
+
+ protected:
+  ManualTimers& ManualClock() { return manual_timers_; }
+
+ private:
+  ManualTimers manual_timers_;
 };
 
 // The basic platform described above.

@@ -82,6 +82,7 @@ ToolButton* Toolbar::Find(std::string_view key) const {
 }
 
 void Toolbar::Clear() {
+  highlight_ = last_highlight_ = 0;
   for (auto& b : buttons_) b->owner_ = nullptr;
   buttons_.clear();
   by_key_.clear();
@@ -111,14 +112,90 @@ UserResult Toolbar::UserClickButton(std::string_view key) {
   if (auto r = CheckUser(); !r) return r;
   ToolButton* b = Find(key);
   if (!b) return UserResult::Refused(Name() + " has no tool \"" + std::string(key) + "\"");
-  if (!b->visible_) return UserResult::Refused("tool " + b->key_ + " is hidden");
-  if (b->style_ == kToolSeparator) return UserResult::Refused("tool " + b->key_ + " is a separator");
-  if (!b->enabled_) return UserResult::Refused("tool " + b->key_ + " is disabled");
-  auto keep = buttons_[static_cast<size_t>(b->index_ - 1)];
-  Point p{FormLeft() + b->left_ + b->width_ / 2, FormTop() + b->top_ + b->height_ / 2};
-  if (GetForm()) GetForm()->SetMousePosition(p);
+  return Press(*b, /*from_mouse=*/true);
+}
+
+UserResult Toolbar::Press(ToolButton& tool, bool from_mouse) {
+  if (!tool.visible_) return UserResult::Refused("tool " + tool.key_ + " is hidden");
+  if (tool.style_ == kToolSeparator) return UserResult::Refused("tool " + tool.key_ + " is a separator");
+  if (!tool.enabled_) return UserResult::Refused("tool " + tool.key_ + " is disabled");
+  auto keep = buttons_[static_cast<size_t>(tool.index_ - 1)];
+  if (from_mouse && GetForm()) {
+    Point p{FormLeft() + tool.left_ + tool.width_ / 2, FormTop() + tool.top_ + tool.height_ / 2};
+    GetForm()->SetMousePosition(p);
+  }
   Raise(OnButtonClick, *keep);
   return UserResult::Done();
+}
+
+// ---- keyboard ----
+
+bool Toolbar::Pressable(const ToolButton& b) {
+  return b.visible_ && b.enabled_ && b.style_ != kToolSeparator;
+}
+
+int Toolbar::NextPressable(int from, int step) const {
+  for (int i = from; i >= 1 && i <= Count(); i += step)
+    if (Pressable(*buttons_[static_cast<size_t>(i - 1)])) return i;
+  return 0;
+}
+
+ToolButton* Toolbar::Highlighted() const {
+  return highlight_ ? buttons_[static_cast<size_t>(highlight_ - 1)].get() : nullptr;
+}
+
+void Toolbar::SetHighlight(int index) {
+  if (index == highlight_) return;
+  highlight_ = index;
+  if (index) last_highlight_ = index;
+  Notify(ChangeKind::Highlight);
+}
+
+void Toolbar::FocusArrived() {
+  int at = last_highlight_ && last_highlight_ <= Count() &&
+                   Pressable(*buttons_[static_cast<size_t>(last_highlight_ - 1)])
+               ? last_highlight_
+               : NextPressable(1, +1);
+  SetHighlight(at);
+}
+
+void Toolbar::LosingFocus(Control*) { SetHighlight(0); }
+
+void Toolbar::ToolChanged(ChangeKind what) {
+  Notify(what);
+  if (highlight_ && !Pressable(*buttons_[static_cast<size_t>(highlight_ - 1)])) {
+    int next = NextPressable(highlight_ + 1, +1);
+    SetHighlight(next ? next : NextPressable(highlight_ - 1, -1));
+  } else if (!highlight_ && HasFocus()) {
+    FocusArrived();  // a tool became pressable while the toolbar had none
+  }
+}
+
+UserResult Toolbar::UserToolKey(ToolKey key) {
+  if (auto r = CheckUser(); !r) return r;
+  if (GetForm() && !HasFocus()) return UserResult::Refused(Name() + " does not have the focus");
+  if (!highlight_) return UserResult::Refused(Name() + " has no tool that can be pressed");
+  switch (key) {
+    case ToolKey::Left:
+      if (int i = NextPressable(highlight_ - 1, -1)) SetHighlight(i);
+      return UserResult::Done();
+    case ToolKey::Right:
+      if (int i = NextPressable(highlight_ + 1, +1)) SetHighlight(i);
+      return UserResult::Done();
+    case ToolKey::Home:
+      SetHighlight(NextPressable(1, +1));
+      return UserResult::Done();
+    case ToolKey::End:
+      SetHighlight(NextPressable(Count(), -1));
+      return UserResult::Done();
+    case ToolKey::Space:
+      return Press(*Highlighted(), /*from_mouse=*/false);
+    case ToolKey::Down:
+      if (Highlighted()->style_ != kToolDropDown)
+        return UserResult::Refused("tool " + Highlighted()->key_ + " opens no menu");
+      return Press(*Highlighted(), /*from_mouse=*/false);
+  }
+  return UserResult::Refused("unknown key");
 }
 
 }  // namespace qn::controls

@@ -7,7 +7,20 @@
 //
 // ButtonClick(tool) is raised by a user click on an enabled, visible button of
 // an enabled toolbar; anything else is refused. A click does not move the
-// focus. The toolbar itself takes the focus in the tab order.
+// focus. A drop-down tool (kToolDropDown) is a button whose click opens a
+// menu; it is laid out and clicked as any other.
+//
+// Keyboard. The toolbar itself takes the focus in the tab order. While it
+// has it, one tool is highlighted (Highlighted(), ChangeKind::Highlight):
+// on arrival the one highlighted last time if it can still be pressed, else
+// the first that can (enabled, visible, not a separator). Left and Right
+// move the highlight to the previous or next such tool (it stays at either
+// end), Home and End to the first or last; Space presses the highlighted
+// tool as a click does, and Down presses it when it is a drop-down tool. A
+// highlighted tool that can no longer be pressed passes the highlight to
+// the next one that can (else the previous one). Without the focus nothing
+// is highlighted. Enter is not the toolbar's: the form's default button
+// takes it.
 #pragma once
 
 #include <functional>
@@ -26,6 +39,7 @@ class ImageList;
 
 inline constexpr int kToolButton = 0;
 inline constexpr int kToolSeparator = 3;
+inline constexpr int kToolDropDown = 5;
 
 class ToolButton {
  public:
@@ -84,12 +98,25 @@ class Toolbar : public Control {
 
   UserResult UserClickButton(std::string_view key);
 
+  enum class ToolKey { Left, Right, Home, End, Space, Down };
+  ToolButton* Highlighted() const;
+  UserResult UserToolKey(ToolKey key);
+
   std::function<void(ToolButton&)> OnButtonClick;
 
  private:
   friend class ToolButton;
   void Layout();
-  void ToolChanged(ChangeKind what) { Notify(what); }
+  void ToolChanged(ChangeKind what);
+  void FocusArrived() override;
+  void LosingFocus(Control* to) override;
+  static bool Pressable(const ToolButton& b);
+  // The first pressable tool from position `from` going by `step` (+1/-1), 0 if none.
+  int NextPressable(int from, int step) const;
+  void SetHighlight(int index);
+  UserResult Press(ToolButton& tool, bool from_mouse);
+  int highlight_ = 0;       // position of the highlighted tool; 0: none
+  int last_highlight_ = 0;  // kept while the toolbar has not the focus
   std::vector<std::shared_ptr<ToolButton>> buttons_;
   std::unordered_map<std::string_view, ToolButton*> by_key_;
   double button_width_ = 345, button_height_ = 330;

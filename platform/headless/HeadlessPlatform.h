@@ -14,6 +14,8 @@
 // disabled or hidden entry, a separator) is refused and the menu dismissed;
 // with nothing queued a pop-up is dismissed.
 //
+// Time moves only through Clock().Advance (the scenario runner's "wait").
+//
 // Everything shown is recorded in order (message boxes, pop-ups, mouse
 // pointer changes, debug output lines, modal shows and closes); a hook sees
 // each record as it is made.
@@ -114,6 +116,7 @@ class HeadlessPlatform : public controls::Platform,
   void ClearRecords() { records_.clear(); }
   void SetRecordHook(std::function<void(const Record&)> hook) { hook_ = std::move(hook); }
   int DoEventsCount() const { return do_events_; }
+  controls::ManualTimers& Clock() { return ManualClock(); }
 
   // Platform.
   void RunModal(controls::Form& form) override;

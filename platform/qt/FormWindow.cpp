@@ -1,21 +1,24 @@
-// The window itself: building the widgets, following the form, and the
+// The window itself: making the bindings, following the form, and the
 // input that belongs to the whole window (keys, resize, close, focus).
 #include "platform/qt/FormWindow.h"
 
 #include <QApplication>
-#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/controls/Form.h"
-#include "platform/controls/ListView.h"
+#include "platform/qt/Binding.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/ListWidget.h"
+#include "platform/qt/QtText.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/X11Hints.h"
 
 namespace qn::qt {
 
@@ -25,8 +28,6 @@ using controls::Form;
 using controls::Kind;
 
 namespace {
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 struct Syncing {
   explicit Syncing(int& depth) : depth_(depth) { ++depth_; }
   ~Syncing() { --depth_; }
@@ -37,8 +38,8 @@ struct Syncing {
 FormWindow::FormWindow(Form& form, QWidget* parent)
     : QDialog(parent), form_(form.weak_from_this()), raw_(&form) {
   setObjectName(Q(form.Name()));
-  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setSizeGripEnabled(false);
+  ApplyFrame();
   // The window's own font (frames' titles, menus) is the form's.
   controls::Font declared;
   for (Control* c : form.Controls())
@@ -54,22 +55,46 @@ FormWindow::FormWindow(Form& form, QWidget* parent)
 
 FormWindow::~FormWindow() {
   if (auto form = form_.lock()) form->Unobserve(observer_);
+  // The widgets go first, each with its binding, while the window is whole;
+  // nothing they do on the way reaches the controls.
+  ++syncing_;
+  for (QPointer<Binding>& b : bindings_)
+    if (b) delete b->Widget();
+}
+
+void FormWindow::ApplyFrame() {
+  const controls::WindowStyle& style = raw_->Style();
+  Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  // A window without a task-bar button is a dialog over its owner's window.
+  flags |= (!style.show_in_taskbar && parentWidget()) ? Qt::Dialog : Qt::Window;
+  if (style.control_box) {
+    flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style.min_button) flags |= Qt::WindowMinimizeButtonHint;
+    if (style.max_button && style.border == controls::Border::Sizable)
+      flags |= Qt::WindowMaximizeButtonHint;
+  }
+  setWindowFlags(flags);
+  if (style.border == controls::Border::Sizable)
+    // The designed size is the smallest at which no control covers another.
+    setMinimumSize(std::max(1, ToPixels(raw_->DesignedWidth())),
+                   std::max(1, ToPixels(raw_->DesignedHeight())));
 }
 
 void FormWindow::Build() {
   Syncing s(syncing_);
   std::function<QWidget*(Control&)> ensure = [&](Control& c) -> QWidget* {
-    if (auto it = by_control_.find(&c); it != by_control_.end()) return it->second;
+    if (auto it = by_control_.find(&c); it != by_control_.end())
+      return it->second ? it->second->Widget() : nullptr;
     QWidget* parent = this;
     if (Control* frame = c.Container(); frame && frame->GetKind() == Kind::Frame)
-      parent = ensure(*frame);
-    QWidget* w = Make(c, parent);
-    by_control_[&c] = w;
-    if (w) entries_.push_back({&c, w});
-    return w;
+      if (QWidget* w = ensure(*frame)) parent = w;
+    Binding* b = Binding::Make(*this, c, parent);
+    by_control_[&c] = b;
+    if (b) bindings_.emplace_back(b);
+    return b ? b->Widget() : nullptr;
   };
   for (Control* c : raw_->Controls()) ensure(*c);
-  for (auto& e : entries_) ApplyAll(*e.control, *e.widget);
+  for (QPointer<Binding>& b : bindings_) b->ApplyAll();
   ApplyTabOrder();
   ApplyForm(ChangeKind::Caption);
   ApplyForm(ChangeKind::Place);
@@ -80,14 +105,14 @@ void FormWindow::Watch(QWidget* widget) {
   for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
-QWidget* FormWindow::WidgetOf(const Control* control) const {
+Binding* FormWindow::BindingOf(const Control* control) const {
   auto it = by_control_.find(control);
-  return it == by_control_.end() ? nullptr : it->second;
+  return it == by_control_.end() ? nullptr : it->second.data();
 }
 
 QWidget* FormWindow::WidgetOf(std::string_view name) const {
-  for (const auto& e : entries_)
-    if (e.control->Name() == name) return e.widget;
+  for (const QPointer<Binding>& b : bindings_)
+    if (b && b->Control().Name() == name) return b->Widget();
   return nullptr;
 }
 
@@ -96,8 +121,8 @@ ListWidget* FormWindow::ListOf(std::string_view name) const {
 }
 
 void FormWindow::Flush() {
-  for (const auto& e : entries_)
-    if (auto* list = qobject_cast<ListWidget*>(e.widget)) list->Flush();
+  for (QPointer<Binding>& b : bindings_)
+    if (b) b->Flush();
 }
 
 void FormWindow::RunInput(const std::function<void()>& action) {
@@ -112,6 +137,12 @@ void FormWindow::RunInput(const std::function<void()>& action) {
     Syncing s(syncing_);
     ApplyFocus();
   }
+}
+
+void FormWindow::RefitLabels(const Control* container) {
+  for (QPointer<Binding>& b : bindings_)
+    if (b && b->Control().GetKind() == Kind::Label && b->Control().Container() == container)
+      b->Apply(ChangeKind::Place);
 }
 
 void FormWindow::ShowForm() {
@@ -136,10 +167,42 @@ void FormWindow::ShowForm() {
       setGeometry(place);
     }
   }
+  // No task-bar button of its own, where the window manager is told so
+  // (before the window is first mapped).
+  if (!raw_->Style().show_in_taskbar && !testAttribute(Qt::WA_WState_Created)) {
+    create();
+    if (QWindow* handle = windowHandle()) KeepOffTaskbar(*handle);
+  }
   show();
   raise();
   activateWindow();
+  // Nobody has used the mouse in a window that just opened: its first focus
+  // is shown as a keyboard focus.
+  keyboard_ = true;
   ApplyFocus();
+}
+
+// A window manager may offer minimise and maximise whatever the window asks
+// (some ignore those Motif functions and keep the buttons); a window whose
+// form declares no such button does not stay in that state.
+void FormWindow::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const controls::WindowStyle& style = raw_->Style();
+  Qt::WindowStates refused;
+  if (!style.control_box || !style.min_button) refused |= Qt::WindowMinimized;
+  if (!style.control_box || !style.max_button || style.border != controls::Border::Sizable)
+    refused |= Qt::WindowMaximized | Qt::WindowFullScreen;
+  if (!(windowState() & refused)) return;
+  // After the window system's own handling of the change has run.
+  QTimer::singleShot(0, this, [this, refused] {
+    if (!(windowState() & refused)) return;
+    setWindowState(windowState() & ~refused);
+    if (isVisible()) {
+      raise();
+      activateWindow();
+    }
+  });
 }
 
 void FormWindow::HideForm() {
@@ -155,13 +218,17 @@ void FormWindow::OnChange(const controls::Change& change) {
     ApplyForm(change.what);
     return;
   }
-  if (QWidget* w = WidgetOf(change.control)) Apply(*change.control, *w, change.what);
+  if (Binding* b = BindingOf(change.control)) b->Apply(change.what);
 }
 
 void FormWindow::ApplyFormPlace() {
   const QSize client(std::max(1, ToPixels(raw_->ScaleWidth())),
                      std::max(1, ToPixels(raw_->ScaleHeight())));
-  if (size() != client) resize(client);
+  if (raw_->Style().border == controls::Border::FixedDialog) {
+    if (minimumSize() != client || maximumSize() != client) setFixedSize(client);
+  } else if (size() != client) {
+    resize(client);
+  }
 }
 
 void FormWindow::ApplyForm(ChangeKind what) {
@@ -178,68 +245,39 @@ void FormWindow::ApplyForm(ChangeKind what) {
       ApplyFocus();
       break;
     case ChangeKind::Reset:
-      for (auto& e : entries_) ApplyAll(*e.control, *e.widget);
+      for (QPointer<Binding>& b : bindings_)
+        if (b) b->ApplyAll();
       ApplyTabOrder();
       ApplyForm(ChangeKind::Caption);
-      break;
-    case ChangeKind::Visible:      // the platform shows and hides the window
-    case ChangeKind::Loaded:
-    case ChangeKind::MousePointer:  // the platform's override cursor
-    case ChangeKind::Enabled:
-    case ChangeKind::TabIndex:
-    case ChangeKind::TabStop:
-    case ChangeKind::Font:
-    case ChangeKind::Default:
-    case ChangeKind::Cancel:
-    case ChangeKind::Checked:
-    case ChangeKind::Text:
-    case ChangeKind::Selection:
-    case ChangeKind::Items:
-    case ChangeKind::ListIndex:
-    case ChangeKind::SelectedItem:
-    case ChangeKind::Images:
-    case ChangeKind::Buttons:
-    case ChangeKind::Columns:
-    case ChangeKind::Rows:
-    case ChangeKind::Order:
-    case ChangeKind::Sort:
-    case ChangeKind::View:
-    case ChangeKind::MultiSelect:
-    case ChangeKind::LabelEdit:
-    case ChangeKind::Editor:
-    case ChangeKind::EnsureVisible:
       break;
     case ChangeKind::Refresh:
       update();
       break;
+    default:
+      // Shown and hidden by the platform; the pointer is the platform's
+      // override cursor.
+      break;
   }
 }
 
-void FormWindow::ApplyFocus() {
+void FormWindow::ApplyFocus(Qt::FocusReason reason) {
   Control* active = raw_->ActiveControl();
-  QWidget* w = active ? WidgetOf(active) : nullptr;
-  if (!w) return;
-  if (auto* list = qobject_cast<ListWidget*>(w)) {
-    list->FocusView();
-  } else if (!w->hasFocus()) {
-    w->setFocus(Qt::OtherFocusReason);
-  }
+  Binding* b = active ? BindingOf(active) : nullptr;
+  if (!b) return;
+  // The style draws its focus frame only for a focus the keyboard moved.
+  if (keyboard_) setAttribute(Qt::WA_KeyboardFocusChange, true);
+  b->TakeFocus(keyboard_ && reason == Qt::OtherFocusReason ? Qt::TabFocusReason : reason);
 }
 
 void FormWindow::ApplyTabOrder() {
-  std::vector<Entry> order;
-  for (auto& e : entries_)
-    if (e.control->CanTakeFocus()) order.push_back(e);
-  std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
-    return a.control->TabIndex() < b.control->TabIndex();
+  std::vector<Binding*> order;
+  for (QPointer<Binding>& b : bindings_)
+    if (b && b->Control().CanTakeFocus()) order.push_back(b.data());
+  std::stable_sort(order.begin(), order.end(), [](const Binding* a, const Binding* b) {
+    return a->Control().TabIndex() < b->Control().TabIndex();
   });
-  for (size_t i = 1; i < order.size(); ++i) {
-    QWidget* a = order[i - 1].widget;
-    QWidget* b = order[i].widget;
-    if (auto* l = qobject_cast<ListWidget*>(a)) a = l->ActiveView();
-    if (auto* l = qobject_cast<ListWidget*>(b)) b = l->ActiveView();
-    QWidget::setTabOrder(a, b);
-  }
+  for (size_t i = 1; i < order.size(); ++i)
+    QWidget::setTabOrder(order[i - 1]->FocusWidget(), order[i]->FocusWidget());
 }
 
 // ---- Input that belongs to the window
@@ -248,7 +286,10 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
   Form* form = GetForm();
   if (!form || syncing_ > 0) return QDialog::eventFilter(watched, event);
   auto keep = form->shared_from_this();
-  if (event->type() == QEvent::KeyPress) {
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+    keyboard_ = false;
+  } else if (event->type() == QEvent::KeyPress) {
+    keyboard_ = true;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     std::optional<controls::Key> k;
@@ -282,15 +323,22 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     const Qt::FocusReason reason = focus->reason();
     if (reason != Qt::MouseFocusReason && reason != Qt::ShortcutFocusReason)
       return QDialog::eventFilter(watched, event);
-    for (auto& e : entries_) {
-      auto* w = qobject_cast<QWidget*>(watched);
-      if (!w || (w != e.widget && !e.widget->isAncestorOf(w))) continue;
-      if (e.control->HasFocus() || !e.control->CanTakeFocus()) break;
-      Control* c = e.control;
-      RunInput([&] { (void)c->UserFocus(); });
+    auto* w = qobject_cast<QWidget*>(watched);
+    // The control whose widget took the focus (a frame around it takes none).
+    for (QPointer<Binding>& b : bindings_) {
+      if (!b || !w || !b->Control().CanTakeFocus()) continue;
+      if (w != b->Widget() && !b->Widget()->isAncestorOf(w)) continue;
+      Control& c = b->Control();
+      if (c.HasFocus()) break;
+      RunInput([&] { (void)c.UserFocus(); });
       // Refused, or a handler moved the focus: show where it really is.
-      if (form->IsShown() && !e.control->HasFocus())
-        QTimer::singleShot(0, this, [this] { if (Alive()) { Syncing s(syncing_); ApplyFocus(); } });
+      if (form->IsShown() && !c.HasFocus())
+        QTimer::singleShot(0, this, [this] {
+          if (Alive()) {
+            Syncing s(syncing_);
+            ApplyFocus();
+          }
+        });
       break;
     }
   }

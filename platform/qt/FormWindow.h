@@ -1,17 +1,20 @@
-// The window that draws one form: a QDialog whose child widgets follow the
-// state of the form's controls (through the form's change notifications) and
-// whose real input goes to the controls' user actions. Nothing here decides
-// what the window does; it only shows and forwards.
+// The window that draws one form: a QDialog holding one binding per control
+// (Binding.h), which makes the control's widget, follows its changes and
+// forwards its real input to the control's user actions. Nothing here
+// decides what the window does; it only shows and forwards.
 //
-// Places come from the controls' twips, in the forms' font (Fonts.h); a
-// label's caption wider than its place takes the free room on its right but
-// never a neighbour's, and what still does not fit is elided (the whole
-// caption in its tool tip and accessible name). A dialog opens where its form
-// puts it over its owner. The user's resize goes to the form
-// (UserResize), whose Resize handler moves the controls, and a size the form
-// refuses (its minimum) becomes the window's minimum. Enter, Escape, Tab and
+// The window itself follows the form (caption, size, focus, tab order) and
+// takes the input that belongs to the whole window: Enter, Escape, Tab and
 // Shift+Tab go to the form's key handling, as does the system close command
-// (and Alt+F4 where no window manager takes it for itself).
+// (and Alt+F4 where no window manager takes it for itself). The window's
+// frame comes from the form's declared style: a sizable window no smaller
+// than its designed size, or a fixed dialog border; a control box or none;
+// a dialog is a child window of its owner's, so it has no task-bar button of
+// its own. A dialog opens where its form puts it over its owner. The user's
+// resize goes to the form (UserResize), whose Resize handler moves the
+// controls, and a size the form refuses (its minimum) becomes the window's
+// minimum. A focus the window moves on a key is shown with the style's
+// keyboard focus frame.
 // Every widget carries the control's name as object name, an accessible name
 // (its caption, or the caption of the label beside it) and an accessible
 // description.
@@ -21,6 +24,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -31,10 +35,9 @@ class Form;
 class Control;
 }  // namespace qn::controls
 
-class QLabel;
-
 namespace qn::qt {
 
+class Binding;
 class ListWidget;
 
 class FormWindow : public QDialog {
@@ -61,45 +64,46 @@ class FormWindow : public QDialog {
   // the user hit is what the control has), and the form kept alive.
   void RunInput(const std::function<void()>& action);
 
+  // For the bindings.
+  const std::vector<QPointer<Binding>>& Bindings() const { return bindings_; }
+  // Input never reaches the controls while the window follows the form.
+  bool Following() const { return syncing_ > 0; }
+  void Watch(QWidget* widget);
+  void ApplyTabOrder();
+  // The labels in a container fitted again (a neighbour moved).
+  void RefitLabels(const controls::Control* container);
+  // Where a menu the user asked for from the keyboard opens (a row of the
+  // list, in global coordinates), while that input runs; empty: at the mouse.
+  const std::optional<QPoint>& KeyboardMenuPoint() const { return menu_point_; }
+  void SetKeyboardMenuPoint(std::optional<QPoint> at) { menu_point_ = at; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void reject() override {}  // Escape and close go to the form
 
  private:
-  struct Entry {
-    controls::Control* control = nullptr;
-    QWidget* widget = nullptr;
-  };
   void Build();
-  QWidget* Make(controls::Control& control, QWidget* parent);
   void OnChange(const controls::Change& change);
   void ApplyForm(controls::ChangeKind what);
-  void Apply(controls::Control& control, QWidget& widget, controls::ChangeKind what);
-  void ApplyAll(controls::Control& control, QWidget& widget);
-  void ApplyPlace(controls::Control& control, QWidget& widget);
-  void ApplyText(controls::Control& control, QWidget& widget);
-  void FitLabel(controls::Control& control, QLabel& label, int declared_width);
-  void ApplyItems(controls::Control& control, QWidget& widget);
-  void ApplyChoice(controls::Control& control, QWidget& widget);
-  void ApplyTools(controls::Control& control, QWidget& widget);
-  void ApplyAccessible(controls::Control& control, QWidget& widget);
-  void ApplyTabOrder();
-  void ApplyFocus();
+  void ApplyFrame();
+  void ApplyFocus(Qt::FocusReason reason = Qt::OtherFocusReason);
   void ApplyFormPlace();
-  QFont FontOf(controls::Control& control) const;
-  void Watch(QWidget* widget);
-  QWidget* WidgetOf(const controls::Control* control) const;
+  Binding* BindingOf(const controls::Control* control) const;
 
   std::weak_ptr<controls::Form> form_;
   controls::Form* raw_;
   int observer_ = 0;
-  std::vector<Entry> entries_;
-  std::unordered_map<const controls::Control*, QWidget*> by_control_;
+  std::vector<QPointer<Binding>> bindings_;
+  std::unordered_map<const controls::Control*, QPointer<Binding>> by_control_;
   int syncing_ = 0;  // > 0 while the window follows the form: no input is forwarded
   bool placed_ = false;
+  // The last input came from the keyboard: the focus it moves shows a frame.
+  bool keyboard_ = false;
+  std::optional<QPoint> menu_point_;
 };
 
 }  // namespace qn::qt

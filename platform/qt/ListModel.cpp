@@ -5,12 +5,10 @@
 #include "platform/controls/ImageList.h"
 #include "platform/controls/ListView.h"
 #include "platform/qt/Icons.h"
+#include "platform/qt/QtText.h"
 
 namespace qn::qt {
 
-namespace {
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-}  // namespace
 
 ListModel::ListModel(controls::ListView& list, QObject* parent)
     : QAbstractTableModel(parent), list_(list) {
@@ -27,7 +25,12 @@ bool ListModel::Sync() {
   if (!rows_dirty_ || !Alive()) return false;
   beginResetModel();
   rows_ = list_.ItemCount();
-  columns_ = std::max(1, list_.ColumnCount());
+  shown_.clear();
+  for (int c = 1; c <= list_.ColumnCount(); ++c)
+    if (list_.Column(c).Width() > 0) shown_.push_back(c);
+  // A list without columns (or with none shown) still shows its rows' texts.
+  if (shown_.empty()) shown_.push_back(1);
+  columns_ = static_cast<int>(shown_.size());
   rows_dirty_ = false;
   endResetModel();
   ++resets_;
@@ -36,6 +39,16 @@ bool ListModel::Sync() {
 
 void ListModel::IconsChanged() {
   if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, 0), {Qt::DecorationRole});
+}
+
+int ListModel::ColumnOf(int section) const {
+  return section >= 0 && section < columns_ ? shown_[static_cast<size_t>(section)] : 0;
+}
+
+int ListModel::SectionOf(int column) const {
+  for (int s = 0; s < columns_; ++s)
+    if (shown_[static_cast<size_t>(s)] == column) return s;
+  return -1;
 }
 
 controls::ListItem* ListModel::Row(int r) const {
@@ -47,17 +60,18 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.column() >= columns_) return {};
   const controls::ListItem* row = Row(index.row());
   if (!row) return {};
-  const int column = index.column();
+  const int column = ColumnOf(index.column());
+  // c: the list's column, from 1.
   auto cell = [&](int c) -> QString {
-    if (c == 0) return Q(row->Text());
-    if (c >= list_.ColumnCount()) return {};
-    return Q(row->SubItems(c));
+    if (c == 1) return Q(row->Text());
+    if (c < 1 || c > list_.ColumnCount()) return {};
+    return Q(row->SubItems(c - 1));
   };
   switch (role) {
     case Qt::DisplayRole:
       return cell(column);
     case Qt::DecorationRole: {
-      if (column != 0) return {};
+      if (column != 1) return {};
       const bool large = list_.View() == controls::kViewIcon;
       const controls::ImageList* images = large ? list_.Icons() : list_.SmallIcons();
       const std::string& key = large ? row->Icon() : row->SmallIcon();
@@ -68,12 +82,11 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
       return cell(column);
     case Qt::AccessibleDescriptionRole: {
       QStringList parts;
-      for (int c = 1; c < list_.ColumnCount(); ++c) {
-        // Hidden columns first: a derived sub-item is made only when read.
-        if (list_.Column(c + 1).Width() <= 0) continue;
+      for (int s = 1; s < columns_; ++s) {
+        const int c = shown_[static_cast<size_t>(s)];
+        if (c > list_.ColumnCount()) continue;
         QString value = cell(c);
-        if (value.isEmpty()) continue;
-        parts << Q(list_.Column(c + 1).Text()) + ": " + value;
+        if (!value.isEmpty()) parts << Q(list_.Column(c).Text()) + ": " + value;
       }
       return parts.join(", ");
     }
@@ -85,10 +98,11 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || !Alive() || section >= list_.ColumnCount())
+  const int column = ColumnOf(section);
+  if (orientation != Qt::Horizontal || column < 1 || !Alive() || column > list_.ColumnCount())
     return {};
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-    return Q(list_.Column(section + 1).Text());
+    return Q(list_.Column(column).Text());
   return {};
 }
 

@@ -6,8 +6,13 @@
 // reset. Between a change and the next Sync() the model keeps its old shape
 // and answers nothing for rows that are gone.
 //
-// Roles: the display text (column 0 the row's text, column k its sub-item
-// k), the small icon (or the large one in icon view) from the list's image
+// Columns: only those a sighted user sees (a width above zero), in their
+// order; a list's hidden columns (sort keys) are not in the model at all, so
+// neither the view nor a screen reader offers them. ColumnOf and SectionOf
+// translate between the model's columns and the list's (from 1).
+//
+// Roles: the display text (the row's text in the list's column 1, its
+// sub-item k in column k + 1), the small icon (or the large one in icon view) from the list's image
 // lists, the accessible text and description (the row's text, and each
 // column's header with its value, for screen readers), and the row's key
 // (KeyRole).
@@ -15,6 +20,7 @@
 
 #include <QAbstractTableModel>
 #include <functional>
+#include <vector>
 
 namespace qn::controls {
 class ListView;
@@ -46,6 +52,10 @@ class ListModel : public QAbstractTableModel {
   bool Sync();
   // Icons changed: every row redraws.
   void IconsChanged();
+  // The list's column (from 1) shown as model column section, or 0.
+  int ColumnOf(int section) const;
+  // The model column showing the list's column (from 1), or -1 when hidden.
+  int SectionOf(int column) const;
   // The row at model row r (nullptr when the list has fewer rows now).
   controls::ListItem* Row(int r) const;
   int Resets() const { return resets_; }
@@ -59,6 +69,7 @@ class ListModel : public QAbstractTableModel {
   std::function<bool()> alive_;
   int rows_ = 0;
   int columns_ = 1;
+  std::vector<int> shown_;  // the list's column of each model column
   bool rows_dirty_ = true;
   int resets_ = 0;
 };

@@ -2,22 +2,24 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QTableView>
 #include <QToolTip>
-#include <QHelpEvent>
 #include <algorithm>
 #include <chrono>
 
 #include "platform/controls/Form.h"
 #include "platform/controls/ListView.h"
+#include "platform/qt/FormWindow.h"
 #include "platform/qt/ListModel.h"
+#include "platform/qt/QtText.h"
 #include "platform/qt/Twips.h"
 
 namespace qn::qt {
@@ -26,8 +28,6 @@ using controls::ChangeKind;
 using controls::ListView;
 
 namespace {
-
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 int ShiftOf(Qt::KeyboardModifiers m) {
   int shift = 0;
@@ -68,7 +68,7 @@ class View : public Base {
         const QString text = index.data(Qt::DisplayRole).toString();
         const QRect cell = this->visualRect(index);
         if (this->sizeHintForIndex(index).width() > cell.width()) {
-          QToolTip::showText(help->globalPos(), text, this->viewport(), cell);
+          QToolTip::showText(help->globalPos(), PlainTip(text), this->viewport(), cell);
           return true;
         }
       }
@@ -80,6 +80,34 @@ class View : public Base {
   }
   // No editing, selecting or dragging of Qt's own.
   bool edit(const QModelIndex&, QAbstractItemView::EditTrigger, QEvent*) override { return false; }
+  // A keyboard focus shows as a dotted frame round the whole focused row
+  // (round the rows' area when there is none), plain enough to see on a
+  // selected row too.
+  void paintEvent(QPaintEvent* e) override {
+    Base::paintEvent(e);
+    if (!this->hasFocus() || !this->window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+    const QModelIndex current = this->currentIndex();
+    QRect frame = this->viewport()->rect();
+    bool selected = false;
+    if (current.isValid()) {
+      const QAbstractItemModel* m = this->model();
+      frame = this->visualRect(m->index(current.row(), 0)) |
+              this->visualRect(m->index(current.row(), m->columnCount() - 1));
+      selected = this->selectionModel() && this->selectionModel()->isRowSelected(current.row(), {});
+    }
+    QPainter painter(this->viewport());
+    QPen pen(this->palette().color(selected ? QPalette::HighlightedText : QPalette::Text), 1, Qt::DotLine);
+    painter.setPen(pen);
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    Base::focusInEvent(e);
+    this->viewport()->update();
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    Base::focusOutEvent(e);
+    this->viewport()->update();
+  }
 
  private:
   ListWidget& owner_;
@@ -87,24 +115,68 @@ class View : public Base {
 
 }  // namespace
 
-ListWidget::ListWidget(ListView& list, QWidget* parent, InputRunner run_input,
-                       std::function<bool()> alive)
-    : QWidget(parent), list_(list), run_input_(std::move(run_input)), alive_(std::move(alive)) {
+ListWidget::ListWidget(ListView& list, QWidget* parent, FormWindow& window)
+    : QWidget(parent), list_(list), window_(window) {
   model_ = new ListModel(list, this);
-  model_->SetAlive(alive_);
+  model_->SetAlive([this] { return Alive(); });
   selection_ = new QItemSelectionModel(model_, this);
+  connect(selection_, &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            if (following_ == 0) SelectedFromOutside(selected, deselected);
+          });
+  editor_ = new QLineEdit(this);
+  editor_->setObjectName("labelEditor");
+  editor_->setAccessibleName(tr("Rename"));
+  editor_->setAccessibleDescription(tr("The new name of the row"));
+  editor_->hide();
+  connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    RunInput([&] { (void)list_.UserTypeInEditor(text.toStdString()); });
+  });
+  ApplyView();
+}
 
+ListWidget::~ListWidget() = default;
+
+bool ListWidget::Alive() const { return window_.Alive(); }
+
+void ListWidget::RunInput(const std::function<void()>& action) { window_.RunInput(action); }
+
+QAbstractItemView* ListWidget::ActiveView() const {
+  if (report_) return report_;
+  return list_mode_;
+}
+
+QWidget* ListWidget::FocusTarget() const {
+  if (list_.IsEditing() && editor_->isVisible()) return editor_;
+  return ActiveView();
+}
+
+void ListWidget::Adopt(QAbstractItemView& view) {
+  view.setModel(model_);
+  view.setSelectionModel(selection_);
+  view.setFocusPolicy(Qt::StrongFocus);
+  view.setSelectionBehavior(QAbstractItemView::SelectRows);
+  view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view.setSelectionMode(list_.MultiSelect() ? QAbstractItemView::ExtendedSelection
+                                            : QAbstractItemView::SingleSelection);
+  view.setAccessibleName(accessible_name_);
+  view.setAccessibleDescription(accessibleDescription());
+  view.setGeometry(rect());
+  view.installEventFilter(&window_);
+  view.viewport()->installEventFilter(&window_);
+}
+
+QTableView* ListWidget::MakeReport() {
   // A table rather than a tree: it keeps nothing per row, so a million rows
   // lay out as fast as a hundred.
   auto* report = new View<QTableView>(*this, this);
+  report->setObjectName("report");
   report->setShowGrid(false);
   report->setAlternatingRowColors(true);
   report->setWordWrap(false);
   report->setCornerButtonEnabled(false);
   report->setSortingEnabled(false);
   report->setTextElideMode(Qt::ElideRight);
-  report->setSelectionBehavior(QAbstractItemView::SelectRows);
-  report->setEditTriggers(QAbstractItemView::NoEditTriggers);
   report->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   report->setIconSize(QSize(16, 16));
   QHeaderView* rows = report->verticalHeader();
@@ -112,8 +184,7 @@ ListWidget::ListWidget(ListView& list, QWidget* parent, InputRunner run_input,
   rows->setSectionResizeMode(QHeaderView::Fixed);
   rows->setMinimumSectionSize(1);
   rows->setDefaultSectionSize(std::max(18, report->fontMetrics().height() + 4));
-  report->setModel(model_);
-  report->setSelectionModel(selection_);
+  Adopt(*report);
   QHeaderView* header = report->horizontalHeader();
   header->setSectionsClickable(true);
   header->setSectionsMovable(false);
@@ -122,64 +193,40 @@ ListWidget::ListWidget(ListView& list, QWidget* parent, InputRunner run_input,
   header->setHighlightSections(false);
   header->setSectionResizeMode(QHeaderView::Interactive);
   connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
-    run_input_([&] { (void)list_.UserClickHeader(section + 1); });
+    const int column = model_->ColumnOf(section);
+    if (column < 1) return;
+    clicked_column_ = column;
+    RunInput([&] { (void)list_.UserClickHeader(column); });
+    clicked_column_ = 0;
   });
-  report_ = report;
-
-  auto* mode = new View<QListView>(*this, this);
-  mode->setUniformItemSizes(true);
-  mode->setSelectionBehavior(QAbstractItemView::SelectRows);
-  mode->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  mode->setModel(model_);
-  mode->setSelectionModel(selection_);
-  mode->setIconSize(QSize(16, 16));
-  mode->hide();
-  list_mode_ = mode;
-
-  for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(report_),
-                               static_cast<QAbstractItemView*>(list_mode_)}) {
-    v->setObjectName(objectName() + "View");
-    v->setFocusPolicy(Qt::StrongFocus);
-  }
-  report_->setObjectName("report");
-  list_mode_->setObjectName("list");
-
-  editor_ = new QLineEdit(report_->viewport());
-  editor_->setObjectName("labelEditor");
-  editor_->setAccessibleName(tr("Rename"));
-  editor_->setAccessibleDescription(tr("The new name of the row"));
-  editor_->hide();
-  connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    run_input_([&] { (void)list_.UserTypeInEditor(text.toStdString()); });
-  });
-  setFocusProxy(report_);
+  return report;
 }
 
-ListWidget::~ListWidget() = default;
-
-QAbstractItemView* ListWidget::ActiveView() const {
-  if (list_.View() == controls::kViewReport) return report_;
-  return list_mode_;
+QListView* ListWidget::MakeListMode() {
+  auto* mode = new View<QListView>(*this, this);
+  mode->setObjectName("list");
+  mode->setUniformItemSizes(true);
+  mode->setIconSize(QSize(16, 16));
+  Adopt(*mode);
+  return mode;
 }
 
 void ListWidget::SetAccessible(const QString& name) {
-  for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(report_),
-                               static_cast<QAbstractItemView*>(list_mode_)}) {
+  accessible_name_ = name;
+  if (QAbstractItemView* v = ActiveView()) {
     v->setAccessibleName(name);
     v->setAccessibleDescription(accessibleDescription());
   }
 }
 
-void ListWidget::FocusView() {
-  QWidget* target = list_.IsEditing() && editor_->isVisible() ? static_cast<QWidget*>(editor_)
-                                                              : ActiveView();
-  if (!target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
+void ListWidget::FocusView(Qt::FocusReason reason) {
+  QWidget* target = FocusTarget();
+  if (target && !target->hasFocus()) target->setFocus(reason);
 }
 
 void ListWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  report_->setGeometry(rect());
-  list_mode_->setGeometry(rect());
+  if (QAbstractItemView* v = ActiveView()) v->setGeometry(rect());
   if (editor_->isVisible()) PlaceEditor();
 }
 
@@ -205,14 +252,15 @@ void ListWidget::Apply(ChangeKind what) {
       Schedule(kSelection);
       break;
     case ChangeKind::Sort:
+      // The key the user's click led to is drawn on the column clicked.
+      if (clicked_column_ > 0) sorted_from_[list_.SortKey()] = clicked_column_;
       Schedule(kSort);
       break;
     case ChangeKind::View:
-      Schedule(kView | kSelection);
+      Schedule(kView | kSelection | kColumns | kSort);
       break;
     case ChangeKind::MultiSelect:
-      for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(report_),
-                                   static_cast<QAbstractItemView*>(list_mode_)})
+      if (QAbstractItemView* v = ActiveView())
         v->setSelectionMode(list_.MultiSelect() ? QAbstractItemView::ExtendedSelection
                                                 : QAbstractItemView::SingleSelection);
       break;
@@ -229,27 +277,9 @@ void ListWidget::Apply(ChangeKind what) {
       if (editor_->isVisible()) PlaceEditor();
       break;
     case ChangeKind::Refresh:
-      ActiveView()->viewport()->update();
+      if (QAbstractItemView* v = ActiveView()) v->viewport()->update();
       break;
-    case ChangeKind::LabelEdit:
-    case ChangeKind::Enabled:
-    case ChangeKind::Visible:
-    case ChangeKind::TabIndex:
-    case ChangeKind::TabStop:
-    case ChangeKind::Font:
-    case ChangeKind::Caption:
-    case ChangeKind::Reset:
-    case ChangeKind::Loaded:
-    case ChangeKind::MousePointer:
-    case ChangeKind::Focus:
-    case ChangeKind::Default:
-    case ChangeKind::Cancel:
-    case ChangeKind::Checked:
-    case ChangeKind::Text:
-    case ChangeKind::Items:
-    case ChangeKind::ListIndex:
-    case ChangeKind::SelectedItem:
-    case ChangeKind::Buttons:
+    default:
       break;
   }
 }
@@ -263,48 +293,72 @@ void ListWidget::ApplyAll() {
 
 void ListWidget::Flush() {
   scheduled_ = false;
-  if (alive_ && !alive_()) return;
-  const unsigned what = std::exchange(pending_, 0u);
-  if (what == 0) return;
+  if (!Alive()) return;
+  if (pending_ == 0) return;
+  // A sort the list owes is done now, so the new order is drawn with
+  // whatever asked for it (the list sorts lazily, when its order is read).
   ++following_;
+  (void)list_.Items();
+  const unsigned what = std::exchange(pending_, 0u);
+  if (what & kView) ApplyView();
   if (what & kRows) model_->Sync();
   if (what & kColumns) ApplyColumns();
-  if (what & kView) ApplyView();
   if (what & kSelection) ApplySelection();
   if (what & kSort) ApplySort();
   if (what & kEditor) ApplyEditor();
   if (what & kVisible) ApplyEnsureVisible();
   --following_;
+  // The new state is painted on the next turn, whatever the pointer does.
+  if (QAbstractItemView* v = ActiveView(); v && (what & (kRows | kSort | kSelection)))
+    v->viewport()->update();
 }
 
 void ListWidget::ApplyColumns() {
+  if (!report_) return;
   QHeaderView* header = report_->horizontalHeader();
-  for (int c = 1; c <= list_.ColumnCount(); ++c) {
-    const double width = list_.Column(c).Width();
-    report_->setColumnHidden(c - 1, width <= 0);
-    if (width > 0) header->resizeSection(c - 1, std::max(8, ToPixels(width)));
+  for (int s = 0; s < model_->columnCount(); ++s) {
+    const int c = model_->ColumnOf(s);
+    if (c >= 1 && c <= list_.ColumnCount())
+      header->resizeSection(s, std::max(8, ToPixels(list_.Column(c).Width())));
   }
   header->setVisible(list_.ColumnCount() > 0);
 }
 
 void ListWidget::ApplyView() {
   const int view = list_.View();
-  report_->setVisible(view == controls::kViewReport);
-  list_mode_->setVisible(view != controls::kViewReport);
-  if (view == controls::kViewIcon) {
-    list_mode_->setViewMode(QListView::IconMode);
-    list_mode_->setIconSize(QSize(32, 32));
-    list_mode_->setFlow(QListView::LeftToRight);
+  const bool report = view == controls::kViewReport;
+  QAbstractItemView* old = ActiveView();
+  const bool had_focus = old && old->hasFocus();
+  if (report && !report_) report_ = MakeReport();
+  if (!report && !list_mode_) list_mode_ = MakeListMode();
+  // The view of the other mode goes (later: its own input may be on the stack).
+  auto drop = [&](QAbstractItemView* v) {
+    if (!v) return;
+    v->hide();
+    v->deleteLater();
+  };
+  if (report) {
+    drop(list_mode_);
+    list_mode_ = nullptr;
   } else {
-    list_mode_->setViewMode(QListView::ListMode);
-    list_mode_->setIconSize(QSize(16, 16));
-    list_mode_->setFlow(view == controls::kViewList ? QListView::TopToBottom : QListView::LeftToRight);
+    drop(report_);
+    report_ = nullptr;
+    list_mode_->setViewMode(view == controls::kViewIcon ? QListView::IconMode : QListView::ListMode);
+    list_mode_->setIconSize(view == controls::kViewIcon ? QSize(32, 32) : QSize(16, 16));
+    list_mode_->setFlow(view == controls::kViewList || view == controls::kViewIcon
+                            ? (view == controls::kViewList ? QListView::TopToBottom
+                                                           : QListView::LeftToRight)
+                            : QListView::LeftToRight);
+    list_mode_->setWrapping(true);
+    list_mode_->setResizeMode(QListView::Adjust);
   }
-  list_mode_->setWrapping(true);
-  list_mode_->setResizeMode(QListView::Adjust);
-  editor_->setParent(ActiveView()->viewport());
-  setFocusProxy(ActiveView());
-  if (list_.HasFocus()) FocusView();
+  QAbstractItemView* active = ActiveView();
+  active->show();
+  editor_->setParent(active->viewport());
+  editor_->installEventFilter(&window_);
+  setFocusProxy(active);
+  if (active != old) window_.ApplyTabOrder();
+  if (had_focus || list_.HasFocus()) FocusView();
 }
 
 QModelIndex ListWidget::IndexOfRow(int position) const {
@@ -345,19 +399,31 @@ void ListWidget::ApplySelection() {
 }
 
 void ListWidget::ApplySort() {
+  if (!report_) return;
   QHeaderView* header = report_->horizontalHeader();
-  header->setSortIndicatorShown(list_.Sorted());
-  if (list_.Sorted())
-    header->setSortIndicator(list_.SortKey(), list_.SortOrder() == controls::kSortDescending
-                                                  ? Qt::DescendingOrder
-                                                  : Qt::AscendingOrder);
+  // The sorted column when it is shown, else the one its key column names,
+  // else the one the user clicked for this key; none when nothing is known.
+  int section = -1;
+  const int key_column = list_.SortKey() + 1;
+  if (list_.Sorted() && key_column >= 1 && key_column <= list_.ColumnCount()) {
+    section = model_->SectionOf(key_column);
+    if (section < 0) section = model_->SectionOf(list_.Column(key_column).SortShownOn());
+    if (section < 0)
+      if (auto it = sorted_from_.find(list_.SortKey()); it != sorted_from_.end())
+        section = model_->SectionOf(it->second);
+  }
+  header->setSortIndicatorShown(section >= 0);
+  if (section >= 0)
+    header->setSortIndicator(section, list_.SortOrder() == controls::kSortDescending
+                                          ? Qt::DescendingOrder
+                                          : Qt::AscendingOrder);
 }
 
 void ListWidget::PlaceEditor() {
   controls::ListItem* item = list_.EditItem();
   QAbstractItemView* view = ActiveView();
   QModelIndex index = item ? IndexOfRow(item->Index()) : QModelIndex();
-  if (!index.isValid()) return;
+  if (!index.isValid() || !view) return;
   QRect rect = view->visualRect(index);
   if (view == report_) rect.setWidth(std::max(rect.width(), 80));
   rect.adjust(18, 0, 0, 0);  // after the icon
@@ -366,8 +432,8 @@ void ListWidget::PlaceEditor() {
 
 void ListWidget::ApplyEditor() {
   const bool editing = list_.IsEditing();
-  if (editing) {
-    QAbstractItemView* view = ActiveView();
+  QAbstractItemView* view = ActiveView();
+  if (editing && view) {
     if (controls::ListItem* item = list_.EditItem())
       if (QModelIndex index = IndexOfRow(item->Index()); index.isValid()) view->scrollTo(index);
     const QString text = Q(list_.EditorText());
@@ -380,25 +446,50 @@ void ListWidget::ApplyEditor() {
   } else if (editor_->isVisible()) {
     const bool had_focus = editor_->hasFocus();
     editor_->hide();
-    if (had_focus && list_.HasFocus()) ActiveView()->setFocus(Qt::OtherFocusReason);
+    if (had_focus && list_.HasFocus() && view) view->setFocus(Qt::OtherFocusReason);
+    // No trace of the editor stays on the rows.
+    if (view) view->viewport()->update();
   }
   was_editing_ = editing;
 }
 
 void ListWidget::ApplyEnsureVisible() {
   controls::ListItem* item = list_.FindItem(list_.LastEnsuredVisible());
-  if (!item) return;
+  if (!item || !ActiveView()) return;
   if (QModelIndex index = IndexOfRow(item->Index()); index.isValid()) ActiveView()->scrollTo(index);
 }
 
 // ---- Input
+
+void ListWidget::SelectedFromOutside(const QItemSelection& selected,
+                                     const QItemSelection& deselected) {
+  // What the click would be: on a newly selected row (with Ctrl when rows
+  // stay selected beside it in a multiple selection), or a Ctrl+click that
+  // takes a row out of the selection.
+  int row = -1;
+  int shift = 0;
+  if (!selected.isEmpty()) {
+    row = selected.indexes().first().row();
+    if (list_.MultiSelect() && selection_->selectedRows().size() > 1) shift = controls::kCtrlMask;
+  } else if (!deselected.isEmpty()) {
+    row = deselected.indexes().first().row();
+    shift = controls::kCtrlMask;
+  }
+  controls::ListItem* item = row >= 0 ? model_->Row(row) : nullptr;
+  if (!item) return;
+  const std::string key = item->Key();
+  // The view shows what the control kept, whatever Qt selected.
+  pending_ |= kSelection;
+  RunInput([&] { (void)list_.UserClickItem(key, controls::kLeftButton, shift); });
+  Schedule(kSelection);
+}
 
 void ListWidget::MousePress(QAbstractItemView& view, QMouseEvent& event) {
   event.accept();
   const QPoint at = event.position().toPoint();
   const int button = ButtonOf(event.button());
   const int shift = ShiftOf(event.modifiers());
-  run_input_([&] {
+  RunInput([&] {
     QModelIndex index = view.indexAt(at);
     controls::ListItem* row = index.isValid() ? model_->Row(index.row()) : nullptr;
     if (!row) {
@@ -421,7 +512,7 @@ void ListWidget::MouseDoubleClick(QAbstractItemView& view, QMouseEvent& event) {
     MousePress(view, event);
     return;
   }
-  run_input_([&] {
+  RunInput([&] {
     QModelIndex index = view.indexAt(at);
     controls::ListItem* row = index.isValid() ? model_->Row(index.row()) : nullptr;
     if (row)
@@ -453,26 +544,41 @@ bool ListWidget::KeyPress(QAbstractItemView& view, QKeyEvent& event) {
   if (nav) {
     const int row_height = std::max(1, view.sizeHintForRow(0));
     const int page = std::max(1, view.viewport()->height() / row_height - 1);
-    run_input_([&] { (void)list_.UserNavigate(*nav, shift, page); });
+    RunInput([&] { (void)list_.UserNavigate(*nav, shift, page); });
+    return true;
+  }
+  // F2 is the list's to report (the window renames the selected row).
+  if (event.key() == Qt::Key_F2) {
+    RunInput([&] { (void)list_.UserKeyPress(controls::kKeyF2, shift); });
     return true;
   }
   // The context-menu key and Shift+F10 are the right click on the selected
   // row (its menu, for the whole selection), or on empty space when no row
-  // is selected.
+  // is selected; the menu opens at that row, inside the list.
   if (event.key() == Qt::Key_Menu ||
       (event.key() == Qt::Key_F10 && shift == controls::kShiftMask)) {
-    run_input_([&] {
-      if (controls::ListItem* row = list_.SelectedItem())
+    controls::ListItem* row = list_.SelectedItem();
+    const QRect inside = view.viewport()->rect();
+    QPoint at = inside.topLeft() + QPoint(4, 4);
+    if (QModelIndex index = row ? IndexOfRow(row->Index()) : QModelIndex(); index.isValid()) {
+      view.scrollTo(index);
+      const QRect cell = view.visualRect(index).intersected(inside);
+      if (!cell.isEmpty()) at = QPoint(cell.left() + std::min(24, cell.width() / 2), cell.bottom());
+    }
+    window_.SetKeyboardMenuPoint(view.viewport()->mapToGlobal(at));
+    RunInput([&] {
+      if (row)
         (void)list_.UserClickItem(std::string(row->Key()), controls::kRightButton, 0);
       else
         (void)list_.UserClickEmpty(controls::kRightButton, 0);
     });
+    window_.SetKeyboardMenuPoint(std::nullopt);
     return true;
   }
   const QString text = event.text();
   if (!text.isEmpty() && text[0].isPrint() && !(shift & (controls::kCtrlMask | controls::kAltMask))) {
     const auto at = std::chrono::milliseconds(event.timestamp());
-    run_input_([&] { (void)list_.UserTypeAhead(text.toStdString(), at); });
+    RunInput([&] { (void)list_.UserTypeAhead(text.toStdString(), at); });
     return true;
   }
   return false;

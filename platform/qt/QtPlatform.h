@@ -5,10 +5,13 @@
 // The Qt application object is made on first use when the host has none
 // (a host need not be a Qt application); a platform made with no display
 // refuses to show anything and says why (Open), it never ends the process.
-// Windows are made when a form is shown and let go when it is unloaded or
-// goes away.
+// Windows are made when a form is shown and let go once the form goes away.
+// The code is split by concern: Display.cpp (opening the display),
+// ModalRuns.cpp, MessageBoxes.cpp (boxes and pop-up menus), Screenshots.cpp,
+// and QtPlatform.cpp (the windows and the small services).
 #pragma once
 
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "platform/controls/Platform.h"
+#include "platform/qt/QtTimers.h"
 
 class QWidget;
 class QEventLoop;
@@ -60,10 +64,12 @@ class QtPlatform : public qn::controls::Platform {
   void DebugOutput(std::string_view text) override;
   void FormShown(controls::Form& form, bool modal) override;
   void FormHidden(controls::Form& form) override;
+  controls::TimerService& Timers() override { return timers_; }
   int32_t ShowMessageBox(const std::string& prompt, int32_t buttons,
                          const std::string& title) override;
 
  private:
+  QtTimers timers_;
   FormWindow& WindowFor(controls::Form& form);
   void Prune();
   void ArmScreenshot();
@@ -78,7 +84,8 @@ class QtPlatform : public qn::controls::Platform {
   std::unique_ptr<QTimer> screenshot_timer_;
   // The modal runs in progress, innermost last.
   std::vector<std::weak_ptr<controls::Form>> runs_;
-  std::unordered_map<const controls::Form*, std::unique_ptr<FormWindow>> windows_;
+  // The window of each form; a dialog's window is a Qt child of its owner's.
+  std::unordered_map<const controls::Form*, QPointer<FormWindow>> windows_;
   std::unordered_map<const controls::Form*, QEventLoop*> loops_;
   std::function<void(controls::Form&, FormWindow&)> modal_hook_;
   int hourglass_depth_ = 0;

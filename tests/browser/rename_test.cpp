@@ -99,7 +99,7 @@ TEST_F(RenameTest, ClickingTheSelectedLabelRenamesAndTheSameNameStillAsks) {
   Run([&](Ui& ui) {
     ui.Click("#D3#2");  // Submitted, Author: automatic label editing
     EXPECT_EQ(ui.list.LabelEdit(), controls::kLabelEditAutomatic);
-    ASSERT_TRUE(ui.list.UserClickLabel("#D3#2"));
+    ui.SlowClickLabel("#D3#2");
     ASSERT_TRUE(ui.list.IsEditing());
     ASSERT_TRUE(ui.list.UserEditLabel("Document3"));
   });
@@ -112,7 +112,7 @@ TEST_F(RenameTest, WithoutAuthorTheEditIsRefusedAtItsStart) {
     ui.Click("#D4#1");  // no privileges
     EXPECT_EQ(ui.list.LabelEdit(), controls::kLabelEditManual);
     EXPECT_FALSE(ui.menus.mnuDocRename.Enabled());
-    ASSERT_TRUE(ui.list.UserClickLabel("#D4#1"));
+    ui.SlowClickLabel("#D4#1");
     EXPECT_FALSE(ui.list.IsEditing());
     // Started all the same from code: refused by the start handler.
     ui.list.StartLabelEdit();
@@ -125,7 +125,7 @@ TEST_F(RenameTest, WithoutAuthorTheEditIsRefusedAtItsStart) {
 TEST_F(RenameTest, APrivilegeLostDuringTheEditDropsTheRequest) {
   Run([&](Ui& ui) {
     ui.Click("#D1#1");
-    ASSERT_TRUE(ui.list.UserClickLabel("#D1#1"));
+    ui.SlowClickLabel("#D1#1");
     ASSERT_TRUE(ui.list.IsEditing());
     // The element reads itself again, now without Author; the row stays.
     auto doc = xml::Document::Parse(
@@ -152,6 +152,83 @@ TEST_F(RenameTest, MenuRenameOnTheWrongKindOfRowDoesNothing) {
     EXPECT_TRUE(ui.menus.mnuDocSetCommandsPopUp.UserChooseIn("mnuDocSetRename"));
     EXPECT_FALSE(ui.list.IsEditing());
   });
+  EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(RenameTest, ADoubleClickOnTheSelectedRowOpensItAndStartsNoEdit) {
+  Run([&](Ui& ui) {
+    ui.Click("#D1#1");
+    // The platform reports the first press as a label click, the second as
+    // the double click.
+    ASSERT_TRUE(ui.list.UserClickLabel("#D1#1"));
+    ASSERT_TRUE(ui.list.UserDoubleClickItem("#D1#1"));
+    ui.Wait(std::chrono::seconds(2));
+    EXPECT_FALSE(ui.list.IsEditing());
+  });
+  EXPECT_EQ(EventNames(), Strings{"OpenDocument"});
+}
+
+TEST_F(RenameTest, CancelDuringARenameEndsItAndTheNextCancelCancels) {
+  Run([&](Ui& ui) {
+    ui.Click("#D1#1");
+    ui.SlowClickLabel("#D1#1");
+    ASSERT_TRUE(ui.list.IsEditing());
+    ASSERT_TRUE(ui.list.UserTypeInEditor("Typed"));
+    ASSERT_TRUE(ui.cmdCancel.UserClick());
+    EXPECT_FALSE(ui.list.IsEditing());
+    EXPECT_FALSE(ui.window.LabelEditActive());
+    EXPECT_TRUE(ui.window.IsShown());
+    EXPECT_TRUE(ui.list.HasFocus());
+    EXPECT_TRUE(Events().empty());
+    ASSERT_TRUE(ui.cmdCancel.UserClick());
+    EXPECT_EQ(EventNames(), Strings{"Cancel"});
+    // An edit abandoned with Escape is over: Cancel cancels at once.
+    ui.Click("#D1#1");
+    ui.SlowClickLabel("#D1#1");
+    ASSERT_TRUE(ui.list.UserAbandonEdit());
+    ASSERT_TRUE(ui.cmdCancel.UserClick());
+    EXPECT_EQ(EventNames(), (Strings{"Cancel", "Cancel"}));
+  });
+  EXPECT_EQ(Loose("#D1#1")->Name(), "Document1");
+}
+
+TEST_F(RenameTest, ClickingAwayOrMovingTheFocusAppliesTheTypedName) {
+  Run([&](Ui& ui) {
+    ui.Click("#D1#1");
+    ui.SlowClickLabel("#D1#1");
+    ASSERT_TRUE(ui.list.UserTypeInEditor("By a click"));
+    ui.Click("#D3#2");
+    EXPECT_FALSE(ui.window.LabelEditActive());
+    ui.SlowClickLabel("#D3#2");
+    ASSERT_TRUE(ui.list.UserTypeInEditor("By the focus"));
+    ASSERT_TRUE(ui.window.Get<controls::TextBox>("txtDocName").UserFocus());
+    EXPECT_FALSE(ui.list.IsEditing());
+  });
+  ASSERT_EQ(EventNames(), (Strings{"ModifyDocument", "ModifyDocument"}));
+  EXPECT_EQ(Events()[0].Attr("Name"), "By a click");
+  EXPECT_EQ(Events()[1].Attr("Name"), "By the focus");
+}
+
+TEST_F(RenameTest, F2RenamesWhereTheRenameEntryIsEnabled) {
+  struct Case {
+    const char* key;
+    bool edits;
+  };
+  // A document with Author, a set (no privilege needed), a document without
+  // privileges (its entry is disabled).
+  for (const Case c : {Case{"#D1#1", true}, Case{"#S1", true}, Case{"#D4#1", false}}) {
+    SCOPED_TRACE(c.key);
+    Run([&](Ui& ui) {
+      ui.Click(c.key);
+      ASSERT_TRUE(ui.list.UserKeyPress(controls::kKeyF2));
+      EXPECT_EQ(ui.list.IsEditing(), c.edits);
+      EXPECT_EQ(ui.window.LabelEditActive(), c.edits);
+      // Shift+F2 is not F2.
+      (void)ui.list.UserAbandonEdit();
+      ASSERT_TRUE(ui.list.UserKeyPress(controls::kKeyF2, controls::kShiftMask));
+      EXPECT_FALSE(ui.list.IsEditing());
+    });
+  }
   EXPECT_TRUE(Events().empty());
 }
 

@@ -187,6 +187,7 @@ TEST_F(ServerTest, EveryEventReachesTheSinkWithItsIdAndPayloadAndTheSinkMayCallB
     menu("mnuDocIssue", "#D4#3");
     act("row", list.UserClickItem("#D1#1"));
     act("label", list.UserClickLabel("#D1#1"));
+    platform->Clock().Advance(platform->Clock().DoubleClickInterval());
     act("edit", list.UserEditLabel("Overview 2"));
     menu("mnuDocSetRename", "#S2");
     act("edit", list.UserEditLabel("Valves 2"));

@@ -105,6 +105,59 @@ TEST_F(Widgets, ToolbarLaysOutItsToolsAndRefusesDisabledOnes) {
   EXPECT_EQ(f->ActiveControl(), &f->cbLook);  // a tool click moves no focus
 }
 
+TEST_F(Widgets, ToolbarKeysMoveAHighlightAmongPressableToolsAndPressIt) {
+  Toolbar& bar = f->Tools;  // Up, a separator, Commands (disabled)
+  std::vector<std::string> clicked;
+  bar.OnButtonClick = [&](ToolButton& b) { clicked.push_back(b.Key()); };
+  auto highlighted = [&] { return bar.Highlighted() ? bar.Highlighted()->Key() : std::string("-"); };
+  using K = Toolbar::ToolKey;
+  EXPECT_FALSE(bar.UserToolKey(K::Right));  // not without the focus
+  EXPECT_EQ(highlighted(), "-");
+
+  ASSERT_TRUE(bar.UserFocus());
+  EXPECT_EQ(highlighted(), "Up");
+  EXPECT_TRUE(bar.UserToolKey(K::Right));  // the separator and the disabled tool are skipped
+  EXPECT_TRUE(bar.UserToolKey(K::End));
+  EXPECT_EQ(highlighted(), "Up");
+  bar.Item("Commands").SetEnabled(true);
+  EXPECT_TRUE(bar.UserToolKey(K::Right));
+  EXPECT_EQ(highlighted(), "Commands");
+  EXPECT_TRUE(bar.UserToolKey(K::Right));  // stays at the end
+  EXPECT_EQ(highlighted(), "Commands");
+  EXPECT_TRUE(bar.UserToolKey(K::Space));
+  EXPECT_FALSE(bar.UserToolKey(K::Down));  // not a drop-down tool
+  EXPECT_EQ(clicked, (std::vector<std::string>{"Commands"}));
+
+  bar.Item("Commands").SetEnabled(false);  // the highlight passes on
+  EXPECT_EQ(highlighted(), "Up");
+  bar.Item("Commands").SetEnabled(true);
+  bar.Item("Up").SetVisible(false);
+  EXPECT_EQ(highlighted(), "Commands");
+  bar.Item("Commands").SetEnabled(false);  // nothing left to press
+  EXPECT_EQ(highlighted(), "-");
+  EXPECT_FALSE(bar.UserToolKey(K::Space));
+  bar.Item("Up").SetVisible(true);  // a pressable tool again
+  EXPECT_EQ(highlighted(), "Up");
+
+  // Enter is the default button's; leaving clears the highlight, and coming
+  // back finds the tool of last time.
+  bar.Item("Commands").SetEnabled(true);
+  EXPECT_TRUE(bar.UserToolKey(K::End));
+  f->TakeLog();
+  EXPECT_TRUE(f->UserKey(Key::Enter));
+  EXPECT_EQ(f->TakeLog(), Log({"cmdOpen_Click"}));
+  EXPECT_TRUE(f->UserKey(Key::Tab));
+  EXPECT_EQ(highlighted(), "-");
+  ASSERT_TRUE(bar.UserFocus());
+  EXPECT_EQ(highlighted(), "Commands");
+
+  // Down presses a drop-down tool.
+  bar.Add("More", "More", {}, kToolDropDown);
+  EXPECT_TRUE(bar.UserToolKey(K::End));
+  EXPECT_TRUE(bar.UserToolKey(K::Down));
+  EXPECT_EQ(clicked, (std::vector<std::string>{"Commands", "More"}));
+}
+
 TEST_F(Widgets, TextBoxKeepsItsSelectionWithinTheText) {
   TextBox& box = f->txtName;
   int changes = 0;

@@ -44,11 +44,14 @@ TEST_F(ListModelTest, QtsCheckerAcceptsRebuildsSortsAndRemovals) {
   EXPECT_TRUE(model.Sync());
   EXPECT_FALSE(model.Sync());  // nothing new: no second reset
   EXPECT_EQ(model.rowCount(), 50);
-  EXPECT_EQ(model.columnCount(), 3);
+  EXPECT_EQ(model.columnCount(), 2);  // the hidden column is not in the model at all
   EXPECT_EQ(model.data(model.index(3, 0)).toString(), "row3");
   EXPECT_EQ(model.data(model.index(3, 1)).toString(), "47");
   EXPECT_EQ(model.data(model.index(3, 0), ListModel::KeyRole).toString(), "row3");
   EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Status");
+  EXPECT_FALSE(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).isValid());
+  EXPECT_EQ(model.ColumnOf(1), 2);
+  EXPECT_EQ(model.SectionOf(3), -1);
   // Accessible texts name the row and describe the visible columns only.
   EXPECT_EQ(model.data(model.index(3, 0), Qt::AccessibleDescriptionRole).toString(), "Status: 47");
 

@@ -1,12 +1,16 @@
 // Real input reaches the controls, and the widgets follow the controls.
 #include <QAccessible>
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QListView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -14,6 +18,8 @@
 #include "platform/controls/CommandButton.h"
 #include "platform/controls/ImageCombo.h"
 #include "platform/controls/TextBox.h"
+#include "platform/controls/Toolbar.h"
+#include "platform/qt/QtText.h"
 #include "window_fixture.h"
 
 namespace qn::qt::testing {
@@ -116,13 +122,18 @@ TEST_F(QtWindowTest, ToolsSwitchTheViewAndPopTheirMenuRightAligned) {
     QTest::mouseClick(tool("List"), Qt::LeftButton);
     w.Flush();
     EXPECT_EQ(Control(w).View(), controls::kViewList);
+    // Only the view of the mode shown exists: nothing offers the other one.
+    ASSERT_TRUE(List(w).ListMode());
     EXPECT_TRUE(List(w).ListMode()->isVisible());
-    EXPECT_FALSE(List(w).Report()->isVisible());
+    EXPECT_EQ(List(w).Report(), nullptr);
     Click(w, "Site layout");  // the list view takes the same input
     EXPECT_EQ(ControlSelection(w), "Site layout/Site layout");
     QTest::mouseClick(tool("Detail"), Qt::LeftButton);
     w.Flush();
+    ASSERT_TRUE(List(w).Report());
     EXPECT_TRUE(List(w).Report()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(List(w).ListMode(), nullptr);
     EXPECT_EQ(ViewSelection(w), ControlSelection(w));
 
     QToolButton* commands = tool("Commands");
@@ -136,6 +147,25 @@ TEST_F(QtWindowTest, ToolsSwitchTheViewAndPopTheirMenuRightAligned) {
     ASSERT_TRUE(shown.isValid());
     EXPECT_NEAR(shown.right() + 1, corner.x(), 3);  // its right edge at the tool's corner
     EXPECT_NEAR(shown.top(), corner.y(), 3);
+  });
+}
+
+// A tool's change reaches the tool's action in place: the same button
+// follows it, and only a change of which tools there are makes new ones.
+TEST_F(QtWindowTest, ToolsChangeInPlace) {
+  Display([&](Form& form, FormWindow& w) {
+    auto& bar = form.Get<controls::Toolbar>("Toolbar1");
+    QPointer<QToolButton> tool = w.WidgetOf("Toolbar1")->findChild<QToolButton*>("NewDocument");
+    ASSERT_TRUE(tool && tool->defaultAction());
+    bar.Item("NewDocument").SetEnabled(false);
+    bar.Item("NewDocument").SetToolTipText("<i>Not now</i>");
+    ASSERT_TRUE(tool);
+    EXPECT_FALSE(tool->isEnabled());
+    EXPECT_FALSE(tool->defaultAction()->isEnabled());
+    EXPECT_EQ(tool->toolTip(), PlainTip("<i>Not now</i>"));
+    bar.Add("Extra", "Extra tool");
+    EXPECT_FALSE(tool);  // the set of tools changed: made again
+    EXPECT_TRUE(w.WidgetOf("Toolbar1")->findChild<QToolButton*>("Extra"));
   });
 }
 
@@ -153,38 +183,49 @@ TEST_F(QtWindowTest, AScreenshotIsWrittenAndTheWindowClosed) {
   QFile::remove(path);
 }
 
-TEST_F(QtWindowTest, HeaderClickSortsAndTheIndicatorFollows) {
+// The list sorts on hidden key columns; the view is told of the new order by
+// the click itself (not on the next paint that happens to read it), and the
+// indicator sits on the column the user clicked, in both directions. The
+// list opens sorted by name on a hidden key and shows that on Name at once.
+TEST_F(QtWindowTest, HeaderClickRedrawsAtOnceWithTheIndicatorOnTheClickedColumn) {
   Display([&](Form&, FormWindow& w) {
     QHeaderView* header = List(w).Report()->horizontalHeader();
-    auto click_header = [&](int section) {
-      QPoint at(header->sectionViewportPosition(section) + 10, header->height() / 2);
-      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-      w.Flush();
-    };
-    click_header(0);
-    EXPECT_TRUE(Control(w).Sorted());
     EXPECT_TRUE(header->isSortIndicatorShown());
-    EXPECT_EQ(header->sortIndicatorSection(), Control(w).SortKey());
-    const Qt::SortOrder first = header->sortIndicatorOrder();
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    ListModel& model = *List(w).Model();
     auto names = [&] {
       std::string s;
-      for (int r = 0; r < List(w).Model()->rowCount(); ++r)
-        s += List(w).Model()->data(List(w).Model()->index(r, 0)).toString().toStdString() + ";";
+      for (int r = 0; r < model.rowCount(); ++r)
+        s += model.data(model.index(r, 0)).toString().toStdString() + ";";
       return s;
     };
-    const std::string before = names();
-    click_header(0);
-    EXPECT_NE(header->sortIndicatorOrder(), first);
-    EXPECT_EQ(header->sortIndicatorOrder() == Qt::DescendingOrder,
-              Control(w).SortOrder() == controls::kSortDescending);
-    EXPECT_NE(names(), before);  // the view shows the control's new order
-    int diagram = -1;
-    for (int c = 0; c < List(w).Model()->columnCount(); ++c)
-      if (List(w).Model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == "Diagram") diagram = c;
-    ASSERT_GT(diagram, 0);
-    click_header(diagram);
-    EXPECT_EQ(header->sortIndicatorSection(), Control(w).SortKey());
-    EXPECT_NE(Control(w).SortKey(), 0);
+    auto click_header = [&](int section) {
+      const int resets = model.Resets();
+      QPoint at(header->sectionViewportPosition(section) + 10, header->height() / 2);
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+      EXPECT_GT(model.Resets(), resets) << "the view was not told of the new order";
+    };
+    int status = -1;
+    for (int c = 0; c < model.columnCount(); ++c)
+      if (model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == "Status") status = c;
+    ASSERT_GT(status, 0);
+    const std::string by_name = names();
+    for (int section : {status, 0}) {
+      click_header(section);
+      EXPECT_TRUE(header->isSortIndicatorShown());
+      EXPECT_EQ(header->sortIndicatorSection(), section);
+      EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+      const std::string ascending = names();
+      click_header(section);
+      EXPECT_EQ(header->sortIndicatorSection(), section);
+      EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+      EXPECT_EQ(Control(w).SortOrder(), controls::kSortDescending);
+      if (section == 0) {
+        EXPECT_NE(names(), ascending);  // the statuses are all alike
+      }
+    }
+    EXPECT_NE(names(), by_name);  // by name, now descending
   });
 }
 
@@ -194,6 +235,9 @@ TEST_F(QtWindowTest, LabelEditEndsWithEnterAndIsAbandonedWithEscape) {
     auto start_edit = [&] {
       Click(w, "Site layout");
       Click(w, "Site layout");  // the label of the only selected row
+      // No second click within the double-click interval: a slow click.
+      QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+      w.Flush();
       EXPECT_TRUE(Control(w).IsEditing());
       EXPECT_TRUE(editor->isVisible());
       EXPECT_EQ(editor->text().toStdString(), "Site layout");
@@ -259,8 +303,12 @@ TEST_F(QtWindowTest, KeysInTheListMoveTheCommandsWithTheSelection) {
 
 TEST_F(QtWindowTest, TheMenuKeyAndShiftF10PopTheMenuOfTheSelection) {
   std::vector<std::string> shown;  // menu name: its enabled entries
+  QRect rows;                      // the list's rows, on the screen
   auto record = [&] {
     WhenModal([&](QWidget& up) {
+      // From the keyboard the menu opens inside the list, wherever the mouse is.
+      EXPECT_TRUE(rows.contains(up.geometry().topLeft()))
+          << up.geometry().x() << "," << up.geometry().y();
       std::string entries = up.objectName().toStdString() + ":";
       for (QAction* a : up.actions())
         if (!a->isSeparator() && a->isEnabled()) entries += " " + a->objectName().toStdString();
@@ -269,6 +317,9 @@ TEST_F(QtWindowTest, TheMenuKeyAndShiftF10PopTheMenuOfTheSelection) {
     });
   };
   Display([&](Form&, FormWindow& w) {
+    QWidget& viewport = *View(w).viewport();
+    rows = QRect(viewport.mapToGlobal(QPoint(0, 0)), viewport.size());
+    QCursor::setPos(rows.bottomRight() + QPoint(400, 300));
     Click(w, "Site layout");
     record();
     QTest::keyClick(&View(w), Qt::Key_Menu);
@@ -310,11 +361,21 @@ TEST_F(QtWindowTest, ResizeMovesTheControlsAndTheMinimumHolds) {
     EXPECT_NEAR(w.width() - open.geometry().right(), open_right_gap, 2);  // the column keeps to the edge
     QWidget& list = *w.WidgetOf("lstElements");
     EXPECT_NEAR(list.geometry().bottom() + 1, w.WidgetOf("frameSearch")->geometry().top(), 12);
-    w.resize(100, 100);  // smaller than the form allows
+    w.resize(100, 100);  // smaller than the window allows
     QTest::qWait(20);
-    EXPECT_GT(w.width(), 300);
-    EXPECT_GE(w.minimumWidth(), 300);
+    // The smallest window is the designed one, where no control covers another.
+    EXPECT_EQ(w.size(), QSize(9195 / 15, 5685 / 15));
     EXPECT_NEAR(form.ScaleWidth(), w.width() * 15.0, 15);
+    for (QWidget* area : {static_cast<QWidget*>(&w), w.WidgetOf("frameSearch")}) {
+      std::vector<QWidget*> shown;
+      for (QWidget* c : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c->isVisible() && !c->objectName().isEmpty()) shown.push_back(c);
+      for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+          EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+              << shown[i]->objectName().toStdString() << " covers " << shown[j]->objectName().toStdString();
+    }
+    EXPECT_GE(View(w).viewport()->height(), 3 * View(w).sizeHintForRow(0)) << "the list shows rows";
   });
 }
 

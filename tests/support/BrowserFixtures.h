@@ -9,6 +9,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -191,6 +192,15 @@ struct Ui {
     Expect(list.UserClickItem(key, controls::kLeftButton, controls::kCtrlMask), key);
   }
   void RightClick(const char* key) { Expect(list.UserClickItem(key, controls::kRightButton), key); }
+  // Time passing on the headless platform's clock.
+  void Wait(std::chrono::milliseconds ms) {
+    dynamic_cast<controls::ManualTimers&>(window.GetPlatform().Timers()).Advance(ms);
+  }
+  // A click on the label, and no second click within the double-click interval.
+  void SlowClickLabel(const char* key) {
+    Expect(list.UserClickLabel(key), key);
+    Wait(window.GetPlatform().Timers().DoubleClickInterval());
+  }
   static void Expect(const controls::UserResult& r, const char* key) {
     EXPECT_TRUE(r.ok) << key << ": " << r.reason;
   }

@@ -91,7 +91,11 @@ void Session::RunDump(const Command& cmd) {
       for (int i = 0; i < diagram->ListCount(); ++i) out_.Line({"diagram-entry", diagram->List(i)});
     } else if (what == "focus") {
       Control* active = window->ActiveControl();
-      out_.Line({"focus", active ? active->Name() : std::string("none")});
+      auto* bar = dynamic_cast<Toolbar*>(active);
+      if (bar && bar->Highlighted())
+        out_.Line({"focus", active->Name(), "tool:" + bar->Highlighted()->Key()});
+      else
+        out_.Line({"focus", active ? active->Name() : std::string("none")});
     } else if (what == "layout") {
       out_.Line({"layout", NumberText(window->Width()), NumberText(window->Height())});
       for (Control* c : window->Controls()) {

@@ -64,6 +64,13 @@ USER COMMANDS (between display and end)
                           press the key in the list LIST (lstElements), which
                           must have the focus; shift+ before the key holds
                           Shift (shift+down); a page is 10 rows
+  key LIST f2             press F2 in the list (renames the selected row
+                          where its Rename entry is enabled)
+  key TOOLBAR left|right|home|end|space|down
+                          press the key in the toolbar, which must have the
+                          focus: move the highlight among the tools that can
+                          be pressed, press the highlighted one (down only
+                          a tool that opens a menu)
   tool KEY                click the toolbar tool KEY
   look-in KEY             choose the Look-in entry with the key KEY ("" is
                           the entry of an unnamed workgroup)
@@ -77,12 +84,17 @@ USER COMMANDS (between display and end)
   row+ KEY                ... with Ctrl held
   right KEY               right-click the row KEY
   dblclick KEY            double-click the row KEY
-  label KEY               click the label of the row KEY
+  label KEY               click the label of the row KEY; on the row that is
+                          already the only one selected, the edit starts
+                          once the double-click interval (500 ms) passes
+                          with no other click or key in the list
   empty | right-empty     click (right-click) empty space in the list
   header N                click column header N (1 is "Name")
   edit TEXT               type TEXT into the open label editor, press Enter
+  edit-type TEXT          replace the text of the open label editor (no Enter)
   edit-escape             abandon the open label editor
   resize W H              set the window's outer size, in twips
+  wait MS                 let MS milliseconds pass (the only way time passes)
 
 QUEUED ANSWERS (anywhere; taken in order by what is shown next)
   answer yes|no|ok|cancel the next message box's button (also abort, retry,
@@ -107,7 +119,8 @@ DUMPS (anywhere)
                  indentation per entry
   dump filter    "filter", name, status and diagram texts; then the
                  "status-entry" and "diagram-entry" lines
-  dump focus     "focus" and the active control's name, or "none"
+  dump focus     "focus" and the active control's name, or "none"; for a
+                 toolbar also "tool:KEY", its highlighted tool
   dump layout    "layout", outer width and height; "place", name, left, top,
                  width, height per control
   Without a window (after unload) a dump prints its name and "no window".

@@ -71,7 +71,9 @@ constexpr CommandWord kCommandWords[] = {
     {"header", Op::Header, Args::Integer},
     {"edit", Op::Edit, Args::One},
     {"edit-escape", Op::EditEscape, Args::None},
+    {"edit-type", Op::EditType, Args::One},
     {"resize", Op::Resize, Args::TwoNumbers},
+    {"wait", Op::Wait, Args::Integer},
     {"answer", Op::Answer, Args::AnswerName},
     {"menu", Op::Menu, Args::One},
     {"menu-dismiss", Op::MenuDismiss, Args::None},
@@ -100,6 +102,9 @@ constexpr StepWord kSteps[] = {
 constexpr std::string_view kKeys[] = {"enter", "escape", "tab", "shift+tab", "alt+f4"};
 // The keys of a list, each also with shift+ before it.
 constexpr std::string_view kListKeys[] = {"up", "down", "page-up", "page-down", "home", "end"};
+// Keys given to a named control that only it answers: F2 in a list, the
+// keys of a toolbar (home, end and down are list keys too).
+constexpr std::string_view kControlKeys[] = {"f2", "left", "right", "space"};
 constexpr std::string_view kDumps[] = {"list", "commands", "look-in", "filter", "focus", "layout"};
 
 struct Answer {
@@ -275,6 +280,8 @@ class Parser {
         if (!count(1)) return false;
         if (!ReadInteger(cmd.args[0], cmd.code))
           return Error(w + " takes a whole number, not " + cmd.args[0]);
+        if (cmd.op == Op::Wait && cmd.code < 0)
+          return Error("wait takes milliseconds, not " + cmd.args[0]);
         return true;
       case Args::TwoNumbers: {
         if (!count(2)) return false;
@@ -292,11 +299,15 @@ class Parser {
       case Args::KeyName: {
         if (cmd.args.size() == 2) {
           std::string_view key = cmd.args[1];
+          for (auto k : kControlKeys)
+            if (key == k) return true;
           if (key.substr(0, 6) == "shift+") key.remove_prefix(6);
           for (auto k : kListKeys)
             if (key == k) return true;
-          return Error("a list key is up, down, page-up, page-down, home or end (each also with shift+), not " +
-                       cmd.args[1]);
+          return Error(
+              "a control's key is up, down, page-up, page-down, home or end (each also with shift+), "
+              "f2, left, right or space, not " +
+              cmd.args[1]);
         }
         if (!count(1)) return false;
         for (auto k : kKeys)

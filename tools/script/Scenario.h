@@ -59,7 +59,9 @@ enum class Op {
   Header,
   Edit,
   EditEscape,
+  EditType,
   Resize,
+  Wait,
   // Queued answers (anywhere).
   Answer,
   Menu,

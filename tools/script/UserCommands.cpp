@@ -19,6 +19,17 @@ Key KeyOf(const std::string& word) {
   return Key::AltF4;
 }
 
+std::optional<Toolbar::ToolKey> ToolKeyOf(std::string_view word) {
+  using T = Toolbar::ToolKey;
+  if (word == "left") return T::Left;
+  if (word == "right") return T::Right;
+  if (word == "home") return T::Home;
+  if (word == "end") return T::End;
+  if (word == "space") return T::Space;
+  if (word == "down") return T::Down;
+  return std::nullopt;
+}
+
 // A list key as the scenario writes it ("shift+page-down"), already checked
 // by the parser.
 struct ListKey {
@@ -71,9 +82,21 @@ void Session::RunUser(const Command& cmd, frmDocManager* window) {
         break;
       case Op::Key:
         if (cmd.args.size() == 2) {
-          if (auto* l = Need<ListView>(*window, cmd.args[0], "a list", why)) {
-            const ListKey k = ListKeyOf(cmd.args[1]);
-            result = l->UserNavigate(k.key, k.shift);
+          const std::string& key = cmd.args[1];
+          if (auto* bar = dynamic_cast<Toolbar*>(FindControl(*window, cmd.args[0]))) {
+            if (auto k = ToolKeyOf(key))
+              result = bar->UserToolKey(*k);
+            else
+              why = "a toolbar takes left, right, home, end, space or down, not " + key;
+          } else if (auto* l = Need<ListView>(*window, cmd.args[0], "a list or a toolbar", why)) {
+            if (key == "f2") {
+              result = l->UserKeyPress(kKeyF2);
+            } else if (key == "left" || key == "right" || key == "space") {
+              why = "a list takes no " + key + " here";
+            } else {
+              const ListKey k = ListKeyOf(key);
+              result = l->UserNavigate(k.key, k.shift);
+            }
           }
         } else {
           result = window->UserKey(KeyOf(cmd.args[0]));
@@ -146,8 +169,14 @@ void Session::RunUser(const Command& cmd, frmDocManager* window) {
       case Op::EditEscape:
         if (auto* l = list()) result = l->UserAbandonEdit();
         break;
+      case Op::EditType:
+        if (auto* l = list()) result = l->UserTypeInEditor(cmd.args[0]);
+        break;
       case Op::Resize:
         result = window->UserResize(cmd.number, cmd.number2);
+        break;
+      case Op::Wait:
+        platform_->Clock().Advance(std::chrono::milliseconds(cmd.code));
         break;
       default:
         break;

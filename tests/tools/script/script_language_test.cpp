@@ -137,7 +137,7 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheReason) {
       {"display\nheader 1.5\nend", 2, "whole number"},
       {"display\nresize 10\nend", 2, "2 words"},
       {"display\nkey space\nend", 2, "enter, escape"},
-      {"display\nkey lstElements left\nend", 2, "a list key is up, down"},
+      {"display\nkey lstElements sideways\nend", 2, "a control's key is up, down"},
       {"display\nkey lstElements shift+\nend", 2, "not shift+"},
       {"display\nkey lstElements down up\nend", 2, "one word, not 3"},
       {"answer maybe", 1, "yes, no"},
