@@ -21,6 +21,8 @@ class InterruptionCounter : public controls::Platform {
   // How many interruptions are open now (they nest).
   int Open() const { return open_; }
   controls::Platform& Inner() const { return *inner_; }
+  // Where the window runs from now on (the next Display).
+  void SetInner(std::shared_ptr<controls::Platform> inner) { inner_ = std::move(inner); }
 
   void RunModal(controls::Form& form) override;
   void EndModal(controls::Form& form) override { inner_->EndModal(form); }
@@ -31,6 +33,7 @@ class InterruptionCounter : public controls::Platform {
   void FormShown(controls::Form& form, bool modal) override { inner_->FormShown(form, modal); }
   void FormHidden(controls::Form& form) override { inner_->FormHidden(form); }
   int32_t ShowMessageBox(const std::string& prompt, int32_t buttons, const std::string& title) override;
+  controls::TimerService& Timers() override { return inner_->Timers(); }
 
  private:
   std::shared_ptr<controls::Platform> inner_;

@@ -69,13 +69,13 @@ void QNDocManager::UsePlatform(std::shared_ptr<controls::Platform> platform) {
   if (!platform || platform == platform_) return;
   if (m_frmDocManager && m_frmDocManager->IsShown())
     throw Error(400, "Form already displayed; can't change where it runs");
-  const bool boxes_were_ours = &GetMessageBoxService() == platform_.get();
+  // The window and the boxes keep speaking through the counter, which now
+  // hands on to the new platform.
   const bool boxes_unanswered = dynamic_cast<DefaultMessageBoxService*>(&GetMessageBoxService()) != nullptr;
   platform_ = std::move(platform);
-  if (m_frmDocManager) m_frmDocManager->SetPlatform(platform_);
-  if (boxes_were_ours) InstallMessageBoxService(platform_);
+  counted_->SetInner(platform_);
   // Taken over as at construction: put back when we go.
-  else if (boxes_unanswered) previous_boxes_ = InstallMessageBoxService(platform_);
+  if (boxes_unanswered) previous_boxes_ = InstallMessageBoxService(counted_);
 }
 
 std::shared_ptr<frmDocManager> QNDocManager::NewWindow() {

@@ -279,7 +279,22 @@ const MemberTable<TestUserObject>& TestUserObject::Table() {
         }},
        {QN_DISPID_TU_STARTRENAME, u"StartRename", kMethod, QN_TYPE_NONE, {{u"sKey", QN_TYPE_TEXT, kIn}},
         [](U& u, Args& a) {
-          Check(u.List().UserClickLabel(a[0].ToText()));
+          // As a person does it: the row is selected first where it is not
+          // the list's only selection (a click that also brings the focus
+          // in), then a slow click on its label, and the double-click
+          // interval lets the edit begin.
+          const std::string key = a[0].ToText();
+          auto& list = u.List();
+          auto& clock = u.Played()->Clock();
+          const auto pause = clock.DoubleClickInterval() + std::chrono::milliseconds(1);
+          const auto selected = list.SelectedItems();
+          const bool only_selection = selected.size() == 1 && selected.front()->Key() == key;
+          if (!only_selection || !list.HasFocus()) {
+            Check(list.UserClickItem(key));
+            clock.Advance(pause);
+          }
+          Check(list.UserClickLabel(key));
+          clock.Advance(pause);
           return Variant();
         }},
        {QN_DISPID_TU_ENDRENAME, u"EndRename", kMethod, QN_TYPE_NONE, {{u"sText", QN_TYPE_TEXT, kIn}},

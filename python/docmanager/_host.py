@@ -675,6 +675,8 @@ class TestUser(Dispatch):
         self._method("NextAnswer", answer)
 
     def start_rename(self, key: str) -> None:
+        """Selects the row if needed, clicks its label slowly and waits the
+        double-click interval: the name editor is then open."""
         self._method("StartRename", key)
 
     def end_rename(self, text: str) -> None:

@@ -36,6 +36,12 @@ using testing::ErrorNumberOf;
 
 using Host = testing::RecordingHost;
 
+size_t BoxesOf(const HeadlessPlatform& platform) {
+  size_t n = 0;
+  for (const auto& r : platform.Records()) n += std::holds_alternative<MessageBoxRecord>(r);
+  return n;
+}
+
 class ComponentTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,11 +54,7 @@ class ComponentTest : public ::testing::Test {
     Variant v(text);
     manager->LoadWorkgroup(v);
   }
-  size_t Boxes() const {
-    size_t n = 0;
-    for (const auto& r : platform->Records()) n += std::holds_alternative<MessageBoxRecord>(r);
-    return n;
-  }
+  size_t Boxes() const { return BoxesOf(*platform); }
 
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
   ScopedErrorService scope{recorder};
@@ -73,10 +75,13 @@ TEST(ComponentBoxes, AManagerBackOnItsOwnPlatformAnswersTheBoxesAgain) {
     std::optional<HeadlessPlatform::Installation> visit(passing->Install());
     QNDocManager manager(own);
     manager.UsePlatform(passing);
-    EXPECT_EQ(&GetMessageBoxService(), passing.get());
+    GetMessageBoxService().ShowMessageBox("while visited", 0, "WG");
+    EXPECT_EQ(BoxesOf(*passing), 1u);
     visit.reset();
     manager.UsePlatform(own);
-    EXPECT_EQ(&GetMessageBoxService(), own.get());
+    GetMessageBoxService().ShowMessageBox("back home", 0, "WG");
+    EXPECT_EQ(BoxesOf(*own), 1u);
+    EXPECT_EQ(BoxesOf(*passing), 1u);
   }
   EXPECT_NE(dynamic_cast<DefaultMessageBoxService*>(&GetMessageBoxService()), nullptr);
   InstallMessageBoxService(std::move(nothing));
