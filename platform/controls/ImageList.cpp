@@ -1,5 +1,7 @@
 #include "platform/controls/ImageList.h"
 
+#include <atomic>
+
 #include "platform/controls/Errors.h"
 
 namespace qn::controls {
@@ -34,6 +36,8 @@ const ListImage& ImageList::Item(std::string_view key) const {
 }
 
 void ImageList::Clear() {
+  static std::atomic<uint64_t> generations{0};
+  generation_ = ++generations;
   images_.clear();
   by_key_.clear();
   Notify(ChangeKind::Images);

@@ -3,6 +3,7 @@
 // name images by key; a key that the list lacks is error 35601.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,8 +30,12 @@ class ImageList : public Control {
   bool Has(std::string_view key) const { return by_key_.count(std::string(key)) != 0; }
   void Clear();
   void Reset() override;
+  // Images are only ever added or all cleared: a key found once stays
+  // until the generation changes. Generations are unique across lists.
+  uint64_t Generation() const { return generation_; }
 
  private:
+  uint64_t generation_ = 0;
   std::vector<ListImage> images_;
   std::unordered_map<std::string, size_t> by_key_;
 };

@@ -157,8 +157,8 @@ ListItem& ListView::RowAt(uint32_t slot) const {
 
 ListItem& ListView::NewRow(std::string_view key, std::string_view text, std::string_view icon,
                            std::string_view small_icon) {
-  CheckImageKey(icons_, icon);
-  if (small_icons_ != icons_ || small_icon != icon) CheckImageKey(small_icons_, small_icon);
+  CheckIcon(icons_, icon);
+  if (small_icons_ != icons_ || small_icon != icon) CheckIcon(small_icons_, small_icon);
   const size_t b = used_slots_ / kBlockRows;
   if (b == blocks_.size()) {
     blocks_.push_back(std::make_shared<ListRowBlock>());
@@ -177,6 +177,15 @@ ListItem& ListView::NewRow(std::string_view key, std::string_view text, std::str
   item.sub_count_ = 0;
   item.derived_.clear();
   return item;
+}
+
+void ListView::CheckIcon(const ImageList* images, std::string_view key) {
+  if (!images || key.empty()) return;
+  FoundIcon& found = found_icon_;
+  if (found.images == images && found.generation == images->Generation() && found.key == key)
+    return;
+  CheckImageKey(images, key);
+  found = {images, images->Generation(), std::string(key)};
 }
 
 // Rows mostly share a few icons: the last key found is tried first.

@@ -70,6 +70,8 @@ const std::vector<uint32_t>& StableSorter::Sort(std::span<const std::string_view
   auto tail = [&](uint32_t row) { return keys[row].substr(common); };
   for (size_t begin = 0, end; begin < n; begin = end) {
     end = begin + 1;
+    // A head of its own settles its key's place: its key is not read at all.
+    if (end == n || entries_[end].head != entries_[begin].head) continue;
     // A column of few distinct values (a status, a revision) makes long
     // runs of one key: the radix sort left such a run in input order
     // already, and telling it apart costs a pass, not a sort.

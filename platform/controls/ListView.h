@@ -387,6 +387,9 @@ class ListView : public Control {
   // with every block so that a row kept past the list still reads them.
   std::shared_ptr<struct ListRowShared> shared_;
   uint16_t IconNumber(std::string_view key);
+  // Error 35601 unless images holds key; the last key found is not looked
+  // up again while its list keeps its generation.
+  void CheckIcon(const ImageList* images, std::string_view key);
   uint16_t last_icon_ = 0;
   bool SortDependsOn(int column) const;
   mutable std::vector<std::shared_ptr<ListItem>> rows_;
@@ -409,6 +412,11 @@ class ListView : public Control {
   int label_edit_ = kLabelEditAutomatic;
   ImageList* icons_ = nullptr;
   ImageList* small_icons_ = nullptr;
+  struct FoundIcon {
+    const ImageList* images = nullptr;
+    uint64_t generation = 0;
+    std::string key;
+  } found_icon_;
   std::shared_ptr<ListItem> editing_;
   std::string editor_text_;
   Timer slow_click_;

@@ -114,6 +114,27 @@ TEST_F(ListOrder, KeysAndSubItemsAreChecked) {
   EXPECT_EQ(list.ItemCount(), 3);
 }
 
+// An icon key found once is not looked up again for every row: it must
+// still be refused once its image list was cleared, or another list given.
+TEST_F(ListOrder, IconKeysAreCheckedAgainstTheImagesOfNow) {
+  ImageList images(nullptr, ControlDecl{.kind = Kind::ImageList, .name = "img",
+                                        .items = {{.key = "Doc"}}});
+  ImageList others(nullptr, ControlDecl{.kind = Kind::ImageList, .name = "other"});
+  list.SetIcons(&images);
+  list.AddItem("a", "A", "Doc", "Doc");
+  list.AddItem("b", "B", "Doc", "Doc");
+  images.Clear();
+  EXPECT_EQ(qn::testing::ErrorNumberOf([&] { list.AddItem("c", "C", "Doc", "Doc"); }), 35601);
+  images.Add("Doc");
+  list.AddItem("c", "C", "Doc", "Doc");
+  list.SetIcons(&others);
+  EXPECT_EQ(qn::testing::ErrorNumberOf([&] { list.AddItem("d", "D", "Doc", "Doc"); }), 35601);
+  list.SetIcons(&images);
+  list.SetSmallIcons(&images);
+  EXPECT_EQ(qn::testing::ErrorNumberOf([&] { list.AddItem("d", "D", "Doc", "Missing"); }), 35601);
+  EXPECT_EQ(Keys(), "a b c");
+}
+
 TEST_F(ListOrder, RemovedRowsLiveOnDetachedWhileHeld) {
   Add("a", "A");
   Add("b", "B");
