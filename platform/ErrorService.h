@@ -5,6 +5,8 @@
 // A host or a test installs its own with InstallErrorService.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,7 +26,7 @@ struct LogEntry {
   bool flag = false;
 };
 
-class ErrorService {
+class QN_API ErrorService {
  public:
   virtual ~ErrorService() = default;
   virtual void Log(const LogEntry& entry) = 0;
@@ -32,19 +34,19 @@ class ErrorService {
 };
 
 // Writes each report as one line to standard error.
-class StderrErrorService : public ErrorService {
+class QN_API StderrErrorService : public ErrorService {
  public:
   void Log(const LogEntry& entry) override;
   void Trace(const std::string& text) override;
 };
 
 // The installed service (the stderr one until something else is installed).
-ErrorService& GetErrorService();
+QN_API ErrorService& GetErrorService();
 // Installs a service; nullptr brings back the default. Returns the previous one.
-std::shared_ptr<ErrorService> InstallErrorService(std::shared_ptr<ErrorService> service);
+QN_API std::shared_ptr<ErrorService> InstallErrorService(std::shared_ptr<ErrorService> service);
 
 // Installs a service for the lifetime of this object (tests, tools).
-class ScopedErrorService {
+class QN_API ScopedErrorService {
  public:
   explicit ScopedErrorService(std::shared_ptr<ErrorService> service)
       : previous_(InstallErrorService(std::move(service))) {}
@@ -58,7 +60,7 @@ class ScopedErrorService {
 
 // A report made directly (not through a trap): help file empty, help context
 // 0, style 48, value 0, flag false unless given.
-void LogDirect(std::string_view source, std::string_view description, std::string_view procedure,
+QN_API void LogDirect(std::string_view source, std::string_view description, std::string_view procedure,
                int32_t number = 0, std::string_view help_file = {});
 
 }  // namespace qn
