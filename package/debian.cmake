@@ -38,37 +38,41 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${qn_deb_runtime})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+
+# The ldconfig trigger (CPack's maintainer scripts call ldconfig as well).
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "document manager component for host applications
- The document manager lets the user of an engineering host application
- browse, choose and manage the documents of a workgroup in a modal Qt
- window, and hands every command back to the host as an event carrying an
- XML message.
- .
- This package holds the C++ library libdocmanager and the in-process server
- QN380DocumentManager, which hosts written in C or other languages load.")
+The document manager lets the user of an engineering host application
+browse, choose and manage the documents of a workgroup in a modal Qt
+window, and hands every command back to the host as an event carrying an
+XML message.
+
+This package holds the C++ library libdocmanager and the in-process server
+QN380DocumentManager, which hosts written in C or other languages load.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${qn_deb_dev})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 # The headers and the tools go with exactly this build.
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${qn_deb_runtime} (= ${PROJECT_VERSION}), libpugixml-dev")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "document manager component for host applications - development files
- The document manager lets the user of an engineering host application
- browse, choose and manage the documents of a workgroup.
- .
- This package holds the headers of the C++ API and of the binary interface,
- the CMake package DocManager and the pkg-config file docmanager.")
+The document manager lets the user of an engineering host application
+browse, choose and manage the documents of a workgroup.
+
+This package holds the headers of the C++ API and of the binary interface,
+the CMake package DocManager and the pkg-config file docmanager.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ${qn_deb_tools})
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${qn_deb_runtime} (= ${PROJECT_VERSION})")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "document manager component for host applications - tools
- The document manager lets the user of an engineering host application
- browse, choose and manage the documents of a workgroup.
- .
- This package holds the tools for host authors: docmanager-check (what the
- component reads from a workgroup message), docmanager-script (plays a whole
- session from a scenario), docmanager-typelib and docmanager-register (the
- in-process server's type library and registration) and docmanager-demo (a
- host over a SQLite store).")
+The document manager lets the user of an engineering host application
+browse, choose and manage the documents of a workgroup.
+
+This package holds the tools for host authors: docmanager-check (what the
+component reads from a workgroup message), docmanager-script (plays a whole
+session from a scenario), docmanager-typelib and docmanager-register (the
+in-process server's type library and registration) and docmanager-demo (a
+host over a SQLite store).")
 
 include(CPack)
