@@ -60,6 +60,16 @@ QNDocManager::~QNDocManager() {
   if (previous_factory_) InstallCaseCatalogFactory(std::move(*previous_factory_));
 }
 
+void QNDocManager::UsePlatform(std::shared_ptr<controls::Platform> platform) {
+  if (!platform || platform == platform_) return;
+  if (m_frmDocManager && m_frmDocManager->IsShown())
+    throw Error(400, "Form already displayed; can't change where it runs");
+  const bool boxes_were_ours = &GetMessageBoxService() == platform_.get();
+  platform_ = std::move(platform);
+  if (m_frmDocManager) m_frmDocManager->SetPlatform(platform_);
+  if (boxes_were_ours) InstallMessageBoxService(platform_);
+}
+
 std::shared_ptr<frmDocManager> QNDocManager::NewWindow() {
   auto window = frmDocManager::New();
   window->SetPlatform(platform_);
@@ -112,8 +122,10 @@ Variant QNDocManager::CurrentSelectionXML() {
   auto window = m_frmDocManager;
   if (!window) throw errors::ObjectNotSet();
   Variant answer = window->CurrentSelection();
-  xml::DocumentPtr list = xml::AsDocument(window->CurrentSelectionList());
-  GetErrorService().Trace(list->Xml());
+  // The whole selection as text is as big as the selection: built only for a
+  // service that wants trace lines.
+  ErrorService& service = GetErrorService();
+  if (service.Tracing()) service.Trace(xml::AsDocument(window->CurrentSelectionList())->Xml());
   return answer;
 }
 

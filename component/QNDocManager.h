@@ -62,6 +62,13 @@ class QN_API QNDocManager {
   QNDocManager(const QNDocManager&) = delete;
   QNDocManager& operator=(const QNDocManager&) = delete;
 
+  // The platform the window runs on.
+  const std::shared_ptr<controls::Platform>& Platform() const { return platform_; }
+  // Runs the window (and what it opens) on platform from the next Display
+  // on; the message boxes follow when they spoke through the old one. Error
+  // 400 while the window is shown.
+  void UsePlatform(std::shared_ptr<controls::Platform> platform);
+
   // Event sinks; several may be registered. Each event reaches them in order.
   void AddEventSink(std::shared_ptr<QNDocManagerEvents> sink);
   void RemoveEventSink(const std::shared_ptr<QNDocManagerEvents>& sink);

@@ -1,6 +1,9 @@
 #include "platform/ErrorService.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace qn {
 
@@ -9,15 +12,49 @@ std::shared_ptr<ErrorService>& Installed() {
   static std::shared_ptr<ErrorService> service;
   return service;
 }
+// -1: as the environment says; 0 off; 1 on.
+std::atomic<int> default_tracing{-1};
+
+bool TracingFromEnvironment() {
+  static const bool on = [] {
+    const char* v = std::getenv("QN_DOCMANAGER_TRACE");
+    return v && *v && std::strcmp(v, "0") != 0;
+  }();
+  return on;
+}
+
+void WriteLine(const std::string& line) {
+  std::string bounded = BoundedLine(line, StderrErrorService::kMaxLineBytes);
+  bounded += '\n';
+  std::fwrite(bounded.data(), 1, bounded.size(), stderr);
+}
+
 }  // namespace
 
+std::string BoundedLine(std::string_view text, size_t max) {
+  if (text.size() <= max) return std::string(text);
+  size_t keep = max > 40 ? max - 40 : 0;
+  // Never cut inside a UTF-8 sequence.
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  char tail[64];
+  std::snprintf(tail, sizeof tail, " ... (%zu bytes more)", text.size() - keep);
+  return std::string(text.substr(0, keep)) + tail;
+}
+
+void SetDefaultTracing(int on) { default_tracing = on < 0 ? -1 : on ? 1 : 0; }
+
+bool StderrErrorService::Tracing() const {
+  int setting = default_tracing.load();
+  return setting < 0 ? TracingFromEnvironment() : setting == 1;
+}
+
 void StderrErrorService::Log(const LogEntry& e) {
-  std::fprintf(stderr, "docmanager: error %d in %s (%s): %s\n", e.number, e.procedure.c_str(),
-               e.source.c_str(), e.description.c_str());
+  WriteLine("docmanager: error " + std::to_string(e.number) + " in " + e.procedure + " (" + e.source +
+            "): " + e.description);
 }
 
 void StderrErrorService::Trace(const std::string& text) {
-  std::fprintf(stderr, "docmanager: trace: %s\n", text.c_str());
+  if (Tracing()) WriteLine("docmanager: trace: " + text);
 }
 
 ErrorService& GetErrorService() {

@@ -1,8 +1,11 @@
 // The outside error service of the host product: one shared object that
 // records error reports (Log, nine values) and trace lines (Trace).
 //
-// The default service writes one readable line per report to standard error.
-// A host or a test installs its own with InstallErrorService.
+// The default service writes one readable line per report to standard error,
+// each at most kMaxLineBytes long; it writes trace lines only when asked to
+// (SetDefaultTracing, or QN_DOCMANAGER_TRACE set to anything but "" or "0").
+// A host or a test installs its own with InstallErrorService; a service of
+// its own takes every trace line unless it answers false to Tracing.
 #pragma once
 
 #include "platform/Export.h"
@@ -31,14 +34,26 @@ class QN_API ErrorService {
   virtual ~ErrorService() = default;
   virtual void Log(const LogEntry& entry) = 0;
   virtual void Trace(const std::string& text) = 0;
+  // Whether trace lines are wanted at all: code whose trace line is costly
+  // to build asks first.
+  virtual bool Tracing() const { return true; }
 };
 
 // Writes each report as one line to standard error.
 class QN_API StderrErrorService : public ErrorService {
  public:
+  static constexpr size_t kMaxLineBytes = 2048;
   void Log(const LogEntry& entry) override;
   void Trace(const std::string& text) override;
+  bool Tracing() const override;
 };
+
+// Turns the default service's trace lines on (1) or off (0) for the process,
+// or back to what QN_DOCMANAGER_TRACE says (-1).
+QN_API void SetDefaultTracing(int on);
+// text cut to at most max bytes (at a UTF-8 character boundary), the cut
+// part named by its size.
+QN_API std::string BoundedLine(std::string_view text, size_t max);
 
 // The installed service (the stderr one until something else is installed).
 QN_API ErrorService& GetErrorService();

@@ -6,9 +6,12 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "component/server/QN380DocumentManager.h"
+#include "component/server/qn_test_user.h"
 #include "component/server/ServerObjects.h"
+#include "component/server/TestUser.h"
 #include "component/server/TypeLibrary.h"
 #include "platform/ErrorService.h"
 #include "platform/controls/Platform.h"
@@ -35,6 +38,7 @@ std::shared_ptr<controls::Platform> InstalledPlatform() {
 }
 
 std::shared_ptr<controls::Platform> WindowPlatform() {
+  if (auto tested = TestUserPlatform()) return tested;
   int32_t choice;
   {
     std::lock_guard lock(settings_mutex);
@@ -47,9 +51,12 @@ std::shared_ptr<controls::Platform> WindowPlatform() {
   }
 }
 
+// The creatable classes of the module.
+qn_dispatch* NewObjectOf(bool test_user) { return test_user ? NewTestUser() : NewDocManager(WindowPlatform()); }
+
 class ClassFactory : public binary::ObjectBase {
  public:
-  ClassFactory() : face_{&kTable, this} {}
+  explicit ClassFactory(bool test_user) : test_user_(test_user), face_{&kTable, this} {}
   qn_class_factory* Get() { return reinterpret_cast<qn_class_factory*>(&face_); }
 
  protected:
@@ -61,10 +68,10 @@ class ClassFactory : public binary::ObjectBase {
  private:
   static qn_result Create(qn_class_factory* self, qn_unknown* outer, const qn_guid* iid, void** out) {
     if (out) *out = nullptr;
-    return binary::Enter(self, [&](binary::ObjectBase*) {
+    return binary::Enter(self, [&](binary::ObjectBase* o) {
       if (!iid || !out) return QN_E_POINTER;
       if (outer) return QN_E_NO_AGGREGATION;
-      qn_dispatch* object = NewDocManager(WindowPlatform());
+      qn_dispatch* object = NewObjectOf(static_cast<ClassFactory*>(o)->test_user_);
       qn_result r = object->vtbl->query(binary::AsUnknown(object), iid, out);
       object->vtbl->release(binary::AsUnknown(object));
       return r;
@@ -78,6 +85,7 @@ class ClassFactory : public binary::ObjectBase {
   }
   static constexpr qn_class_factory_vtbl kTable = {
       binary::ThunkQuery, binary::ThunkAddRef, binary::ThunkRelease, Create, Lock};
+  bool test_user_;
   Face face_;
 };
 
@@ -105,8 +113,18 @@ std::string LibraryVersionKey() {
   const auto& lib = Library();
   return LibraryKey() + "\\" + std::to_string(lib.major) + "." + std::to_string(lib.minor);
 }
-std::string ClassKey() { return "CLSID\\" + binary::GuidText(DocManagerClass().guid); }
-std::string ProgIdKey() { return "ProgID\\" + std::string(kProgId); }
+// The creatable classes as registration records them.
+struct Creatable {
+  const qn_class_desc& desc;
+  std::string_view progid;
+  const qn_library_desc& library;
+};
+std::vector<Creatable> CreatableClasses() {
+  const qn_class_desc& user = *TestUserLibrary().classes[0];
+  return {{DocManagerClass(), kProgId, Library()}, {user, QN_PROGID_QNTESTUSER, TestUserLibrary()}};
+}
+std::string ClassKey(const qn_class_desc& c) { return "CLSID\\" + binary::GuidText(c.guid); }
+std::string ProgIdKey(std::string_view progid) { return "ProgID\\" + std::string(progid); }
 std::string InterfaceKey(const qn_interface_desc& iface) { return "Interface\\" + binary::GuidText(iface.guid); }
 
 void Register() {
@@ -117,19 +135,21 @@ void Register() {
   const std::string libid = binary::GuidText(lib.guid);
   const std::string version = std::to_string(lib.major) + "." + std::to_string(lib.minor);
   registry::Registry::Update(file, [&](registry::Registry& reg) {
-    const std::string cls = ClassKey();
-    reg.RemoveKey(cls);
-    reg.Set(cls, "", binary::ToUtf8(DocManagerClass().name));
-    reg.Set(cls, "ProgID", std::string(kProgId));
-    reg.Set(cls, "InprocServer", module);
-    reg.Set(cls, "ModuleStamp", stamp);
-    reg.Set(cls, "ThreadingModel", "Apartment");
-    reg.Set(cls, "TypeLib", libid);
-    reg.Set(cls, "Version", version);
-
-    reg.RemoveKey(ProgIdKey());
-    reg.Set(ProgIdKey(), "", binary::ToUtf8(DocManagerClass().name));
-    reg.Set(ProgIdKey(), "CLSID", binary::GuidText(DocManagerClass().guid));
+    for (const Creatable& c : CreatableClasses()) {
+      const std::string cls = ClassKey(c.desc);
+      const std::string name = binary::ToUtf8(c.desc.name);
+      reg.RemoveKey(cls);
+      reg.Set(cls, "", name);
+      reg.Set(cls, "ProgID", std::string(c.progid));
+      reg.Set(cls, "InprocServer", module);
+      reg.Set(cls, "ModuleStamp", stamp);
+      reg.Set(cls, "ThreadingModel", "Apartment");
+      reg.Set(cls, "TypeLib", binary::GuidText(c.library.guid));
+      reg.Set(cls, "Version", version);
+      reg.RemoveKey(ProgIdKey(c.progid));
+      reg.Set(ProgIdKey(c.progid), "", name);
+      reg.Set(ProgIdKey(c.progid), "CLSID", binary::GuidText(c.desc.guid));
+    }
 
     reg.RemoveKey(LibraryKey());
     const std::string lk = LibraryVersionKey();
@@ -156,16 +176,20 @@ bool Unregister() {
   const std::string module = ModulePath();
   bool ours = true;
   registry::Registry::Update(file, [&](registry::Registry& reg) {
-    auto server = reg.Get(ClassKey(), "InprocServer");
+    auto server = reg.Get(ClassKey(DocManagerClass()), "InprocServer");
     if (server && *server != module) {
       ours = false;
       return;
     }
     auto path = reg.Get(LibraryVersionKey(), "Path");
     bool library_ours = !path || *path == module;
-    reg.RemoveKey(ClassKey());
-    auto progid_clsid = reg.Get(ProgIdKey(), "CLSID");
-    if (progid_clsid && *progid_clsid == binary::GuidText(DocManagerClass().guid)) reg.RemoveKey(ProgIdKey());
+    for (const Creatable& c : CreatableClasses()) {
+      auto recorded = reg.Get(ClassKey(c.desc), "InprocServer");
+      if (recorded && *recorded != module) continue;
+      reg.RemoveKey(ClassKey(c.desc));
+      auto progid_clsid = reg.Get(ProgIdKey(c.progid), "CLSID");
+      if (progid_clsid && *progid_clsid == binary::GuidText(c.desc.guid)) reg.RemoveKey(ProgIdKey(c.progid));
+    }
     if (library_ours) {
       reg.RemoveKey(LibraryKey());
       const auto& lib = Library();
@@ -190,14 +214,15 @@ extern "C" {
 qn_result DllGetClassObject(const qn_guid* clsid, const qn_guid* iid, void** out) {
   if (out) *out = nullptr;
   if (!clsid || !iid || !out) return QN_E_POINTER;
-  if (!binary::SameGuid(*clsid, server::DocManagerClass().guid)) return QN_E_CLASS_NOT_AVAILABLE;
+  const bool test_user = binary::SameGuid(*clsid, server::TestUserLibrary().classes[0]->guid);
+  if (!test_user && !binary::SameGuid(*clsid, server::DocManagerClass().guid)) return QN_E_CLASS_NOT_AVAILABLE;
   try {
-    auto* factory = new server::ClassFactory();
+    auto* factory = new server::ClassFactory(test_user);
     qn_result r = factory->Query(iid, out);
     factory->Release();
     return r;
   } catch (...) {
-    return QN_E_OUT_OF_MEMORY;
+    return binary::CurrentFailure("DllGetClassObject");
   }
 }
 
@@ -235,7 +260,7 @@ qn_result QNGetTypeLibrary(qn_type_library** out) {
     return QN_OK;
   } catch (...) {
     *out = nullptr;
-    return QN_E_OUT_OF_MEMORY;
+    return binary::CurrentFailure("QNGetTypeLibrary");
   }
 }
 
@@ -245,9 +270,11 @@ qn_result QNSetRegistryFile(const char* path) {
     server::registry_file = path ? path : "";
     return QN_OK;
   } catch (...) {
-    return QN_E_OUT_OF_MEMORY;
+    return binary::CurrentFailure("QNSetRegistryFile");
   }
 }
+
+void QNSetTrace(int32_t on) { SetDefaultTracing(on); }
 
 int32_t QNSetWindowPlatform(int32_t choice) {
   if (choice != QN_WINDOWS_DEFAULT && choice != QN_WINDOWS_INSTALLED && choice != QN_WINDOWS_NONE) return -1;

@@ -9,6 +9,7 @@
 #include "platform/CaseCatalog.h"
 #include "platform/Error.h"
 #include "platform/ErrorService.h"
+#include "platform/dispatch/Binary.h"
 #include "platform/dispatch/HostServices.h"
 
 namespace qn::server {
@@ -61,7 +62,7 @@ qn_result QNSetErrorService(qn_dispatch* service) {
   } catch (const Error& e) {
     return server::ResultOf(e);
   } catch (...) {
-    return QN_E_OUT_OF_MEMORY;
+    return binary::CurrentFailure("QNSetErrorService");
   }
 }
 
@@ -86,7 +87,7 @@ qn_result QNSetCaseCatalogFactory(qn_class_factory* factory) {
   } catch (const Error& e) {
     return server::ResultOf(e);
   } catch (...) {
-    return QN_E_OUT_OF_MEMORY;
+    return binary::CurrentFailure("QNSetCaseCatalogFactory");
   }
 }
 

@@ -48,6 +48,12 @@
  *                       A failure of the factory or the catalog is reported
  *                       (429 when it cannot be created) and the box stays as
  *                       far as it got.
+ *   QNSetTrace          whether the component's default error service (the
+ *                       one writing to standard error) writes trace lines:
+ *                       1 yes, 0 no, -1 as the environment variable
+ *                       QN_DOCMANAGER_TRACE says (set and not "0": yes), which
+ *                       is the default. Its lines are cut at 2048 bytes.
+ *                       A host's own error service takes every trace line.
  *   Both take a reference of their own (null lets go and puts back what the
  *   first setting replaced: the component's default error service, which
  *   writes to standard error, or no catalog, which leaves the case box empty)
@@ -103,7 +109,23 @@ extern "C" {
 #define QN_DISPID_REFRESH 0x6003000b
 #define QN_DISPID_UNLOADFORM 0x6003000c
 #define QN_DISPID_ALLOWCREATE 0x68030000
-/* __QNDocManager: the events have the ids 1 (CreateDocumentSet) to 14 (Cancel). */
+/* __QNDocManager: the events. Each but Cancel passes one argument by
+ * reference (QN_KIND_VALUE | QN_KIND_BYREF), the XML document of the set or
+ * document concerned; Cancel passes none. */
+#define QN_DISPID_EVENT_CREATEDOCUMENTSET 1
+#define QN_DISPID_EVENT_MODIFYDOCUMENTSET 2
+#define QN_DISPID_EVENT_DELETEDOCUMENTSET 3
+#define QN_DISPID_EVENT_CREATEDOCUMENT 4
+#define QN_DISPID_EVENT_MODIFYDOCUMENT 5
+#define QN_DISPID_EVENT_DELETEDOCUMENT 6
+#define QN_DISPID_EVENT_OPENDOCUMENT 7
+#define QN_DISPID_EVENT_SUBMITDOCUMENT 8
+#define QN_DISPID_EVENT_CHECKDOCUMENT 9
+#define QN_DISPID_EVENT_ISSUEDOCUMENT 10
+#define QN_DISPID_EVENT_WITHDRAWDOCUMENT 11
+#define QN_DISPID_EVENT_PRINTDOCUMENT 12
+#define QN_DISPID_EVENT_PUBLISHDOCUMENT 13
+#define QN_DISPID_EVENT_CANCEL 14
 /* _QNDocTypes */
 #define QN_DISPID_DOCTYPES_ADD 0x60030002
 #define QN_DISPID_DOCTYPES_ITEM 0x68030001
@@ -125,6 +147,7 @@ qn_result QNSetRegistryFile(const char* path);
 int32_t QNSetWindowPlatform(int32_t choice);
 qn_result QNSetErrorService(qn_dispatch* service);
 qn_result QNSetCaseCatalogFactory(qn_class_factory* factory);
+void QNSetTrace(int32_t on);
 
 /* The same, as looked up with dlsym. */
 typedef qn_result (*qn_DllGetClassObject)(const qn_guid*, const qn_guid*, void**);
@@ -136,6 +159,7 @@ typedef qn_result (*qn_QNSetRegistryFile)(const char*);
 typedef int32_t (*qn_QNSetWindowPlatform)(int32_t);
 typedef qn_result (*qn_QNSetErrorService)(qn_dispatch*);
 typedef qn_result (*qn_QNSetCaseCatalogFactory)(qn_class_factory*);
+typedef void (*qn_QNSetTrace)(int32_t);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,8 @@
 #include "component/server/ServerObjects.h"
 
+#include "browser/frmDocManager.h"
 #include "component/server/QN380DocumentManager.h"
+#include "component/server/TestUser.h"
 #include "component/server/TypeLibrary.h"
 #include "platform/Error.h"
 #include "platform/xml.h"
@@ -9,16 +11,24 @@ namespace qn::server {
 
 namespace {
 
+using binary::Args;
 using binary::DispatchObject;
 using binary::EventSource;
+using binary::MemberTable;
+
+constexpr uint16_t kIn = QN_PARAM_IN;
+constexpr uint16_t kInOut = QN_PARAM_IN | QN_PARAM_OUT | QN_PARAM_BYREF;
+constexpr uint16_t kGet = QN_INVOKE_GET, kPut = QN_INVOKE_PUT, kMethod = QN_INVOKE_METHOD;
+constexpr uint16_t kHiddenDispatch = QN_INTERFACE_HIDDEN | QN_INTERFACE_DISPATCH;
 
 class DocManagerObject : public DispatchObject {
  public:
   explicit DocManagerObject(std::shared_ptr<controls::Platform> platform)
-      : DispatchObject(DocManagerInterface(), server::Library()),
+      : DispatchObject(Table(), server::Library()),
         events_(DocManagerEvents()),
         relay_(std::make_shared<Relay>(events_)),
-        manager_(std::make_unique<QNDocManager>(std::move(platform))) {
+        manager_(std::make_unique<QNDocManager>(std::move(platform))),
+        own_platform_(manager_->Platform()) {
     manager_->AddEventSink(relay_);
   }
   ~DocManagerObject() override {
@@ -31,60 +41,92 @@ class DocManagerObject : public DispatchObject {
   EventSource* Events() override { return &events_; }
   QNDocManager& Manager() { return *manager_; }
 
-  Variant Call(const qn_member_desc& member, std::vector<Variant>& args) override {
-    QNDocManager& m = *manager_;
-    const bool put = member.invoke != QN_INVOKE_GET && member.invoke != QN_INVOKE_METHOD;
-    switch (member.id) {
-      case QN_DISPID_CURRENTFILTER: return Variant(m.CurrentFilter());
-      case QN_DISPID_DOCNAMEFILTER: return Variant(m.DocNameFilter());
-      case QN_DISPID_DOCSTATUSFILTER: return Variant(m.DocStatusFilter());
-      case QN_DISPID_CURRENTSELECTIONXML:
-        if (put) {
-          m.CurrentSelectionXML(args[0]);
-          return Variant();
-        }
-        return m.CurrentSelectionXML();
-      case QN_DISPID_ALLOWALLDOCUMENTSTATII: m.AllowAllDocumentStatii(args[0].ToBoolean()); return Variant();
-      case QN_DISPID_DRAWINGTEMPLATES: {
-        xml::DocumentPtr doc = args[0].ObjectAs<xml::Document>();
-        m.DrawingTemplates(doc);
-        args[0] = doc ? Variant(doc) : Variant::Nothing();
-        return Variant();
-      }
-      case QN_DISPID_DISPLAY: {
-        bool b = args[0].ToBoolean();
-        m.Display(b);
-        args[0] = Variant(b);
-        return Variant();
-      }
-      case QN_DISPID_NAME: {
-        std::string s = args[0].ToText();
-        m.Name(s);
-        args[0] = Variant(s);
-        return Variant();
-      }
-      case QN_DISPID_WORKSPACE: {
-        ObjectPtr o = args[0].AsObject();
-        m.WorkSpace(o);
-        return Variant();
-      }
-      case QN_DISPID_LOADWORKGROUP: m.LoadWorkgroup(args[0]); return Variant();
-      case QN_DISPID_REFRESH: {
-        xml::DocumentPtr doc = args[0].ObjectAs<xml::Document>();
-        m.Refresh(doc);
-        return Variant();
-      }
-      case QN_DISPID_UNLOADFORM: m.UnloadForm(); return Variant();
-      case QN_DISPID_ALLOWCREATE:
-        if (put) {
-          bool b = args[0].ToBoolean();
-          m.AllowCreate(b);
-          args[0] = Variant(b);
-          return Variant();
-        }
-        return Variant(m.AllowCreate());
-      default: throw errors::InvalidArgument();
-    }
+  // _QNDocManager. By-reference parameters get back what the component left.
+  static const MemberTable<DocManagerObject>& Table() {
+    using M = DocManagerObject;
+    static const MemberTable<M> table(
+        QN_IID__QNDOCMANAGER, u"_QNDocManager", kHiddenDispatch,
+        {{QN_DISPID_CURRENTFILTER, u"CurrentFilter", kGet, QN_TYPE_TEXT, {},
+          [](M& o, Args&) { return Variant(o.Manager().CurrentFilter()); }},
+         {QN_DISPID_DOCNAMEFILTER, u"DocNameFilter", kGet, QN_TYPE_TEXT, {},
+          [](M& o, Args&) { return Variant(o.Manager().DocNameFilter()); }},
+         {QN_DISPID_DOCSTATUSFILTER, u"DocStatusFilter", kGet, QN_TYPE_TEXT, {},
+          [](M& o, Args&) { return Variant(o.Manager().DocStatusFilter()); }},
+         {QN_DISPID_CURRENTSELECTIONXML, u"CurrentSelectionXML", kGet, QN_TYPE_VALUE, {},
+          [](M& o, Args&) { return o.Manager().CurrentSelectionXML(); }},
+         {QN_DISPID_CURRENTSELECTIONXML, u"CurrentSelectionXML", kPut, QN_TYPE_NONE, {{u"vXML", QN_TYPE_VALUE, kIn}},
+          [](M& o, Args& a) {
+            o.Manager().CurrentSelectionXML(a[0]);
+            return Variant();
+          }},
+         {QN_DISPID_ALLOWALLDOCUMENTSTATII, u"AllowAllDocumentStatii", kPut, QN_TYPE_NONE,
+          {{u"bAllowAll", QN_TYPE_BOOL, kIn}},
+          [](M& o, Args& a) {
+            o.Manager().AllowAllDocumentStatii(a[0].ToBoolean());
+            return Variant();
+          }},
+         {QN_DISPID_DRAWINGTEMPLATES, u"DrawingTemplates", kMethod, QN_TYPE_NONE,
+          {{u"oTemplates", QN_TYPE_INTERFACE, kInOut, u"QNXmlDocument"}},
+          [](M& o, Args& a) {
+            xml::DocumentPtr doc = a[0].ObjectAs<xml::Document>();
+            o.Manager().DrawingTemplates(doc);
+            a[0] = doc ? Variant(doc) : Variant::Nothing();
+            return Variant();
+          }},
+         {QN_DISPID_DISPLAY, u"Display", kMethod, QN_TYPE_NONE,
+          {{u"bNewDoc", QN_TYPE_BOOL, kInOut | QN_PARAM_OPTIONAL | QN_PARAM_HAS_DEFAULT, nullptr, u"False"}},
+          [](M& o, Args& a) {
+            // A test user alive now plays the user of this display; without
+            // one the window is back where it was created to run.
+            auto tested = TestUserPlatform();
+            if (!o.Manager().Window() || !o.Manager().Window()->IsShown())
+              o.Manager().UsePlatform(tested ? tested : o.own_platform_);
+            bool b = a[0].ToBoolean();
+            o.Manager().Display(b);
+            a[0] = Variant(b);
+            return Variant();
+          }},
+         {QN_DISPID_NAME, u"Name", kPut, QN_TYPE_NONE, {{u"sName", QN_TYPE_TEXT, kInOut}},
+          [](M& o, Args& a) {
+            std::string name = a[0].ToText();
+            o.Manager().Name(name);
+            a[0] = Variant(name);
+            return Variant();
+          }},
+         {QN_DISPID_WORKSPACE, u"WorkSpace", kPut, QN_TYPE_NONE, {{u"oWorkSpace", QN_TYPE_OBJECT, kInOut}},
+          [](M& o, Args& a) {
+            ObjectPtr workspace = a[0].AsObject();
+            o.Manager().WorkSpace(workspace);
+            return Variant();
+          }},
+         {QN_DISPID_LOADWORKGROUP, u"LoadWorkgroup", kMethod, QN_TYPE_NONE,
+          {{u"vWorkgroupXML", QN_TYPE_VALUE, kInOut}},
+          [](M& o, Args& a) {
+            o.Manager().LoadWorkgroup(a[0]);
+            return Variant();
+          }},
+         {QN_DISPID_REFRESH, u"Refresh", kMethod, QN_TYPE_NONE,
+          {{u"objXML", QN_TYPE_INTERFACE, kInOut, u"QNXmlDocument"}},
+          [](M& o, Args& a) {
+            xml::DocumentPtr doc = a[0].ObjectAs<xml::Document>();
+            o.Manager().Refresh(doc);
+            return Variant();
+          }},
+         {QN_DISPID_UNLOADFORM, u"UnloadForm", kMethod, QN_TYPE_NONE, {},
+          [](M& o, Args&) {
+            o.Manager().UnloadForm();
+            return Variant();
+          }},
+         {QN_DISPID_ALLOWCREATE, u"AllowCreate", kGet, QN_TYPE_BOOL, {},
+          [](M& o, Args&) { return Variant(o.Manager().AllowCreate()); }},
+         {QN_DISPID_ALLOWCREATE, u"AllowCreate", kPut, QN_TYPE_NONE, {{u"bAllow", QN_TYPE_BOOL, kInOut}},
+          [](M& o, Args& a) {
+            bool b = a[0].ToBoolean();
+            o.Manager().AllowCreate(b);
+            a[0] = Variant(b);
+            return Variant();
+          }}});
+    return table;
   }
 
  private:
@@ -103,28 +145,42 @@ class DocManagerObject : public DispatchObject {
   EventSource events_;
   std::shared_ptr<Relay> relay_;
   std::unique_ptr<QNDocManager> manager_;
+  std::shared_ptr<controls::Platform> own_platform_;  // the one it was created with
 };
 
 class DocTypeObject : public DispatchObject {
  public:
   explicit DocTypeObject(std::shared_ptr<QNDocType> type)
-      : DispatchObject(DocTypeInterface(), server::Library()), type_(std::move(type)) {}
+      : DispatchObject(Table(), server::Library()), type_(std::move(type)) {}
   ObjectPtr Native() const override { return type_; }
+  QNDocType& Type() { return *type_; }
 
-  Variant Call(const qn_member_desc& member, std::vector<Variant>& args) override {
-    const bool put = member.invoke == QN_INVOKE_PUT;
-    switch (member.id) {
-      case QN_DISPID_DOCTYPE_DESCRIPTION:
-        if (put) type_->SetDescription(args[0].ToText());
-        return put ? Variant() : Variant(type_->Description());
-      case QN_DISPID_DOCTYPE_DOCEXTENSION:
-        if (put) type_->SetDocExtension(args[0].ToText());
-        return put ? Variant() : Variant(type_->DocExtension());
-      case QN_DISPID_DOCTYPE_TYPEID:
-        if (put) type_->SetTypeId(args[0].ToText());
-        return put ? Variant() : Variant(type_->TypeId());
-      default: throw errors::InvalidArgument();
-    }
+  static const MemberTable<DocTypeObject>& Table() {
+    using T = DocTypeObject;
+    static const MemberTable<T> table(
+        QN_IID__QNDOCTYPE, u"_QNDocType", kHiddenDispatch,
+        {{QN_DISPID_DOCTYPE_DESCRIPTION, u"Description", kGet, QN_TYPE_TEXT, {},
+          [](T& o, Args&) { return Variant(o.Type().Description()); }},
+         {QN_DISPID_DOCTYPE_DESCRIPTION, u"Description", kPut, QN_TYPE_NONE, {{u"sDescription", QN_TYPE_TEXT, kIn}},
+          [](T& o, Args& a) {
+            o.Type().SetDescription(a[0].ToText());
+            return Variant();
+          }},
+         {QN_DISPID_DOCTYPE_DOCEXTENSION, u"DocExtension", kGet, QN_TYPE_TEXT, {},
+          [](T& o, Args&) { return Variant(o.Type().DocExtension()); }},
+         {QN_DISPID_DOCTYPE_DOCEXTENSION, u"DocExtension", kPut, QN_TYPE_NONE, {{u"sDocExtension", QN_TYPE_TEXT, kIn}},
+          [](T& o, Args& a) {
+            o.Type().SetDocExtension(a[0].ToText());
+            return Variant();
+          }},
+         {QN_DISPID_DOCTYPE_TYPEID, u"TypeId", kGet, QN_TYPE_TEXT, {},
+          [](T& o, Args&) { return Variant(o.Type().TypeId()); }},
+         {QN_DISPID_DOCTYPE_TYPEID, u"TypeId", kPut, QN_TYPE_NONE, {{u"sTypeId", QN_TYPE_TEXT, kIn}},
+          [](T& o, Args& a) {
+            o.Type().SetTypeId(a[0].ToText());
+            return Variant();
+          }}});
+    return table;
   }
 
  private:
@@ -140,25 +196,36 @@ Variant TypeValue(const QNDocTypePtr& type) {
 class DocTypesObject : public DispatchObject {
  public:
   explicit DocTypesObject(std::shared_ptr<QNDocTypes> types)
-      : DispatchObject(DocTypesInterface(), server::Library()), types_(std::move(types)) {}
+      : DispatchObject(Table(), server::Library()), types_(std::move(types)) {}
   ObjectPtr Native() const override { return types_; }
+  QNDocTypes& Types() { return *types_; }
 
-  Variant Call(const qn_member_desc& member, std::vector<Variant>& args) override {
-    switch (member.id) {
-      case QN_DISPID_DOCTYPES_ADD: return TypeValue(types_->Add(args[0].ToText()));
-      case QN_DISPID_DOCTYPES_ITEM: return TypeValue(types_->Item(args[0]));
-      case QN_DISPID_DOCTYPES_COUNT: return Variant(types_->Count());
-      case QN_DISPID_DOCTYPES_REMOVE: types_->Remove(args[0]); return Variant();
-      case QN_DISPID_NEW_ENUM: {
-        std::vector<Variant> values;
-        for (const auto& type : types_->NewEnum()) values.push_back(TypeValue(type));
-        qn_enum_values* e = binary::NewEnumerator(std::move(values));
-        // The enumerator travels as an object; its own query gives the
-        // enumerator interface.
-        return Variant(std::make_shared<binary::DispatchRef>(binary::AsUnknown(e)));
-      }
-      default: throw errors::InvalidArgument();
-    }
+  static const MemberTable<DocTypesObject>& Table() {
+    using T = DocTypesObject;
+    static const MemberTable<T> table(
+        QN_IID__QNDOCTYPES, u"_QNDocTypes", kHiddenDispatch,
+        {{QN_DISPID_DOCTYPES_ADD, u"Add", kMethod, QN_TYPE_INTERFACE, {{u"sKey", QN_TYPE_TEXT, kInOut | QN_PARAM_OPTIONAL}},
+          [](T& o, Args& a) { return TypeValue(o.Types().Add(a[0].ToText())); }, 0, u"QNDocType"},
+         {QN_DISPID_DOCTYPES_ITEM, u"Item", kGet, QN_TYPE_INTERFACE, {{u"vntIndexKey", QN_TYPE_VALUE, kInOut}},
+          [](T& o, Args& a) { return TypeValue(o.Types().Item(a[0])); }, 0, u"QNDocType"},
+         {QN_DISPID_DOCTYPES_COUNT, u"Count", kGet, QN_TYPE_I4, {},
+          [](T& o, Args&) { return Variant(o.Types().Count()); }},
+         {QN_DISPID_DOCTYPES_REMOVE, u"Remove", kMethod, QN_TYPE_NONE, {{u"vntIndexKey", QN_TYPE_VALUE, kInOut}},
+          [](T& o, Args& a) {
+            o.Types().Remove(a[0]);
+            return Variant();
+          }},
+         {QN_DISPID_NEW_ENUM, u"NewEnum", kGet, QN_TYPE_ENUMERATOR, {},
+          [](T& o, Args&) {
+            std::vector<Variant> values;
+            for (const auto& type : o.Types().NewEnum()) values.push_back(TypeValue(type));
+            qn_enum_values* e = binary::NewEnumerator(std::move(values));
+            // The enumerator travels as an object; its own query gives the
+            // enumerator interface.
+            return Variant(std::make_shared<binary::DispatchRef>(binary::AsUnknown(e)));
+          },
+          QN_MEMBER_HIDDEN}});
+    return table;
   }
 
  private:
@@ -166,6 +233,10 @@ class DocTypesObject : public DispatchObject {
 };
 
 }  // namespace
+
+const qn_interface_desc& DocManagerInterface() { return DocManagerObject::Table().Desc(); }
+const qn_interface_desc& DocTypesInterface() { return DocTypesObject::Table().Desc(); }
+const qn_interface_desc& DocTypeInterface() { return DocTypeObject::Table().Desc(); }
 
 qn_dispatch* NewDocManager(std::shared_ptr<controls::Platform> platform) {
   return (new DocManagerObject(std::move(platform)))->AsDispatch();

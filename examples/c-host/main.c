@@ -50,8 +50,7 @@ static void print_text(const char* label, const uint16_t* t) {
 
 static qn_result call(qn_dispatch* d, int32_t id, uint16_t kind, qn_value* args, uint32_t count,
                       qn_value* result) {
-  qn_exception exception;
-  memset(&exception, 0, sizeof exception);
+  qn_exception exception; /* an output only: the component never reads it */
   uint32_t bad_arg = 0;
   qn_args list = {args, count};
   qn_result r = d->vtbl->invoke(d, id, 1033, kind, &list, result, &exception, &bad_arg);

@@ -1,5 +1,7 @@
 #include "platform/dispatch/Binary.h"
 
+#include "platform/ErrorService.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -272,13 +274,37 @@ void FromVariant(const Variant& v, qn_value& out) {
 
 void FillException(qn_exception* record, const Error& error, qn_result result) {
   if (!record) return;
-  qn_exception_clear(record);
+  // The record is the caller's output: whatever it held before is not ours
+  // to free (a host need not clear it before the call).
+  *record = qn_exception{};
   record->number = error.Number();
   record->source = NewText(error.Source());
   record->description = NewText(error.Description());
   record->help_file = error.HelpFile().empty() ? nullptr : NewText(error.HelpFile());
   record->help_context = static_cast<uint32_t>(error.HelpContext());
   record->result = result;
+}
+
+qn_result CurrentFailure(std::string_view where) noexcept {
+  qn_result code = QN_E_UNEXPECTED;
+  std::string what;
+  int32_t number = 0;
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return QN_E_OUT_OF_MEMORY;
+  } catch (const Error& e) {
+    number = e.Number();
+    code = number < 0 ? number : QN_E_FAIL;
+    IgnoreFailures([&] { what = e.Description(); });
+  } catch (const std::exception& e) {
+    code = QN_E_FAIL;
+    IgnoreFailures([&] { what = e.what(); });
+  } catch (...) {
+    what = "an exception of unknown type";
+  }
+  IgnoreFailures([&] { LogDirect("QN380DocumentManager", what, where, number ? number : code); });
+  return code;
 }
 
 }  // namespace qn::binary

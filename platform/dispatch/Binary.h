@@ -104,6 +104,13 @@ class Hold {
 // The owner of a face pointer handed to a thunk.
 inline ObjectBase* OwnerOf(const void* self) { return static_cast<const ObjectBase::Face*>(self)->owner; }
 
+// The result code for the exception being handled (call only inside a catch):
+// out of memory for std::bad_alloc, a qn::Error's own number when it is a
+// result code, else QN_E_FAIL (QN_E_UNEXPECTED for what is not a
+// std::exception); anything but out of memory is reported to the error
+// service under where, with what it said.
+qn_result CurrentFailure(std::string_view where) noexcept;
+
 // Runs body for the object behind self on its own thread, turning any escaped
 // exception into a result code.
 template <class Body>
@@ -114,10 +121,8 @@ qn_result Enter(const void* self, Body&& body) {
   Hold hold(o);
   try {
     return body(o);
-  } catch (const std::bad_alloc&) {
-    return QN_E_OUT_OF_MEMORY;
   } catch (...) {
-    return QN_E_FAIL;
+    return CurrentFailure("binary interface");
   }
 }
 

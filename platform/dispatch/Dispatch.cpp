@@ -1,8 +1,10 @@
 #include "platform/dispatch/Dispatch.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
+#include "platform/ErrorService.h"
 #include "platform/xml.h"
 
 namespace qn::binary {
@@ -31,6 +33,10 @@ Error Refusal(int32_t number, const qn_interface_desc& iface) {
 qn_result Refuse(qn_result code, int32_t number, const qn_interface_desc& iface, qn_exception* e) {
   FillException(e, Refusal(number, iface), code);
   return code;
+}
+
+bool TakesObject(const qn_param_desc& p) {
+  return p.type == QN_TYPE_OBJECT || p.type == QN_TYPE_INTERFACE || p.type == QN_TYPE_VALUE;
 }
 
 bool IsXmlDocumentType(const qn_param_desc& p) { return ToUtf8(p.type_name) == "QNXmlDocument"; }
@@ -256,6 +262,12 @@ class TypeLibraryObject : public ObjectBase {
           *out = NewTypeInfo(*lib.interfaces[i], lib);
           return QN_OK;
         }
+      // A class stands for its default interface.
+      for (uint32_t i = 0; i < lib.class_count; ++i)
+        if (SameGuid(lib.classes[i]->guid, *guid) && lib.classes[i]->default_interface) {
+          *out = NewTypeInfo(*lib.classes[i]->default_interface, lib);
+          return QN_OK;
+        }
       return QN_E_ELEMENT_NOT_FOUND;
     });
   }
@@ -379,8 +391,8 @@ qn_enum_values* NewEnumerator(std::vector<Variant> values) {
 
 // ---- DispatchObject
 
-DispatchObject::DispatchObject(const qn_interface_desc& iface, const qn_library_desc& library)
-    : iface_(iface), library_(library), dispatch_{&kDispatchVtbl, this}, container_{&kContainerVtbl, this} {}
+DispatchObject::DispatchObject(const InterfaceTable& table, const qn_library_desc& library)
+    : table_(table), iface_(table.Desc()), library_(library), dispatch_{&kDispatchVtbl, this}, container_{&kContainerVtbl, this} {}
 
 DispatchObject::~DispatchObject() = default;
 
@@ -391,14 +403,7 @@ ObjectBase::Face* DispatchObject::FaceFor(const qn_guid& iid) {
 }
 
 qn_result DispatchObject::IdOfName(const uint16_t* name, uint32_t length, int32_t* id) const {
-  if (!id || (!name && length)) return QN_E_POINTER;
-  *id = -1;
-  for (uint32_t i = 0; i < iface_.member_count; ++i)
-    if (SameName(iface_.members[i].name, name, length)) {
-      *id = iface_.members[i].id;
-      return QN_OK;
-    }
-  return QN_E_UNKNOWN_NAME;
+  return table_.IdOfName(name, length, id);
 }
 
 qn_result DispatchObject::TypeInfo(qn_type_info** out) {
@@ -418,15 +423,13 @@ qn_result DispatchObject::Invoke(int32_t id, uint16_t kind, qn_args* args, qn_va
                                  qn_exception* exception, uint32_t* bad_arg) {
   if (bad_arg) *bad_arg = 0;
   if (result) *result = qn_value{};
-  // The member: a method or get when asked for either, a put for a put.
-  const qn_member_desc* member = nullptr;
-  for (uint16_t wanted : {uint16_t(QN_INVOKE_METHOD), uint16_t(QN_INVOKE_GET), uint16_t(QN_INVOKE_PUT | QN_INVOKE_PUTREF)}) {
-    if (!(kind & wanted)) continue;
-    for (uint32_t i = 0; i < iface_.member_count && !member; ++i)
-      if (iface_.members[i].id == id && (iface_.members[i].invoke & wanted)) member = &iface_.members[i];
-    if (member) break;
-  }
+  const qn_member_desc* member = table_.Find(id, kind);
   if (!member) return Refuse(QN_E_MEMBER_NOT_FOUND, 438, iface_, exception);
+  // A reference assignment sets an object (or a value that may hold one),
+  // never a text, a Boolean or a number.
+  if (member->invoke == QN_INVOKE_PUT && !(kind & QN_INVOKE_PUT) && member->param_count &&
+      !TakesObject(member->params[member->param_count - 1]))
+    return Refuse(QN_E_MEMBER_NOT_FOUND, 438, iface_, exception);
 
   const uint32_t given = args ? args->count : 0;
   if (given && !args->values) return QN_E_POINTER;
@@ -456,7 +459,7 @@ qn_result DispatchObject::Invoke(int32_t id, uint16_t kind, qn_args* args, qn_va
   const std::vector<Variant> before = values;
   Variant answer;
   try {
-    answer = Call(*member, values);
+    answer = table_.Run(*member, *this, values);
   } catch (const Error& e) {
     FillException(exception, e, QN_E_EXCEPTION);
     return QN_E_EXCEPTION;
@@ -486,6 +489,26 @@ qn_result DispatchObject::Invoke(int32_t id, uint16_t kind, qn_args* args, qn_va
 }
 
 // ---- EventSource
+
+namespace {
+
+std::string EventName(const qn_interface_desc& events, int32_t id) {
+  for (uint32_t i = 0; i < events.member_count; ++i)
+    if (events.members[i].id == id) return ToUtf8(events.members[i].name);
+  return std::to_string(id);
+}
+
+// What a sink's failed call said: its exception record, else its result code.
+Error SinkFailure(qn_result r, const qn_exception& e) {
+  if (r == QN_E_EXCEPTION && (e.number || e.description))
+    return Error(e.number ? e.number : r, e.description ? TextOf(e.description) : "the event sink failed",
+                 e.source ? TextOf(e.source) : "event sink");
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(r));
+  return Error(r, std::string("the event sink failed with ") + code, "event sink");
+}
+
+}  // namespace
 
 qn_result EventSource::Advise(qn_unknown* sink, uint32_t* cookie) {
   if (!sink || !cookie) return QN_E_POINTER;
@@ -537,11 +560,14 @@ void EventSource::Raise(int32_t id, Variant* argument) {
   qn_value byref{};
   byref.kind = QN_KIND_VALUE | QN_KIND_BYREF;
   byref.u.pvalue = &inner;
+  // Failures are reported once every sink has had the event.
+  std::vector<Error> failures;
   for (qn_dispatch* sink : held.sinks) {
     qn_args args{argument ? &byref : nullptr, argument ? 1u : 0u};
     qn_exception exception{};
     uint32_t bad = 0;
-    sink->vtbl->invoke(sink, id, 1033, QN_INVOKE_METHOD, &args, nullptr, &exception, &bad);
+    const qn_result r = sink->vtbl->invoke(sink, id, 1033, QN_INVOKE_METHOD, &args, nullptr, &exception, &bad);
+    if (QN_FAILED(r)) failures.push_back(SinkFailure(r, exception));
     qn_exception_clear(&exception);
     if (argument) {
       // The sink may have replaced the value; what it left travels on. A
@@ -555,6 +581,8 @@ void EventSource::Raise(int32_t id, Variant* argument) {
       }
     }
   }
+  std::string procedure = ToUtf8(events_.name) + "." + EventName(events_, id);
+  for (const Error& e : failures) LogDirect(e.Source(), e.Description(), procedure, e.Number());
 }
 
 }  // namespace qn::binary

@@ -1,6 +1,7 @@
-// Dispatch objects driven by their interface description, and the small
-// objects around them: runtime type information, the type library, the
-// enumerator of NewEnum, and connection points for an event interface.
+// Dispatch objects driven by their interface's member table (MemberTable.h),
+// and the small objects around them: runtime type information, the type
+// library, the enumerator of NewEnum, and connection points for an event
+// interface.
 //
 // A DispatchObject finds members by dispatch id and kind (a get and a put of
 // one id are separate members), checks the argument count and converts each
@@ -10,7 +11,8 @@
 // arguments, 449 argument not optional, 13 type mismatch). A qn::Error
 // escaping a member comes back as QN_E_EXCEPTION with its number, source and
 // description. By-reference arguments are written back after the member
-// returns.
+// returns. A reference assignment (PUTREF) reaches only a put whose value is
+// an object or a tagged value.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "platform/dispatch/Binary.h"
+#include "platform/dispatch/MemberTable.h"
 
 namespace qn::binary {
 
@@ -31,17 +34,14 @@ class EventSource;
 
 class DispatchObject : public ObjectBase {
  public:
-  DispatchObject(const qn_interface_desc& iface, const qn_library_desc& library);
+  // table is the interface's, whose handlers take this object's own class.
+  DispatchObject(const InterfaceTable& table, const qn_library_desc& library);
   ~DispatchObject() override;
 
   qn_dispatch* AsDispatch() { return reinterpret_cast<qn_dispatch*>(&dispatch_); }
   const qn_interface_desc& Interface() const { return iface_; }
   const qn_library_desc& Library() const { return library_; }
 
-  // The member's code. args holds one value per declared parameter, already
-  // converted; a missing optional one is empty (or its default). For a put
-  // the new value is the last. The result of a get or function is returned.
-  virtual Variant Call(const qn_member_desc& member, std::vector<Variant>& args) = 0;
   // The event interface this object raises, if any.
   virtual EventSource* Events() { return nullptr; }
 
@@ -55,6 +55,7 @@ class DispatchObject : public ObjectBase {
   Face* FaceFor(const qn_guid& iid) override;
 
  private:
+  const InterfaceTable& table_;
   const qn_interface_desc& iface_;
   const qn_library_desc& library_;
   Face dispatch_;
@@ -75,7 +76,9 @@ class EventSource {
   // Raises event id on every sink advised when it starts, in order, with
   // argument (when given) passed by reference: each sink sees what the one
   // before it left, and the caller sees what the last one left. A failing
-  // sink does not stop the others.
+  // sink does not stop the others; each failure (the sink's exception
+  // record, else its result code) is reported to the error service once
+  // every sink has had the event, under "EVENTINTERFACE.EVENTNAME".
   void Raise(int32_t id, Variant* argument);
   size_t Count() const { return sinks_.size(); }
   void Clear();

@@ -1,6 +1,8 @@
 #include "platform/dispatch/Registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -9,8 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/Error.h"
 #include "platform/dispatch/qn_binary.h"
@@ -91,7 +91,12 @@ Registry Registry::Parse(const std::string& text, const std::string& origin) {
       header = true;
       continue;
     }
-    if (line.empty() || line.front() == '#') continue;
+    if (line.empty()) continue;
+    if (line.front() == '#') {
+      if (current) current->values.push_back(Entry{std::string(line), {}, true});
+      else r.preamble_.emplace_back(line);
+      continue;
+    }
     if (line.front() == '[') {
       if (line.size() < 3 || line.back() != ']') throw ReadError(origin, number, "malformed key line");
       std::string key(line.substr(1, line.size() - 2));
@@ -106,62 +111,122 @@ Registry Registry::Parse(const std::string& text, const std::string& origin) {
     if (!current) throw ReadError(origin, number, "value outside any key");
     std::string name(line.substr(0, eq));
     if (name.find_first_of("[]") != std::string::npos) throw ReadError(origin, number, "malformed name");
-    for (const auto& [n, v] : current->values)
-      if (Fold(n) == Fold(name)) throw ReadError(origin, number, "duplicate name " + name);
-    current->values.emplace_back(std::move(name), std::string(line.substr(eq + 1)));
+    for (const Entry& e : current->values)
+      if (!e.comment && Fold(e.name) == Fold(name)) throw ReadError(origin, number, "duplicate name " + name);
+    current->values.push_back(Entry{std::move(name), std::string(line.substr(eq + 1))});
   }
   if (!header && !text.empty()) throw ReadError(origin, 1, "not a registry");
   return r;
 }
 
 Registry Registry::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Non-blocking, so that a FIFO in the registry's place cannot hang us;
+  // the file is then refused for not being a regular one.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     if (errno == ENOENT) return Registry();
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return Registry();
     throw ReadError(path, 0, std::strerror(errno));
   }
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } close_fd{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw ReadError(path, 0, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw ReadError(path, 0, "not a regular file");
+  if (static_cast<uint64_t>(st.st_size) > kMaxSize) throw ReadError(path, 0, "larger than 1 MiB");
   std::string text;
   char buffer[8192];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<size_t>(in.gcount()));
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ReadError(path, 0, std::strerror(errno));
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
     if (text.size() > kMaxSize) throw ReadError(path, 0, "larger than 1 MiB");
   }
   return Parse(text, path);
 }
 
+std::string Registry::Resolve(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char target[PATH_MAX];
+  if (!::realpath(path.c_str(), target))
+    throw WriteError(path, std::string("a symbolic link to nothing usable (") + std::strerror(errno) + ")");
+  return target;
+}
+
+void Registry::RemoveTemporaries(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp.";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* entry = ::readdir(d)) {
+    std::string_view name = entry->d_name;
+    // Exactly what mkostemp makes of our pattern: six characters after it.
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid())
+      ::unlinkat(::dirfd(d), entry->d_name, 0);
+  }
+  ::closedir(d);
+}
+
 std::string Registry::Text() const {
   std::string out(kHeader);
   out += '\n';
+  for (const std::string& comment : preamble_) out += comment + '\n';
   for (const auto& [folded, section] : sections_) {
     out += '[' + section.key + "]\n";
-    for (const auto& [name, value] : section.values) out += name + '=' + value + '\n';
+    for (const Entry& e : section.values) out += e.comment ? e.name + '\n' : e.name + '=' + e.value + '\n';
   }
   return out;
 }
 
 void Registry::Save(const std::string& path) const {
+  const std::string text = Text();
+  if (text.size() > kMaxSize) throw WriteError(path, "would be larger than 1 MiB, the most a registry may hold");
   auto slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  if (slash != std::string::npos) MakeDirectories(dir.empty() ? "/" : dir);
+  if (dir.empty()) dir = "/";
+  if (slash != std::string::npos) MakeDirectories(dir);
+
+  // What the new file must keep of the old one.
+  struct stat old{};
+  const bool replacing = ::lstat(path.c_str(), &old) == 0;
+  if (replacing) {
+    if (!S_ISREG(old.st_mode)) throw WriteError(path, "not a regular file");
+    // Read-only for everyone (root included) or for us: not ours to replace.
+    if ((old.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)
+      throw WriteError(path, "the registry is read-only");
+  }
+
   std::string temp = path + ".tmp.XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) throw WriteError(path, std::strerror(errno));
-  const std::string text = Text();
+  auto fail = [&](const std::string& what) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return WriteError(path, what);
+  };
+  if (replacing) {
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+      throw fail(std::string("cannot keep the registry's owner (") + std::strerror(errno) + ")");
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
+      throw fail(std::string("cannot keep the registry's permissions (") + std::strerror(errno) + ")");
+  }
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int e = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      throw WriteError(path, std::strerror(e));
-    }
+    if (n <= 0) throw fail(std::strerror(errno));
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  if (::fsync(fd) != 0) throw fail(std::strerror(errno));
+  if (::close(fd) != 0) {
     int e = errno;
     ::unlink(temp.c_str());
     throw WriteError(path, std::strerror(e));
@@ -172,7 +237,7 @@ void Registry::Save(const std::string& path) const {
     throw WriteError(path, std::strerror(e));
   }
   // The rename itself reaches the disk with the directory.
-  int dfd = ::open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
@@ -183,8 +248,16 @@ Registry::Lock::Lock(const std::string& path) {
   auto slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) MakeDirectories(path.substr(0, slash));
   const std::string lock = path + ".lock";
-  fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) throw WriteError(lock, std::strerror(errno));
+  // Never through a link (a planted one would make us create its target),
+  // never anything but a regular file (a FIFO would block the open).
+  fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd_ < 0)
+    throw WriteError(lock, errno == ELOOP ? std::string("the lock file is a symbolic link") : std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    throw WriteError(lock, "the lock file is not a regular file");
+  }
   while (::flock(fd_, LOCK_EX) != 0) {
     if (errno != EINTR) {
       int e = errno;
@@ -202,8 +275,8 @@ Registry::Lock::~Lock() {
 std::optional<std::string> Registry::Get(const std::string& key, const std::string& name) const {
   auto it = sections_.find(Fold(key));
   if (it == sections_.end()) return std::nullopt;
-  for (const auto& [n, v] : it->second.values)
-    if (Fold(n) == Fold(name)) return v;
+  for (const Entry& e : it->second.values)
+    if (!e.comment && Fold(e.name) == Fold(name)) return e.value;
   return std::nullopt;
 }
 
@@ -213,12 +286,12 @@ void Registry::Set(const std::string& key, const std::string& name, const std::s
       (!name.empty() && name.front() == '#'))
     throw errors::InvalidArgument();
   auto [it, added] = sections_.emplace(Fold(key), Section{key, {}});
-  for (auto& [n, v] : it->second.values)
-    if (Fold(n) == Fold(name)) {
-      v = value;
+  for (Entry& e : it->second.values)
+    if (!e.comment && Fold(e.name) == Fold(name)) {
+      e.value = value;
       return;
     }
-  it->second.values.emplace_back(name, value);
+  it->second.values.push_back(Entry{name, value});
 }
 
 bool Registry::RemoveKey(const std::string& key) {

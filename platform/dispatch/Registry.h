@@ -6,14 +6,30 @@
 // Format: the first line is "qn-registry 1"; then keys as "[KEY]" lines
 // (parts separated by '\', compared without regard to ASCII case) each
 // followed by its "NAME=VALUE" lines (an empty NAME is the key's default
-// value). Blank lines and lines starting with '#' are skipped. Anything else,
-// control characters, a duplicate key or name, or a file above 1 MiB is
-// refused as a whole with a qn::Error naming the file and line: a registry
-// that is not what we wrote is never half-read.
+// value). Blank lines are skipped; lines starting with '#' are comments,
+// kept where they stand (with the key they follow) when the file is saved
+// again. Anything else, control characters, a duplicate key or name, or a
+// file above 1 MiB is refused as a whole with a qn::Error naming the file
+// and line: a registry that is not what we wrote is never half-read.
 //
-// Save writes a temporary file in the same directory, flushes it to disk and
-// renames it over the old one, so a crash leaves either the old or the new
-// registry, never a torn one.
+// The file must be a regular file: a directory, FIFO, device or socket in
+// its place is refused, never opened for reading or writing. A symbolic link
+// is followed to the registry it names; a link that names nothing is
+// refused.
+//
+// Save writes a temporary file beside the registry (NAME.tmp.XXXXXX),
+// flushes it to disk and renames it over the old one, so a crash leaves
+// either the old or the new registry, never a torn one. The new file keeps
+// the old one's permissions and owner; when it could not (a read-only file,
+// a file of another owner that we may not give back) the registry is left
+// as it was and the save refused. A registry that would exceed 1 MiB is
+// refused too, so that every saved registry can be read back.
+//
+// Lock: Update holds an exclusive flock(2) lock (advisory: it excludes other
+// registrations, not other writers) on NAME.lock beside the registry the
+// path resolves to, opened without following a symbolic link and refused
+// when it is not a regular file. Under the lock it removes the temporary
+// files that an interrupted save left.
 #pragma once
 
 #include <cstdint>
@@ -36,11 +52,16 @@ class Registry {
   // lose one another's entries.
   template <class Change>
   static void Update(const std::string& path, Change&& change) {
-    Lock lock(path);
-    Registry r = Load(path);
+    const std::string file = Resolve(path);
+    Lock lock(file);
+    RemoveTemporaries(file);
+    Registry r = Load(file);
     change(r);
-    r.Save(path);
+    r.Save(file);
   }
+  // The registry file path names: a symbolic link followed to its target
+  // (refused when it names nothing), anything else as it is.
+  static std::string Resolve(const std::string& path);
   void Save(const std::string& path) const;
   std::string Text() const;
 
@@ -63,10 +84,17 @@ class Registry {
    private:
     int fd_ = -1;
   };
+  static void RemoveTemporaries(const std::string& path);
+  struct Entry {
+    std::string name;   // the comment itself for a comment
+    std::string value;
+    bool comment = false;
+  };
   struct Section {
     std::string key;
-    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<Entry> values;
   };
+  std::vector<std::string> preamble_;        // comments before the first key
   std::map<std::string, Section> sections_;  // by folded key
 };
 

@@ -1,12 +1,8 @@
 // The binary face of the platform's XML DOM document (interface
-// QNXmlDocument): what a host needs to hand documents to the component and
-// read the messages it gets back.
-//   xml       (id 1, get)    the document as text
-//   loadXML   (id 2, method) replaces the content with parsed text; the
-//                            result tells whether the text was accepted
-//   parseError(id 3, get)    why the last loadXML refused its text
-// Every crossing makes a new face over the same document: the component
-// sees the host's document itself, and the host the component's.
+// QNXmlDocument, its GUID and members in qn_xml_document.h): what a host
+// needs to hand documents to the component and read the messages it gets
+// back. Every crossing makes a new face over the same document: the
+// component sees the host's document itself, and the host the component's.
 #pragma once
 
 #include "platform/dispatch/Dispatch.h"
@@ -22,7 +18,7 @@ class XmlDocumentObject : public DispatchObject {
   static const qn_library_desc& LibraryDescription();
 
   ObjectPtr Native() const override { return document_; }
-  Variant Call(const qn_member_desc& member, std::vector<Variant>& args) override;
+  xml::Document& Document() const { return *document_; }
 
  private:
   explicit XmlDocumentObject(xml::DocumentPtr document);

@@ -286,6 +286,8 @@ typedef struct qn_type_library_vtbl {
   uint32_t (*add_ref)(struct qn_unknown* self);
   uint32_t (*release)(struct qn_unknown* self);
   qn_result (*get_library)(struct qn_type_library* self, const qn_library_desc** out);
+  /* guid: an interface of the library, or one of its classes (which gives
+   * the type information of the class's default interface). */
   qn_result (*get_type_info_of_guid)(struct qn_type_library* self, const qn_guid* guid,
                                      struct qn_type_info** out);
 } qn_type_library_vtbl;

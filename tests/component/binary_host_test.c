@@ -614,7 +614,8 @@ int main(int argc, char** argv) {
   /* A module that is not the registered one is not loaded. */
   {
     char* text = read_file(registry);
-    char* stamp = text ? strstr(text, "ModuleStamp=") : NULL;
+    char* section = text ? strstr(text, "[CLSID\\{BF673A2F-") : NULL; /* QNDocManager's */
+    char* stamp = section ? strstr(section, "ModuleStamp=") : NULL;
     CHECK(stamp != NULL);
     if (stamp) {
       stamp[strlen("ModuleStamp=")] = stamp[strlen("ModuleStamp=")] == '9' ? '8' : '9';

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -476,6 +477,121 @@ TEST_F(ServerTest, ASinkReplacingTheByReferenceValueIsSeenByTheNextSink) {
   EXPECT_EQ(second.refs, 1);
 }
 
+// Sinks that fail, each in its own way: every failure is reported, and the
+// sinks after a failing one still get the event.
+TEST_F(ServerTest, AFailingSinkIsReportedAndTheOthersStillHearTheEvent) {
+  Load(kWorkgroup);
+  HostSink raising, failing, listening;
+  struct Failing {
+    static qn_result Raise(qn_dispatch* self, int32_t id, uint32_t lcid, uint16_t kind, qn_args* args, qn_value* r,
+                           qn_exception* e, uint32_t* b) {
+      HostSink::Call(self, id, lcid, kind, args, r, e, b);
+      e->number = 1234;
+      e->source = binary::NewText("HostSink");
+      e->description = binary::NewText("the host's store is locked");
+      return QN_E_EXCEPTION;
+    }
+    static qn_result Fail(qn_dispatch* self, int32_t id, uint32_t lcid, uint16_t kind, qn_args* args, qn_value* r,
+                          qn_exception* e, uint32_t* b) {
+      HostSink::Call(self, id, lcid, kind, args, r, e, b);
+      return QN_E_FAIL;
+    }
+  };
+  static constexpr qn_dispatch_vtbl raising_table = {HostSink::Query, HostSink::AddRef, HostSink::Release,
+                                                     HostSink::Count, HostSink::TypeInfo, HostSink::Name,
+                                                     Failing::Raise};
+  static constexpr qn_dispatch_vtbl failing_table = {HostSink::Query, HostSink::AddRef, HostSink::Release,
+                                                     HostSink::Count, HostSink::TypeInfo, HostSink::Name,
+                                                     Failing::Fail};
+  raising.vtbl = &raising_table;
+  failing.vtbl = &failing_table;
+  qn_connection_point* points[3] = {};
+  uint32_t cookies[3] = {Connect(raising, &points[0]), Connect(failing, &points[1]), Connect(listening, &points[2])};
+  platform->SetModalHandler([&](Form& form) {
+    if (form.Name() == "frmDocManager") form.Get<ListView>("lstElements").UserDoubleClickItem("#D1#1");
+  });
+  EXPECT_EQ(Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD).code, QN_OK);
+  EXPECT_EQ(listening.seen.size(), raising.seen.size());
+  ASSERT_FALSE(listening.seen.empty());
+  std::vector<const LogEntry*> open_reports;
+  for (const LogEntry& e : recorder->logs)
+    if (e.procedure == "__QNDocManager.OpenDocument") open_reports.push_back(&e);
+  ASSERT_EQ(open_reports.size(), 2u);
+  EXPECT_EQ(open_reports[0]->number, 1234);
+  EXPECT_EQ(open_reports[0]->source, "HostSink");
+  EXPECT_EQ(open_reports[0]->description, "the host's store is locked");
+  EXPECT_EQ(open_reports[1]->number, QN_E_FAIL);
+  EXPECT_NE(open_reports[1]->description.find("0x80004005"), std::string::npos);
+  for (int i = 0; i < 3; ++i) {
+    points[i]->vtbl->unadvise(points[i], cookies[i]);
+    points[i]->vtbl->release(binary::AsUnknown(points[i]));
+  }
+}
+
+// The exception record is the caller's output: what it held before the call
+// is never freed (a host need not clear it first).
+TEST_F(ServerTest, AFailedCallFillsAnUnclearedExceptionRecordWithoutFreeingIt) {
+  struct Case {
+    int32_t id;
+    uint16_t kind;
+    qn_result code;
+    int32_t number;
+  };
+  // No member 99; AllowCreate with no window held.
+  EXPECT_EQ(Invoke(manager, QN_DISPID_UNLOADFORM, QN_INVOKE_METHOD).code, QN_OK);
+  for (const Case& c : {Case{99, QN_INVOKE_METHOD, QN_E_MEMBER_NOT_FOUND, 438},
+                        Case{QN_DISPID_ALLOWCREATE, QN_INVOKE_GET, QN_E_EXCEPTION, 91}}) {
+    qn_exception record;
+    std::memset(&record, 0xA5, sizeof record);  // as uninitialised memory would be
+    qn_value result{};
+    uint32_t bad = 0;
+    qn_args none{nullptr, 0};
+    EXPECT_EQ(manager->vtbl->invoke(manager, c.id, 1033, c.kind, &none, &result, &record, &bad), c.code);
+    EXPECT_EQ(record.number, c.number);
+    EXPECT_FALSE(binary::TextOf(record.description).empty());
+    qn_exception_clear(&record);
+    qn_value_clear(&result);
+  }
+}
+
+// The selection's whole text goes to the trace only for a service that
+// wants trace lines; reading the selection works either way.
+TEST_F(ServerTest, TheSelectionIsTracedOnlyForAServiceThatTraces) {
+  struct Quiet : RecordingErrorService {
+    bool Tracing() const override { return false; }
+  };
+  Load(kWorkgroup);
+  for (bool tracing : {false, true}) {
+    SCOPED_TRACE(tracing);
+    std::shared_ptr<RecordingErrorService> service =
+        tracing ? std::make_shared<RecordingErrorService>() : std::make_shared<Quiet>();
+    ScopedErrorService installed(service);
+    std::string selection;
+    platform->SetModalHandler([&](Form& form) {
+      if (form.Name() != "frmDocManager") return;
+      form.Get<ListView>("lstElements").UserClickItem("#D1#1");
+      Outcome o = Invoke(manager, QN_DISPID_CURRENTSELECTIONXML, QN_INVOKE_GET);
+      if (o.code == QN_OK && o.result.kind == QN_KIND_OBJECT) selection = XmlOf(o.result.u.object);
+    });
+    EXPECT_EQ(Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD).code, QN_OK);
+    EXPECT_NE(selection.find("ServerReference=\"D1\""), std::string::npos);
+    size_t traced = 0;
+    for (const std::string& line : service->traces) traced += line.find("D1") != std::string::npos;
+    EXPECT_EQ(traced, tracing ? 1u : 0u);
+  }
+}
+
+// A reference assignment sets objects only.
+TEST_F(ServerTest, PutRefIsRefusedForATextOrBooleanPropertyAndTakenForAnObject) {
+  qn_dispatch* doc = nullptr;
+  ASSERT_EQ(qn_xml_document_create(&doc), QN_OK);
+  EXPECT_EQ(Invoke(manager, QN_DISPID_ALLOWCREATE, QN_INVOKE_PUTREF, {BoolValue(true)}).code, QN_E_MEMBER_NOT_FOUND);
+  EXPECT_EQ(Invoke(manager, QN_DISPID_NAME, QN_INVOKE_PUTREF, {TextValue("Plant")}).code, QN_E_MEMBER_NOT_FOUND);
+  EXPECT_EQ(Invoke(manager, QN_DISPID_WORKSPACE, QN_INVOKE_PUTREF, {ObjectValue(doc)}).code, QN_OK);
+  EXPECT_EQ(Invoke(manager, QN_DISPID_ALLOWCREATE, QN_INVOKE_PUT, {BoolValue(true)}).code, QN_OK);
+  doc->vtbl->release(binary::AsUnknown(doc));
+}
+
 TEST_F(ServerTest, CallsFromAnotherThreadAreRefusedAndNeverRun) {
   Load(kWorkgroup);
   qn_result invoked = QN_OK, queried = QN_OK;
@@ -532,6 +648,17 @@ TEST_F(ServerTest, TypeInformationComesFromTheObjectAndTheLibrary) {
   event_info->vtbl->get_interface(event_info, &event_iface);
   EXPECT_EQ(event_iface->member_count, 14u);
   event_info->vtbl->release(binary::AsUnknown(event_info));
+  // Every class by its GUID, as its default interface.
+  for (auto [clsid, name] : {std::pair{qn_guid QN_CLSID_QNDOCMANAGER, "_QNDocManager"},
+                             std::pair{qn_guid QN_CLSID_QNDOCTYPES, "_QNDocTypes"},
+                             std::pair{qn_guid QN_CLSID_QNDOCTYPE, "_QNDocType"}}) {
+    qn_type_info* class_info = nullptr;
+    ASSERT_EQ(lib->vtbl->get_type_info_of_guid(lib, &clsid, &class_info), QN_OK) << name;
+    const qn_interface_desc* class_iface = nullptr;
+    class_info->vtbl->get_interface(class_info, &class_iface);
+    EXPECT_EQ(binary::ToUtf8(class_iface->name), name);
+    class_info->vtbl->release(binary::AsUnknown(class_info));
+  }
   qn_type_info* none = nullptr;
   EXPECT_EQ(lib->vtbl->get_type_info_of_guid(lib, &binary::kIidDispatch, &none), QN_E_ELEMENT_NOT_FOUND);
   EXPECT_EQ(manager->vtbl->get_type_info(manager, 1, 1033, &none), QN_E_BAD_INDEX);

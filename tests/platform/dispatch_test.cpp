@@ -2,9 +2,16 @@
 // and from Variants, GUID text.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
+#include "platform/ErrorService.h"
 #include "platform/dispatch/Binary.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/dispatch/MemberTable.h"
 #include "platform/dispatch/XmlDocumentObject.h"
 #include "platform/xml.h"
+#include "tests/support/Recording.h"
 
 namespace qn::binary {
 namespace {
@@ -123,6 +130,129 @@ TEST(BinaryGuids, TextFormIsReadBackAndMalformedTextRefused) {
                           "{B196B284-BAB4-101A-B69C-00AA00341D0G}", "{B196B284BAB4-101A-B69C-00AA00341D07-}",
                           "{B196B284-BAB4-101A-B69C-00AA00341D07}x"})
     EXPECT_FALSE(ParseGuid(bad, back)) << bad;
+}
+
+// What escapes a call at the boundary comes back as what it was, and is
+// reported with what it said.
+TEST(BinaryFailures, AnEscapedExceptionGivesItsOwnCodeAndIsReported) {
+  struct Case {
+    std::function<void()> thrower;
+    qn_result code;
+    std::string reported;  // empty: nothing reported
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, QN_E_OUT_OF_MEMORY, ""},
+      {[] { throw Error(QN_E_REGISTRY_WRITE, "registry full", "registry"); }, QN_E_REGISTRY_WRITE, "registry full"},
+      {[] { throw Error(5, "Invalid procedure call or argument"); }, QN_E_FAIL, "Invalid procedure call or argument"},
+      {[] { throw std::runtime_error("disk gone"); }, QN_E_FAIL, "disk gone"},
+      {[] { throw 42; }, QN_E_UNEXPECTED, "an exception of unknown type"},
+  };
+  for (const Case& c : cases) {
+    auto recorder = std::make_shared<testing::RecordingErrorService>();
+    ScopedErrorService scope(recorder);
+    qn_result code = QN_OK;
+    try {
+      c.thrower();
+    } catch (...) {
+      code = CurrentFailure("Export");
+    }
+    EXPECT_EQ(code, c.code) << c.reported;
+    if (c.reported.empty()) {
+      EXPECT_TRUE(recorder->logs.empty());
+    } else {
+      ASSERT_EQ(recorder->logs.size(), 1u) << c.reported;
+      EXPECT_EQ(recorder->logs[0].description, c.reported);
+      EXPECT_EQ(recorder->logs[0].procedure, "Export");
+    }
+  }
+}
+
+// A member table's object: records what each handler was given.
+class Probe : public DispatchObject {
+ public:
+  using Table = MemberTable<Probe>;
+  explicit Probe(const Table& table) : DispatchObject(table, XmlDocumentObject::LibraryDescription()) {}
+  std::vector<Args> calls;
+};
+
+constexpr qn_guid kProbeIid = {0x11111111u, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+
+Variant Record(Probe& p, Args& a) {
+  p.calls.push_back(a);
+  return Variant(static_cast<int32_t>(a.size()));
+}
+
+TEST(MemberTables, TheTableDescribesLooksUpAndDispatchesAndChecksArgumentsFirst) {
+  static const Probe::Table table(
+      kProbeIid, u"_Probe", QN_INTERFACE_DISPATCH,
+      {{1, u"Count", QN_INVOKE_GET, QN_TYPE_I4, {}, Record},
+       {1, u"Count", QN_INVOKE_PUT, QN_TYPE_NONE, {{u"n", QN_TYPE_I4, QN_PARAM_IN}}, Record},
+       {2, u"Pick", QN_INVOKE_METHOD, QN_TYPE_I4,
+        {{u"what", QN_TYPE_TEXT, QN_PARAM_IN}, {u"all", QN_TYPE_BOOL, QN_PARAM_IN | QN_PARAM_OPTIONAL | QN_PARAM_HAS_DEFAULT, nullptr, u"True"}},
+        Record}});
+  const qn_interface_desc& d = table.Desc();
+  ASSERT_EQ(d.member_count, 3u);
+  EXPECT_EQ(ToUtf8(d.members[2].params[1].default_text), "True");
+  EXPECT_EQ(table.Find(1, QN_INVOKE_GET | QN_INVOKE_METHOD), &d.members[0]);
+  EXPECT_EQ(table.Find(1, QN_INVOKE_PUT), &d.members[1]);
+  EXPECT_EQ(table.Find(2, QN_INVOKE_PUT), nullptr);
+  int32_t id = 0;
+  const std::u16string pick = u"PICK";
+  EXPECT_EQ(table.IdOfName(reinterpret_cast<const uint16_t*>(pick.data()), 4, &id), QN_OK);
+  EXPECT_EQ(id, 2);
+
+  auto* probe = new Probe(table);
+  qn_dispatch* p = probe->AsDispatch();
+  auto call = [&](int32_t member, uint16_t kind, std::vector<qn_value> args, qn_value* result) {
+    qn_args a{args.data(), static_cast<uint32_t>(args.size())};
+    qn_exception e{};
+    uint32_t bad = 0;
+    qn_result r = p->vtbl->invoke(p, member, 1033, kind, &a, result, &e, &bad);
+    qn_exception_clear(&e);
+    for (auto& v : args) qn_value_clear(&v);
+    return r;
+  };
+  qn_value text{};
+  text.kind = QN_KIND_TEXT;
+  text.u.text = NewText("x");
+  qn_value result{};
+  // The optional argument left off reaches the handler as its default.
+  EXPECT_EQ(call(2, QN_INVOKE_METHOD, {text}, &result), QN_OK);
+  EXPECT_EQ(result.u.i4, 2);
+  ASSERT_EQ(probe->calls.size(), 1u);
+  EXPECT_TRUE(probe->calls[0][1].ToBoolean());
+  // Refused before any handler runs: no argument, too many, a put without
+  // its value, an object for a text.
+  qn_value object{};
+  object.kind = QN_KIND_OBJECT;
+  qn_value one{};
+  one.kind = QN_KIND_I4;
+  EXPECT_EQ(call(2, QN_INVOKE_METHOD, {}, &result), QN_E_PARAM_NOT_OPTIONAL);
+  EXPECT_EQ(call(2, QN_INVOKE_METHOD, {one, one, one}, &result), QN_E_BAD_PARAM_COUNT);
+  EXPECT_EQ(call(1, QN_INVOKE_PUT, {}, &result), QN_E_BAD_PARAM_COUNT);
+  EXPECT_EQ(call(2, QN_INVOKE_METHOD, {object}, &result), QN_E_TYPE_MISMATCH);
+  EXPECT_EQ(probe->calls.size(), 1u);
+  p->vtbl->release(AsUnknown(p));
+}
+
+TEST(MemberTables, ATableThatCouldNotBeDispatchedIsRefused) {
+  using Table = Probe::Table;
+  const std::vector<std::vector<Table::Member>> cases = {
+      {{1, u"A", QN_INVOKE_GET, QN_TYPE_I4, {}, Record}, {1, u"A", QN_INVOKE_GET, QN_TYPE_I4, {}, Record}},
+      {{1, u"A", QN_INVOKE_GET, QN_TYPE_I4, {}, Record},
+       {1, u"B", QN_INVOKE_PUT, QN_TYPE_NONE, {{u"v", QN_TYPE_I4, QN_PARAM_IN}}, Record}},
+      {{1, u"A", QN_INVOKE_PUT, QN_TYPE_NONE, {}, Record}},
+      {{1, u"A", QN_INVOKE_METHOD, QN_TYPE_NONE, {{u"v", QN_TYPE_I4, QN_PARAM_IN, nullptr, u"1"}}, Record}},
+      {{1, u"A", QN_INVOKE_METHOD, QN_TYPE_NONE,
+        {{u"v", QN_TYPE_I4, QN_PARAM_IN | QN_PARAM_OPTIONAL}, {u"w", QN_TYPE_I4, QN_PARAM_IN}}, Record}},
+      {{1, u"A", QN_INVOKE_METHOD, QN_TYPE_NONE, {}, nullptr}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_THROW(Table(kProbeIid, u"_Probe", QN_INTERFACE_DISPATCH, cases[i]), Error);
+  }
+  // Members without code are what an event interface has.
+  EXPECT_NO_THROW(Table(kProbeIid, u"_Events", QN_INTERFACE_DISPATCH | QN_INTERFACE_SOURCE, cases.back()));
 }
 
 }  // namespace

@@ -60,5 +60,46 @@ TEST(Errors, ShowMessageWritesItsDefaultsBack) {
   EXPECT_FALSE(mb::IsButtonOf(mb::kYesNo, mb::kOk));
 }
 
+TEST(Errors, TheDefaultServiceTracesOnlyWhenAskedAndBoundsEveryLine) {
+  StderrErrorService service;
+  SetDefaultTracing(0);
+  ::testing::internal::CaptureStderr();
+  service.Trace("quiet");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(service.Tracing());
+
+  SetDefaultTracing(1);
+  const std::string huge(100000, 'x');
+  ::testing::internal::CaptureStderr();
+  service.Trace("short");
+  service.Trace(huge);
+  LogEntry entry;
+  entry.description = huge;
+  service.Log(entry);
+  std::string out = ::testing::internal::GetCapturedStderr();
+  SetDefaultTracing(-1);
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(out.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "docmanager: trace: short");
+  for (size_t i = 1; i < 3; ++i) {
+    EXPECT_LE(lines[i].size(), StderrErrorService::kMaxLineBytes);
+    EXPECT_NE(lines[i].find("bytes more)"), std::string::npos) << lines[i].substr(0, 80);
+  }
+}
+
+TEST(Errors, ABoundedLineIsCutBetweenCharactersAndSaysHowMuchWasLeft) {
+  EXPECT_EQ(BoundedLine("short", 100), "short");
+  // 60 three-byte characters: a cut at 61 would fall inside the 21st.
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "\xE2\x82\xAC";
+  const std::string cut = BoundedLine(text, 101);
+  const size_t kept = cut.find(" ... (");
+  ASSERT_NE(kept, std::string::npos);
+  EXPECT_EQ(kept % 3, 0u);
+  EXPECT_EQ(cut.substr(kept), " ... (" + std::to_string(text.size() - kept) + " bytes more)");
+}
+
 }  // namespace
 }  // namespace qn

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   int missing = 0;
   for (const char* name : {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer",
                            "QNGetTypeLibrary", "QNSetRegistryFile", "QNSetWindowPlatform", "QNSetErrorService",
-                           "QNSetCaseCatalogFactory", "qn_text_alloc",
+                           "QNSetCaseCatalogFactory", "QNSetTrace", "qn_text_alloc",
                            "qn_text_free", "qn_text_length", "qn_value_clear", "qn_exception_clear",
                            "qn_xml_document_create"}) {
     bool found = ::dlsym(handle, name) != nullptr;

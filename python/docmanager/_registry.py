@@ -1,0 +1,83 @@
+"""Finding a class's module in the registry file the module's registration
+writes (see docs/BINARY.md): a text file, by default
+$XDG_CONFIG_HOME/qn-docmanager/registry (else ~/.config/qn-docmanager/registry).
+"""
+
+from __future__ import annotations
+
+import os
+from typing import Dict, Optional, Tuple
+
+from ._binary import Guid
+
+_HEADER = "qn-registry 1"
+_MAX_SIZE = 1 << 20
+
+
+class RegistryError(Exception):
+    pass
+
+
+def default_path() -> str:
+    xdg = os.environ.get("XDG_CONFIG_HOME", "")
+    if xdg.startswith("/"):
+        return os.path.join(xdg, "qn-docmanager", "registry")
+    return os.path.join(os.path.expanduser("~"), ".config", "qn-docmanager", "registry")
+
+
+def read(path: str) -> Dict[str, Dict[str, str]]:
+    """Keys (folded to lower case) to their names (folded) and values. A
+    file that is not a registry is refused as a whole."""
+    with open(path, "rb") as f:
+        if not os.path.isfile(path):
+            raise RegistryError("registry %s: not a regular file" % path)
+        data = f.read(_MAX_SIZE + 1)
+    if len(data) > _MAX_SIZE:
+        raise RegistryError("registry %s: larger than 1 MiB" % path)
+    lines = data.decode("utf-8", "replace").split("\n")
+    if not lines or lines[0].rstrip("\r") != _HEADER:
+        raise RegistryError("registry %s: not a registry" % path)
+    keys: Dict[str, Dict[str, str]] = {}
+    current: Optional[Dict[str, str]] = None
+    for number, line in enumerate(lines[1:], start=2):
+        line = line.rstrip("\r")
+        if not line or line.startswith("#"):
+            continue
+        if line.startswith("["):
+            if not line.endswith("]") or len(line) < 3:
+                raise RegistryError("registry %s line %d: malformed key line" % (path, number))
+            current = keys.setdefault(line[1:-1].lower(), {})
+            continue
+        name, eq, value = line.partition("=")
+        if not eq or current is None:
+            raise RegistryError("registry %s line %d: expected NAME=VALUE under a key" % (path, number))
+        current[name.lower()] = value
+    return keys
+
+
+def module_stamp(path: str) -> str:
+    st = os.stat(path)
+    return "%d:%d.%d" % (st.st_size, st.st_mtime_ns // 1_000_000_000, st.st_mtime_ns % 1_000_000_000)
+
+
+def find_module(class_name: str, registry: Optional[str] = None) -> Tuple[str, Guid]:
+    """The module registered for a ProgID or a class GUID ("{...}"), and the
+    class's GUID. The module must be an absolute, canonical path to the file
+    registration recorded (same size and modification time)."""
+    keys = read(registry or default_path())
+    if class_name.startswith("{"):
+        clsid = Guid.parse(class_name.strip("{}"))
+    else:
+        recorded = keys.get("progid\\" + class_name.lower(), {}).get("clsid")
+        if not recorded:
+            raise RegistryError("no class registered as %s" % class_name)
+        clsid = Guid.parse(recorded.strip("{}"))
+    entry = keys.get("clsid\\" + str(clsid).lower(), {})
+    server, stamp = entry.get("inprocserver"), entry.get("modulestamp")
+    if not server or not stamp:
+        raise RegistryError("class %s is not registered" % clsid)
+    if not server.startswith("/") or os.path.realpath(server) != server or not os.path.isfile(server):
+        raise RegistryError("the recorded module %s is not a canonical path to a file" % server)
+    if module_stamp(server) != stamp:
+        raise RegistryError("the module %s is not the one registered (size or time changed)" % server)
+    return server, clsid

@@ -1,0 +1,240 @@
+"""The Python host module against the real in-process server: the module is
+named by QN_DOCMANAGER_MODULE; every window runs on the test user's headless
+platform, so no display is needed."""
+
+import os
+import shutil
+
+import pytest
+
+import docmanager
+from docmanager import CTRL, RIGHT_BUTTON, DocManagerError, EventId
+
+PLANT = """<?xml version="1.0"?>
+<Workgroup>
+  <DocumentSet Name="Pumps" ServerReference="S1">
+    <Document Name="Pump A" ServerReference="D10" Status="1" Privileges="387" DiagramClass="PFD" Parent="S1"/>
+    <Document Name="Pump B" ServerReference="D11" Status="3" Privileges="387" DiagramClass="PFD" Parent="S1"/>
+  </DocumentSet>
+  <Document Name="Overview" ServerReference="D1" Status="1" Privileges="15" DiagramClass="PFD"/>
+  <Document Name="Layout" ServerReference="D2" Status="2" Privileges="387" DiagramClass="PID"/>
+</Workgroup>"""
+TEMPLATES = '<Templates><Template Name="PFD"/><Template Name="PID"/></Templates>'
+NO = 7
+
+
+@pytest.fixture(scope="module")
+def module():
+    return docmanager.Module()
+
+
+@pytest.fixture
+def reports(module):
+    logs = []
+    module.set_error_service(logs.append, lambda line: None)
+    yield logs
+    module.set_error_service(None)
+    # Everything of the test has been let go: nothing keeps the module busy.
+    assert module.can_unload()
+
+
+@pytest.fixture
+def session(module, reports):
+    """A test user and the manager it drives, loaded with the plant."""
+    user = module.test_user()
+    manager = module.doc_manager()
+    manager.set_name("Plant")
+    manager.set_allow_all_document_statii(True)
+    manager.drawing_templates(TEMPLATES)
+    manager.load_workgroup(PLANT)
+    yield user, manager
+    manager.close()
+    user.close()
+
+
+def test_the_user_browses_and_each_command_reaches_the_python_sink(session):
+    user, manager = session
+    seen = {}
+
+    def play(form):
+        if form == "frmDocNew":
+            # In a set of PFD documents the diagram class is fixed.
+            user.type("txtName", "Pump curve")
+            with pytest.raises(DocManagerError, match="cbDiagram is disabled"):
+                user.choose("cbDiagram", "PID")
+            user.click("cmdOK")
+            return
+        seen["rows"] = user.rows()
+        seen["level"] = user.level
+        user.look_in("#S1")
+        seen["set rows"] = [row.key for row in user.rows()]
+        # Ctrl adds a row to the selection; Open then works on the selection.
+        user.click_row("#D10#1")
+        user.click_row("#D11#3", CTRL)
+        seen["selected"] = [row.key for row in user.rows() if row.selected]
+        seen["commands"] = user.commands()
+        assert user.enabled("cmdPrint")
+        user.double_click_row("#D10#1")
+        # The context menu: the entry is chosen before the right click.
+        user.next_menu_choice("mnuDocPrint")
+        user.click_row("#D11#3", 0, RIGHT_BUTTON)
+        user.tool("NewDocument")
+        user.click("cmdCancel")
+
+    user.on_shown(play)
+    manager.connect(lambda event: None)
+    manager.display()
+
+    assert [r.text for r in seen["rows"]] == ["Pumps", "Layout", "Overview"]
+    assert seen["level"] == "Plant"
+    assert seen["set rows"] == ["#D10#1", "#D11#3"]
+    assert seen["selected"] == ["#D10#1", "#D11#3"]
+    # Two documents selected: they may be printed together, not opened or renamed.
+    commands = seen["commands"]
+    assert (commands["cmdOpen"], commands["mnuDocRename"], commands["cmdPrint"]) == (False, False, True)
+    assert commands["tool:UpOneLevel"]
+    assert [e.id for e in manager.events] == [EventId.OpenDocument, EventId.PrintDocument,
+                                              EventId.CreateDocument, EventId.Cancel]
+    assert 'ServerReference="D10"' in manager.events[0].xml
+    created = manager.events[2].xml
+    assert 'Name="Pump curve"' in created and 'DiagramClass="PFD"' in created and 'Parent="S1"' in created
+    assert manager.events[3].xml is None
+
+
+def test_a_message_box_takes_the_queued_answer_and_the_records_show_it(session):
+    user, manager = session
+
+    def play(form):
+        user.next_answer(NO)
+        user.next_menu_choice("mnuDocDelete")
+        user.click_row("#D2#2", 0, RIGHT_BUTTON)
+        # A rename typed in place becomes ModifyDocument.
+        user.click_row("#D2#2")
+        user.start_rename("#D2#2")
+        user.end_rename("Layout 2")
+
+    user.on_shown(play)
+    manager.connect({"ModifyDocument": lambda event: None})
+    manager.display()
+    records = user.records()
+    box = [r for r in records if "Confirm Delete" in r]
+    assert len(box) == 1 and box[0].endswith("\t7"), records
+    assert [e.id for e in manager.events] == [EventId.ModifyDocument]
+    assert 'Name="Layout 2"' in manager.events[0].xml
+
+
+def test_what_a_user_could_not_do_and_a_failed_call_raise_the_components_error(module, session):
+    user, manager = session
+    errors = []
+
+    def play(form):
+        for action in (lambda: user.click_row("#D99#1"), lambda: user.tool("NoSuchTool"),
+                       lambda: user.key("f13")):
+            with pytest.raises(DocManagerError) as caught:
+                action()
+            errors.append(caught.value)
+
+    user.on_shown(play)
+    manager.display()
+    assert [e.number for e in errors] == [5, 5, 5]
+    assert "#D99#1" in errors[0].description and errors[0].source == "QNTestUser"
+    # Outside a modal run there is no form to act on.
+    with pytest.raises(DocManagerError, match="no form is shown"):
+        user.click("cmdOpen")
+
+    manager.unload_form()
+    with pytest.raises(DocManagerError) as caught:
+        _ = manager.allow_create
+    assert caught.value.number == 91 and caught.value.result == docmanager._binary.E_EXCEPTION
+    # Refused by the interface before anything runs: the wrong kind of value.
+    with pytest.raises(DocManagerError) as caught:
+        manager.invoke("Refresh", docmanager._binary.INVOKE_METHOD, "not a document")
+    assert caught.value.number == 13
+
+
+def test_a_handler_may_replace_the_argument_and_a_failing_one_is_reported(session, reports):
+    user, manager = session
+    user.on_shown(lambda form: user.double_click_row("#D1#1"))
+    seen_by_second = []
+
+    def first(event):
+        return '<Document Name="Replaced"/>'
+
+    def second(event):
+        seen_by_second.append(event.xml)
+        raise RuntimeError("the store is locked")
+
+    manager.connect({"OpenDocument": first})
+    manager.connect({"OpenDocument": second})
+    manager.display()
+    assert seen_by_second == ['<Document Name="Replaced"/>']
+    failed = [r for r in reports if r.procedure == "__QNDocManager.OpenDocument"]
+    assert len(failed) == 1
+    assert failed[0].description == "the store is locked" and failed[0].source == "RuntimeError"
+
+
+def test_messages_pass_as_text_or_documents_and_selection_comes_back(module, session):
+    user, manager = session
+    doc = module.xml_document(PLANT.replace("Overview", "Overview (doc)"))
+    manager.load_workgroup(doc)
+    selections = []
+
+    def play(form):
+        user.click_row("#D1#1")
+        selections.append(manager.current_selection_xml)
+
+    user.on_shown(play)
+    manager.display()
+    assert 'ServerReference="D1"' in selections[0] and "Overview (doc)" in selections[0]
+    with pytest.raises(DocManagerError):
+        module.xml_document("<not closed")
+
+
+def test_objects_are_created_through_the_registry_by_progid_and_guid(module, tmp_path):
+    registry = str(tmp_path / "registry")
+    module.register(registry)
+    try:
+        user = docmanager.create(docmanager.PROGID_TEST_USER, registry)
+        manager = docmanager.create(str(docmanager.CLSID_DOCMANAGER), registry)
+        assert isinstance(user, docmanager.TestUser) and isinstance(manager, docmanager.DocManager)
+        user.on_shown(lambda form: user.click("cmdCancel"))
+        manager.connect(lambda event: None)
+        manager.load_workgroup(PLANT)
+        manager.display()
+        assert [e.id for e in manager.events] == [EventId.Cancel]
+        manager.close()
+        user.close()
+        with pytest.raises(docmanager.RegistryError):
+            docmanager.create("No.Such.Class", registry)
+        # A module that is no longer the registered file is not loaded.
+        copy = str(tmp_path / "copy.so")
+        shutil.copy(module.path, copy)
+        with open(registry) as f:
+            text = f.read()
+        with open(registry, "w") as f:
+            f.write(text.replace(os.path.realpath(module.path), copy))
+        with pytest.raises(docmanager.RegistryError, match="not the one registered"):
+            docmanager.create(docmanager.PROGID_DOCMANAGER, registry)
+    finally:
+        module.unregister(registry)
+
+
+def test_a_manager_made_before_the_test_user_is_played_at_its_next_display(module, reports):
+    previous = module.set_window_platform(docmanager.WINDOWS_NONE)
+    try:
+        manager = module.doc_manager()
+        manager.load_workgroup(PLANT)
+        user = module.test_user()
+        shown = []
+        user.on_shown(lambda form: (shown.append(form), user.click("cmdCancel")))
+        manager.connect(lambda event: None)
+        manager.display()
+        assert shown == ["frmDocManager"] and [e.id for e in manager.events] == [EventId.Cancel]
+        # Without a test user the window is back on the platform it was made
+        # for, which has no user: it closes at once.
+        user.close()
+        manager.display()
+        assert shown == ["frmDocManager"] and len(manager.events) == 1
+        manager.close()
+    finally:
+        module.set_window_platform(previous)
