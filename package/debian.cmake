@@ -13,7 +13,21 @@ find_program(QN_GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
   COMMAND ${QN_GZIP} -9nc ${CMAKE_CURRENT_SOURCE_DIR}/changelog > ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/changelog)
-add_custom_target(qn_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+set(qn_compressed ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+# The tools' manual pages, compressed the same way.
+file(GLOB qn_man_pages CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/*.1)
+set(qn_man_compressed)
+foreach(page ${qn_man_pages})
+  get_filename_component(page_name ${page} NAME)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/man/${page_name}.gz)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+    COMMAND ${QN_GZIP} -9nc ${page} > ${out}
+    DEPENDS ${page})
+  list(APPEND qn_man_compressed ${out})
+endforeach()
+add_custom_target(qn_compressed_docs ALL DEPENDS ${qn_compressed} ${qn_man_compressed})
+install(FILES ${qn_man_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 
 set(qn_deb_runtime libdocmanager${PROJECT_VERSION_MAJOR})
 set(qn_deb_dev libdocmanager-dev)
