@@ -3,18 +3,23 @@
 // inside it, its errors are caught outside, and the model is read through
 // templates instantiated in the host; each links only where the library
 // exports what the host needs.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "component/QNDocManager.h"
+#include "component/server/QN380DocumentManager.h"
 #include "model/QNWorkgroupElement.h"
 #include "platform/CaseCatalog.h"
 #include "platform/Error.h"
 #include "platform/ErrorService.h"
 #include "platform/MessageBox.h"
+#include "platform/dispatch/qn_activation.h"
 #include "platform/xml.h"
 
 namespace {
@@ -129,6 +134,54 @@ TEST_F(LibraryTest, TheHostCatchesTheLibrarysErrorsByType) {
   ASSERT_NE(std::dynamic_pointer_cast<OneCase>(catalog), nullptr);
   EXPECT_EQ(catalog->CaseName(1), "Design case");
   qn::InstallCaseCatalogFactory(std::move(previous));
+}
+
+// A host of the C++ library that also creates the in-process server's
+// QNDocManager through the registry: the server keeps a platform layer of its
+// own, so its reports go to its own error service, not to the one installed
+// in the library, though both name the same functions.
+TEST(LibraryAndServer, KeepTheirOwnServices) {
+  auto reports = std::make_shared<Reports>();
+  qn::ScopedErrorService scope(reports);
+
+  const std::string registry =
+      (std::filesystem::temp_directory_path() / ("library_test_registry_" + std::to_string(::getpid()))).string();
+  void* server = ::dlopen(QN_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(server, nullptr) << ::dlerror();
+  auto set_registry = reinterpret_cast<qn_QNSetRegistryFile>(::dlsym(server, "QNSetRegistryFile"));
+  auto register_server = reinterpret_cast<qn_DllRegisterServer>(::dlsym(server, "DllRegisterServer"));
+  ASSERT_TRUE(set_registry && register_server);
+  ASSERT_EQ(set_registry(registry.c_str()), QN_OK);
+  ASSERT_EQ(register_server(), QN_OK);
+
+  const qn_guid iid = QN_IID__QNDOCMANAGER;
+  void* object = nullptr;
+  void* loaded = nullptr;
+  ASSERT_EQ(qn_activation_create(registry.c_str(), QN_PROGID_QNDOCMANAGER, &iid, &object, &loaded), QN_OK)
+      << qn_activation_error();
+  auto* manager = static_cast<qn_dispatch*>(object);
+
+  // A number is no selection message: the server reports it.
+  qn_value number{};
+  number.kind = QN_KIND_I4;
+  number.u.i4 = 7;
+  qn_args args{&number, 1};
+  qn_value result{};
+  qn_exception exception{};
+  uint32_t bad_arg = 0;
+  ::testing::internal::CaptureStderr();
+  const qn_result r = manager->vtbl->invoke(manager, QN_DISPID_CURRENTSELECTIONXML, 1033, QN_INVOKE_PUT, &args,
+                                            &result, &exception, &bad_arg);
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r, QN_OK);
+  EXPECT_NE(written.find("Unrecognised argument type"), std::string::npos) << written;
+  EXPECT_TRUE(reports->logged.empty());
+
+  QN_UNKNOWN(manager)->vtbl->release(QN_UNKNOWN(manager));
+  qn_activation_unload(loaded);
+  set_registry(nullptr);
+  ::dlclose(server);
+  std::filesystem::remove(registry);
 }
 
 }  // namespace
