@@ -10,6 +10,10 @@ set(QN_MAINTAINER "Document manager developers <docmanager@example.org>")
 # A native package: the changelog is changelog.gz, compressed without a
 # timestamp so that the same tree gives the same package.
 find_program(QN_GZIP gzip REQUIRED)
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/changelog qn_latest_entry LIMIT_COUNT 1)
+if(NOT qn_latest_entry MATCHES "^docmanager \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "package/changelog: its latest entry must be for ${PROJECT_VERSION}")
+endif()
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
   COMMAND ${QN_GZIP} -9nc ${CMAKE_CURRENT_SOURCE_DIR}/changelog > ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/changelog)
@@ -19,11 +23,10 @@ file(GLOB qn_man_pages CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/*.1)
 set(qn_man_compressed)
 foreach(page ${qn_man_pages})
   get_filename_component(page_name ${page} NAME)
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/man/${page_name}.gz)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-    COMMAND ${QN_GZIP} -9nc ${page} > ${out}
-    DEPENDS ${page})
+  set(versioned ${CMAKE_CURRENT_BINARY_DIR}/man/${page_name})
+  configure_file(${page} ${versioned} @ONLY)
+  set(out ${versioned}.gz)
+  add_custom_command(OUTPUT ${out} COMMAND ${QN_GZIP} -9nc ${versioned} > ${out} DEPENDS ${versioned})
   list(APPEND qn_man_compressed ${out})
 endforeach()
 add_custom_target(qn_compressed_docs ALL DEPENDS ${qn_compressed} ${qn_man_compressed})
