@@ -30,6 +30,7 @@ foreach(page ${qn_man_pages})
   list(APPEND qn_man_compressed ${out})
 endforeach()
 add_custom_target(qn_compressed_docs ALL DEPENDS ${qn_compressed} ${qn_man_compressed})
+add_dependencies(qn_installed qn_compressed_docs)
 install(FILES ${qn_man_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 
 set(qn_deb_runtime libdocmanager${PROJECT_VERSION_MAJOR})
