@@ -3,7 +3,8 @@
  * therefore runs headless), and plays the user inside the test user's Shown
  * event: it reads the rows, chooses a level, selects a document, checks that
  * Open is enabled and presses it, renames a document, creates a document
- * through the New Document dialog and cancels. Its own sink must have heard
+ * through the New Document dialog (reading and filling its fields) and
+ * cancels. Its own sink must have heard
  * OpenDocument, ModifyDocument, CreateDocument and Cancel, in that order.
  * Only the module's public headers and dlopen are used.
  *
@@ -188,7 +189,19 @@ static void play(sink* s, int32_t id, qn_value* argument) {
   CHECK(id == QN_DISPID_TU_EVENT_SHOWN && argument && argument->kind == QN_KIND_TEXT);
   ascii(argument->u.text, form, sizeof form);
   if (strcmp(form, "frmDocNew") == 0) {
+    /* Opened in the set: the set is chosen and its diagram class fixed. */
+    qn_value field = text_value("cbHierarchy");
+    CHECK(strcmp(read_text(user, QN_DISPID_TU_VALUE, &field, text, sizeof text), "#S1") == 0);
+    CHECK(!enabled(user, "cbDiagram"));
+    /* A set that is not there is refused; the workgroup is chosen by key. */
+    CHECK(act2(user, QN_DISPID_TU_CHOOSE, "cbHierarchy", "#S9") == QN_E_EXCEPTION);
+    CHECK(act2(user, QN_DISPID_TU_CHOOSE, "cbHierarchy", "Plant") == QN_OK);
+    field = text_value("cbHierarchy");
+    CHECK(strcmp(read_text(user, QN_DISPID_TU_VALUE, &field, text, sizeof text), "Plant") == 0);
     CHECK(act2(user, QN_DISPID_TU_TYPE, "txtName", "Pump curve") == QN_OK);
+    field = text_value("txtName");
+    CHECK(strcmp(read_text(user, QN_DISPID_TU_VALUE, &field, text, sizeof text), "Pump curve") == 0);
+    CHECK(enabled(user, "cmdOK"));
     CHECK(act1(user, QN_DISPID_TU_CLICK, "cmdOK") == QN_OK);
     return;
   }

@@ -34,8 +34,8 @@ def main() -> int:
     # The user.
     def play(form: str) -> None:
         if form == "frmDocNew":
-            user.type("txtName", "Pump curve")
-            user.click("cmdOK")
+            print("new document dialog:", user.new_document_fields())
+            user.fill_new_document(name="Pump curve", set_key="#S1")
             return
         print("rows at the top:", [row.text for row in user.rows()])
         user.look_in("#S1")

@@ -30,22 +30,15 @@ int32_t window_choice = QN_WINDOWS_DEFAULT;
 
 constexpr std::string_view kProgId = QN_PROGID_QNDOCMANAGER;
 
-// The platform installed process-wide, if any (the swap leaves it in place).
-std::shared_ptr<controls::Platform> InstalledPlatform() {
-  auto installed = controls::SetCurrentPlatform(nullptr);
-  controls::SetCurrentPlatform(installed);
-  return installed;
-}
-
+// Where a new manager's window runs once no test user plays it.
 std::shared_ptr<controls::Platform> WindowPlatform() {
-  if (auto tested = TestUserPlatform()) return tested;
   int32_t choice;
   {
     std::lock_guard lock(settings_mutex);
     choice = window_choice;
   }
   switch (choice) {
-    case QN_WINDOWS_INSTALLED: return InstalledPlatform();
+    case QN_WINDOWS_INSTALLED: return InstalledBeneathTestUsers();
     case QN_WINDOWS_NONE: return std::make_shared<controls::BasicPlatform>();
     default: return nullptr;
   }

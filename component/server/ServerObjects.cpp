@@ -30,6 +30,9 @@ class DocManagerObject : public DispatchObject {
         manager_(std::make_unique<QNDocManager>(std::move(platform))),
         own_platform_(manager_->Platform()) {
     manager_->AddEventSink(relay_);
+    // A test user alive now plays what the manager shows, but only while it
+    // lives: the window goes back to its own platform at the next Display.
+    if (auto tested = TestUserPlatform()) manager_->UsePlatform(tested);
   }
   ~DocManagerObject() override {
     // The component goes first: nothing it does on its way out reaches a sink.

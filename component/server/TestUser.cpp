@@ -33,8 +33,16 @@ constexpr uint16_t kOptional = QN_PARAM_IN | QN_PARAM_OPTIONAL | QN_PARAM_HAS_DE
 constexpr uint16_t kGet = QN_INVOKE_GET, kMethod = QN_INVOKE_METHOD;
 constexpr const char* kSource = "QNTestUser";
 
-// The platform of the latest test user alive.
-std::weak_ptr<headless::HeadlessPlatform> active_platform;
+class TestUserObject;
+// The test users alive, the latest last.
+std::vector<TestUserObject*> alive;
+
+// The platform installed process-wide when nothing is installed.
+std::shared_ptr<Platform> CurrentlyInstalled() {
+  auto installed = SetCurrentPlatform(nullptr);
+  SetCurrentPlatform(installed);
+  return installed;
+}
 
 // What a real user could not do.
 [[noreturn]] void Refuse(const std::string& why) { throw Error(errors::kInvalidArgument, why, kSource); }
@@ -66,19 +74,20 @@ class TestUserObject : public DispatchObject {
       : DispatchObject(Table(), TestUserLibrary()),
         events_(EventTable().Desc()),
         platform_(headless::HeadlessPlatform::Create()),
+        replaced_(CurrentlyInstalled()),
         installation_(platform_->Install()) {
     platform_->SetModalHandler([this](Form& form) { OnModal(form); });
-    active_platform = platform_;
+    alive.push_back(this);
   }
   ~TestUserObject() override {
     platform_->SetModalHandler(nullptr);
     events_.Clear();
-    // An earlier test user still alive would not take over: the choice
-    // falls back to the module's own.
-    if (active_platform.lock() == platform_) active_platform.reset();
+    std::erase(alive, this);
   }
 
   EventSource* Events() override { return &events_; }
+  const std::shared_ptr<headless::HeadlessPlatform>& Played() const { return platform_; }
+  const std::shared_ptr<controls::Platform>& Replaced() const { return replaced_; }
 
   static const MemberTable<TestUserObject>& Table();
 
@@ -124,6 +133,8 @@ class TestUserObject : public DispatchObject {
     Check(Need<TextBox>(form, name, "a text box or a list").UserSetText(text));
   }
 
+  // A drop-down list's entry by its text; an image combo's (the set in the
+  // New Document dialog) by its key or, failing that, by its text.
   void Choose(const std::string& name, const std::string& entry) {
     Form& form = Top();
     Control* c = form.Find<Control>(name);
@@ -131,8 +142,40 @@ class TestUserObject : public DispatchObject {
     auto* images = dynamic_cast<ImageCombo*>(c);
     if (!images) Refuse(c ? name + " is not a drop-down list" : "no control " + name + " on " + form.Name());
     for (int i = 1; i <= images->Count(); ++i)
+      if (images->Item(i).Key() == entry) return Check(images->UserChooseIndex(i));
+    for (int i = 1; i <= images->Count(); ++i)
       if (images->Item(i).Text() == entry) return Check(images->UserChooseIndex(i));
     Refuse(name + " has no entry \"" + entry + "\"");
+  }
+
+  // What a field of the top form shows: a text box its text, a drop-down
+  // list its chosen entry's text, an image combo its chosen entry's key.
+  std::string Value(const std::string& name) {
+    Form& form = Top();
+    Control* c = form.Find<Control>(name);
+    if (auto* text = dynamic_cast<TextBox*>(c)) return text->Text();
+    if (auto* box = dynamic_cast<ComboBox*>(c)) return box->Text();
+    if (auto* images = dynamic_cast<ImageCombo*>(c)) {
+      const ComboItem* item = images->SelectedItem();
+      return item ? item->Key() : std::string();
+    }
+    Refuse(c ? name + " is not a field" : "no control " + name + " on " + form.Name());
+  }
+
+  // A drop-down list's entries, one line each in order; an image combo's
+  // lines are "KEY<tab>TEXT".
+  std::string Entries(const std::string& name) {
+    Form& form = Top();
+    Control* c = form.Find<Control>(name);
+    std::string lines;
+    if (auto* box = dynamic_cast<ComboBox*>(c)) {
+      for (int i = 0; i < box->ListCount(); ++i) lines += box->List(i) + "\n";
+      return lines;
+    }
+    auto* images = dynamic_cast<ImageCombo*>(c);
+    if (!images) Refuse(c ? name + " is not a drop-down list" : "no control " + name + " on " + form.Name());
+    for (int i = 1; i <= images->Count(); ++i) lines += images->Item(i).Key() + "\t" + images->Item(i).Text() + "\n";
+    return lines;
   }
 
   void PressKey(const std::string& name) {
@@ -146,9 +189,22 @@ class TestUserObject : public DispatchObject {
     Check(Top().UserKey(key));
   }
 
-  // Every command of the window with whether it is enabled.
+  // Every command of the top form with whether it is enabled: for the
+  // document window its buttons, menu entries and tools; for another form
+  // (the New Document dialog) its fields and buttons.
   std::vector<std::pair<std::string, bool>> Commands() {
-    frmDocManager& window = Window();
+    std::vector<std::pair<std::string, bool>> commands;
+    auto* window = dynamic_cast<frmDocManager*>(&Top());
+    if (!window) {
+      for (Control* c : Top().Controls())
+        if (dynamic_cast<TextBox*>(c) || dynamic_cast<ComboBox*>(c) || dynamic_cast<ImageCombo*>(c) ||
+            dynamic_cast<CommandButton*>(c))
+          commands.emplace_back(c->Name(), c->EffectivelyEnabled());
+      return commands;
+    }
+    return WindowCommands(*window);
+  }
+  std::vector<std::pair<std::string, bool>> WindowCommands(frmDocManager& window) {
     std::vector<std::pair<std::string, bool>> commands;
     for (const char* name : {"cmdOpen", "cmdPrint"})
       if (Control* b = window.Find<Control>(name)) commands.emplace_back(name, b->Enabled());
@@ -163,6 +219,7 @@ class TestUserObject : public DispatchObject {
 
   EventSource events_;
   std::shared_ptr<headless::HeadlessPlatform> platform_;
+  std::shared_ptr<controls::Platform> replaced_;  // installed before us
   headless::HeadlessPlatform::Installation installation_;
   std::vector<std::shared_ptr<Form>> shown_;  // the modal forms, the top one last
   std::chrono::milliseconds typed_at_{};
@@ -278,6 +335,10 @@ const MemberTable<TestUserObject>& TestUserObject::Table() {
             if (command == name) return Variant(enabled);
           Refuse("no command " + name);
         }},
+       {QN_DISPID_TU_VALUE, u"Value", kGet, QN_TYPE_TEXT, {{u"sName", QN_TYPE_TEXT, kIn}},
+        [](U& u, Args& a) { return Variant(u.Value(a[0].ToText())); }},
+       {QN_DISPID_TU_ENTRIES, u"Entries", kGet, QN_TYPE_TEXT, {{u"sName", QN_TYPE_TEXT, kIn}},
+        [](U& u, Args& a) { return Variant(u.Entries(a[0].ToText())); }},
        {QN_DISPID_TU_RECORDCOUNT, u"RecordCount", kGet, QN_TYPE_I4, {},
         [](U& u, Args&) { return Variant(static_cast<int32_t>(u.platform_->Records().size())); }},
        {QN_DISPID_TU_RECORD, u"Record", kGet, QN_TYPE_TEXT, {{u"nIndex", QN_TYPE_I4, kIn}},
@@ -294,7 +355,23 @@ const MemberTable<TestUserObject>& TestUserObject::Table() {
 
 qn_dispatch* NewTestUser() { return (new TestUserObject())->AsDispatch(); }
 
-std::shared_ptr<controls::Platform> TestUserPlatform() { return active_platform.lock(); }
+std::shared_ptr<controls::Platform> TestUserPlatform() {
+  return alive.empty() ? nullptr : alive.back()->Played();
+}
+
+std::shared_ptr<controls::Platform> InstalledBeneathTestUsers() {
+  std::shared_ptr<controls::Platform> installed = CurrentlyInstalled();
+  for (bool found = true; installed && found;) {
+    found = false;
+    for (const TestUserObject* user : alive)
+      if (installed == user->Played()) {
+        installed = user->Replaced();
+        found = true;
+        break;
+      }
+  }
+  return installed;
+}
 
 const qn_library_desc& TestUserLibrary() {
   struct Tables {

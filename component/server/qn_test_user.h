@@ -9,9 +9,9 @@
  * whatever QNSetWindowPlatform says, so it shows no real window; so does
  * everything a QNDocManager created while it lives shows before that (the
  * message boxes of LoadWorkgroup, say). Once no test user is alive, a
- * QNDocManager's window runs again where it was created to run (a manager
- * created while one was alive stays headless, with nobody to play the user:
- * its window closes at once). The latest test user alive is the one used.
+ * QNDocManager's next Display runs where QNSetWindowPlatform chose when the
+ * manager was created, a manager created while a test user lived included.
+ * The latest test user alive is the one used.
  * While it lives it is also the module's message-box service.
  *
  * The user acts only while a form is shown modally. Each modal show (the
@@ -29,7 +29,16 @@
  * there, no form shown) fails with QN_E_EXCEPTION, error 5 and the reason as
  * the description; an action that did happen returns QN_OK, whatever the
  * window did about it. Actions act on the form shown last (the top one);
- * the reads Row..., Level and Commands read the document window.
+ * the reads Row... and Level read the document window, Commands, Enabled,
+ * Value and Entries the top form.
+ *
+ * The New Document dialog (frmDocNew, shown by the NewDocument tool or by
+ * Display(True)) is filled as a user fills it: Type("txtName", name),
+ * Choose("cbHierarchy", set key), Choose("cbCase", case),
+ * Choose("cbDiagram", diagram class), Key("tab"), then Click("cmdOK"),
+ * Click("cmdCancel") or Key("alt+f4"); Value reads each field and Commands
+ * which of them are enabled (cbDiagram is disabled in a set whose diagram
+ * class is fixed).
  *
  * Members of _QNTestUser (QN_IID__QNTESTUSER), all but the reads methods:
  *   FormName        get -> text: the top form's name ("" when none is shown)
@@ -57,18 +66,27 @@
  *   Type(name, text)  sets the text of the text box of that name, or types
  *                   text ahead in the list of that name
  *   Choose(name, entry)  chooses the entry shown as entry in the drop-down
- *                   list of that name (in the New Document dialog: cbHierarchy,
- *                   cbCase, cbDiagram)
+ *                   list of that name; in an image combo (the set,
+ *                   cbHierarchy, in the New Document dialog) entry is the
+ *                   key of the entry (a set's ServerReference with "#"
+ *                   before it, the workgroup's key) or its text
  *   Key(name)       presses a key on the top form: "enter", "escape",
  *                   "tab", "shift+tab" or "alt+f4"
  *   RowCount        get -> 32-bit integer: the list's rows
  *   RowKey(i), RowText(i)  get -> text; RowSelected(i) get -> Boolean: the
  *                   row at position i (from 1) in the order shown
  *   Level           get -> text: the key of the Look-in entry chosen
+ *   Value(name)     get -> text: what the field of that name on the top form
+ *                   shows: a text box its text, a drop-down list its chosen
+ *                   entry, an image combo the key of its chosen entry
+ *   Entries(name)   get -> text: the entries of that drop-down list, one
+ *                   line each in order ("KEY<tab>TEXT" for an image combo)
  *   Commands        get -> text: one line "NAME=1" (enabled) or "NAME=0"
- *                   per command: the buttons cmdOpen and cmdPrint, every
- *                   menu entry (mnuDocOpen, ...) and "tool:KEY" for every
- *                   toolbar button
+ *                   per command of the top form: on the document window the
+ *                   buttons cmdOpen and cmdPrint, every menu entry
+ *                   (mnuDocOpen, ...) and "tool:KEY" for every toolbar
+ *                   button; on another form (the New Document dialog) its
+ *                   text boxes, drop-down lists and buttons
  *   Enabled(name)   get -> Boolean: one of those
  *   RecordCount     get -> 32-bit integer; Record(i) get -> text: what the
  *                   platform showed, in order (message boxes with their
@@ -112,6 +130,8 @@
 #define QN_DISPID_TU_ENABLED 22
 #define QN_DISPID_TU_RECORDCOUNT 23
 #define QN_DISPID_TU_RECORD 24
+#define QN_DISPID_TU_VALUE 25
+#define QN_DISPID_TU_ENTRIES 26
 /* __QNTestUser */
 #define QN_DISPID_TU_EVENT_SHOWN 1
 

@@ -1,5 +1,7 @@
 #include "platform/dispatch/MemberTable.h"
 
+#include <algorithm>
+
 #include "platform/Error.h"
 #include "platform/dispatch/Binary.h"
 #include "platform/dispatch/Dispatch.h"
@@ -43,21 +45,21 @@ InterfaceTable::InterfaceTable(const qn_guid& guid, const char16_t* name, uint16
     params_.push_back(std::move(params));
   }
   desc_ = qn_interface_desc{guid, Name(name), flags, static_cast<uint32_t>(members_.size()), members_.data()};
+  // The members of each id side by side, found by a binary search.
+  for (const qn_member_desc& m : members_) {
+    auto it = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.id == m.id; });
+    if (it == slots_.end()) it = slots_.insert(slots_.end(), Slot{m.id, nullptr, nullptr, nullptr});
+    (m.invoke == QN_INVOKE_METHOD ? it->method : m.invoke == QN_INVOKE_GET ? it->get : it->put) = &m;
+  }
+  std::sort(slots_.begin(), slots_.end(), [](const Slot& a, const Slot& b) { return a.id < b.id; });
 }
 
 const qn_member_desc* InterfaceTable::Find(int32_t id, uint16_t kind) const {
-  const qn_member_desc* method = nullptr;
-  const qn_member_desc* get = nullptr;
-  const qn_member_desc* put = nullptr;
-  for (const qn_member_desc& m : members_) {
-    if (m.id != id) continue;
-    if (m.invoke == QN_INVOKE_METHOD) method = &m;
-    else if (m.invoke == QN_INVOKE_GET) get = &m;
-    else put = &m;
-  }
-  if (method && (kind & QN_INVOKE_METHOD)) return method;
-  if (get && (kind & QN_INVOKE_GET)) return get;
-  if (put && (kind & (QN_INVOKE_PUT | QN_INVOKE_PUTREF))) return put;
+  auto it = std::lower_bound(slots_.begin(), slots_.end(), id, [](const Slot& s, int32_t i) { return s.id < i; });
+  if (it == slots_.end() || it->id != id) return nullptr;
+  if (it->method && (kind & QN_INVOKE_METHOD)) return it->method;
+  if (it->get && (kind & QN_INVOKE_GET)) return it->get;
+  if (it->put && (kind & (QN_INVOKE_PUT | QN_INVOKE_PUTREF))) return it->put;
   return nullptr;
 }
 

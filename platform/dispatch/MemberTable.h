@@ -78,8 +78,15 @@ class InterfaceTable {
   size_t IndexOf(const qn_member_desc& member) const { return static_cast<size_t>(&member - members_.data()); }
 
  private:
+  struct Slot {
+    int32_t id;
+    const qn_member_desc* method;
+    const qn_member_desc* get;
+    const qn_member_desc* put;
+  };
   std::vector<std::unique_ptr<qn_param_desc[]>> params_;
   std::vector<qn_member_desc> members_;
+  std::vector<Slot> slots_;  // by id
   qn_interface_desc desc_;
 };
 

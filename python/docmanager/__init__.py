@@ -17,6 +17,7 @@ from ._host import (
     CLSID_TEST_USER,
     CTRL,
     LEFT_BUTTON,
+    NOTHING,
     PROGID_DOCMANAGER,
     PROGID_TEST_USER,
     RIGHT_BUTTON,
@@ -32,6 +33,7 @@ from ._host import (
     EventId,
     LogEntry,
     Module,
+    NewDocumentFields,
     Row,
     TestUser,
     XmlDocument,
@@ -40,8 +42,8 @@ from ._host import (
 from ._registry import RegistryError, default_path
 
 __all__ = [
-    "CLSID_DOCMANAGER", "CLSID_TEST_USER", "CTRL", "LEFT_BUTTON", "PROGID_DOCMANAGER", "PROGID_TEST_USER",
+    "CLSID_DOCMANAGER", "CLSID_TEST_USER", "CTRL", "LEFT_BUTTON", "NOTHING", "PROGID_DOCMANAGER", "PROGID_TEST_USER",
     "RIGHT_BUTTON", "SHIFT", "WINDOWS_DEFAULT", "WINDOWS_INSTALLED", "WINDOWS_NONE", "Connection", "Dispatch",
-    "DocManager", "DocManagerError", "Event", "EventId", "Guid", "LogEntry", "Module", "RegistryError", "Row",
+    "DocManager", "DocManagerError", "Event", "EventId", "Guid", "LogEntry", "Module", "NewDocumentFields", "RegistryError", "Row",
     "TestUser", "XmlDocument", "create", "default_path",
 ]

@@ -86,6 +86,19 @@ class Row:
 
 
 @dataclass(frozen=True)
+class NewDocumentFields:
+    """What the New Document dialog shows: the name typed, the key of the
+    set chosen, the case and the diagram class, and whether the diagram
+    class may be changed."""
+
+    name: str
+    set_key: str
+    case: str
+    diagram: str
+    diagram_enabled: bool
+
+
+@dataclass(frozen=True)
 class LogEntry:
     """One error report the component made to the host's error service."""
 
@@ -243,7 +256,17 @@ def create(class_name: str, registry: Optional[str] = None) -> Union["DocManager
 
 # ---- Values
 
-Plain = Union[None, bool, int, float, str, "Dispatch"]
+
+class _Nothing:
+    """An object argument that is no object (None leaves an argument off)."""
+
+    def __repr__(self) -> str:
+        return "NOTHING"
+
+
+NOTHING = _Nothing()
+
+Plain = Union[None, _Nothing, bool, int, float, str, "Dispatch"]
 
 
 def _fill_exception(lib: b.Library, exception: Any, error: BaseException) -> int:
@@ -265,6 +288,9 @@ def _value(module: Module, v: Plain) -> b.Value:
     if v is None:
         out.kind = b.KIND_ERROR
         out.u.error = b.E_PARAM_NOT_FOUND  # left off: an optional argument's default
+    elif v is NOTHING:
+        out.kind = b.KIND_OBJECT
+        out.u.object = None
     elif isinstance(v, bool):
         out.kind = b.KIND_BOOL
         out.u.boolean = b.TRUE if v else b.FALSE
@@ -565,7 +591,9 @@ class DocManager(Dispatch):
         self._put("Name", name)
 
     def set_workspace(self, workspace: Optional[Dispatch]) -> None:
-        self.invoke("WorkSpace", b.INVOKE_PUTREF, workspace)
+        """The host's workspace object (None: none), given to the case
+        catalog when the New Document dialog fills its case box."""
+        self.invoke("WorkSpace", b.INVOKE_PUTREF, NOTHING if workspace is None else workspace)
 
     # Methods
     def drawing_templates(self, templates: Message) -> None:
@@ -663,6 +691,37 @@ class TestUser(Dispatch):
 
     def key(self, name: str) -> None:
         self._method("Key", name)
+
+    def value(self, name: str) -> str:
+        """What a field of the top form shows (an image combo: its key)."""
+        return self._get("Value", name)
+
+    def entries(self, name: str) -> List[str]:
+        """A drop-down list's entries; an image combo's as "KEY\\tTEXT"."""
+        return self._get("Entries", name).splitlines()
+
+    def new_document_fields(self) -> NewDocumentFields:
+        """The New Document dialog's fields, read while it is shown."""
+        return NewDocumentFields(self.value("txtName"), self.value("cbHierarchy"), self.value("cbCase"),
+                                 self.value("cbDiagram"), self.enabled("cbDiagram"))
+
+    def fill_new_document(self, name: Optional[str] = None, set_key: Optional[str] = None,
+                          case: Optional[str] = None, diagram: Optional[str] = None,
+                          press: Optional[str] = "cmdOK") -> None:
+        """Fills the New Document dialog as a user does: the set (by key)
+        first, since choosing it fills the others, then the case, the diagram
+        class and the name, each only when given; then presses press ("cmdOK", "cmdCancel", or None to
+        leave the dialog shown)."""
+        if set_key is not None:
+            self.choose("cbHierarchy", set_key)
+        if case is not None:
+            self.choose("cbCase", case)
+        if diagram is not None:
+            self.choose("cbDiagram", diagram)
+        if name is not None:
+            self.type("txtName", name)
+        if press is not None:
+            self.click(press)
 
     def rows(self) -> List[Row]:
         count = self._get("RowCount")

@@ -6,6 +6,7 @@ $XDG_CONFIG_HOME/qn-docmanager/registry (else ~/.config/qn-docmanager/registry).
 from __future__ import annotations
 
 import os
+import stat
 from typing import Dict, Optional, Tuple
 
 from ._binary import Guid
@@ -28,8 +29,10 @@ def default_path() -> str:
 def read(path: str) -> Dict[str, Dict[str, str]]:
     """Keys (folded to lower case) to their names (folded) and values. A
     file that is not a registry is refused as a whole."""
-    with open(path, "rb") as f:
-        if not os.path.isfile(path):
+    # Non-blocking, so that a FIFO in its place cannot hang the host.
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
+    with os.fdopen(fd, "rb") as f:
+        if not stat.S_ISREG(os.fstat(fd).st_mode):
             raise RegistryError("registry %s: not a regular file" % path)
         data = f.read(_MAX_SIZE + 1)
     if len(data) > _MAX_SIZE:

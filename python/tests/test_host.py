@@ -4,6 +4,7 @@ platform, so no display is needed."""
 
 import os
 import shutil
+import threading
 
 import pytest
 
@@ -21,6 +22,14 @@ PLANT = """<?xml version="1.0"?>
 </Workgroup>"""
 TEMPLATES = '<Templates><Template Name="PFD"/><Template Name="PID"/></Templates>'
 NO = 7
+
+
+def _error_of(call):
+    try:
+        call()
+    except DocManagerError as e:
+        return e
+    return None
 
 
 @pytest.fixture(scope="module")
@@ -101,6 +110,54 @@ def test_the_user_browses_and_each_command_reaches_the_python_sink(session):
     assert manager.events[3].xml is None
 
 
+def test_the_user_fills_the_new_document_dialog_field_by_field(session):
+    user, manager = session
+    seen = {}
+
+    def fill(dialogs_before):
+        if dialogs_before == 0:
+            # Given up with Cancel: nothing reaches the host.
+            user.fill_new_document(name="Thrown away", press="cmdCancel")
+            return
+        seen["proposed"] = user.new_document_fields()
+        seen["sets"] = user.entries("cbHierarchy")
+        seen["diagrams"] = user.entries("cbDiagram")
+        with pytest.raises(DocManagerError, match="no entry"):
+            user.choose("cbHierarchy", "#S9")
+        with pytest.raises(DocManagerError, match="no control"):
+            user.value("txtNothing")
+        user.fill_new_document(name="Cooling loop", set_key="#S1", diagram="PID", press=None)
+        seen["filled"] = user.new_document_fields()
+        seen["commands"] = user.commands()
+        user.click("cmdOK")
+
+    def play(form):
+        if form == "frmDocNew":
+            fill(seen.setdefault("dialogs", 0))
+            seen["dialogs"] += 1
+            return
+        user.tool("NewDocument")
+        user.tool("NewDocument")
+
+    user.on_shown(play)
+    manager.connect(lambda event: None)
+    manager.display()
+
+    assert seen["dialogs"] == 2
+    # At the workgroup level the dialog proposes a free name there.
+    proposed = seen["proposed"]
+    assert proposed.set_key == "Plant" and proposed.diagram == "PFD" and proposed.diagram_enabled
+    assert proposed.name
+    assert seen["sets"][0] == "Plant\tPlant" and "#S1\tPumps" in seen["sets"]
+    assert seen["diagrams"] == ["PFD", "PID"]
+    assert seen["filled"] == docmanager.NewDocumentFields("Cooling loop", "#S1", "", "PID", True)
+    commands = seen["commands"]
+    assert commands["cmdOK"] and commands["cmdCancel"] and commands["txtName"]
+    assert [e.id for e in manager.events] == [EventId.CreateDocument]
+    created = manager.events[0].xml
+    assert 'Name="Cooling loop"' in created and 'DiagramClass="PID"' in created and 'Parent="S1"' in created
+
+
 def test_a_message_box_takes_the_queued_answer_and_the_records_show_it(session):
     user, manager = session
 
@@ -146,6 +203,12 @@ def test_what_a_user_could_not_do_and_a_failed_call_raise_the_components_error(m
     with pytest.raises(DocManagerError) as caught:
         _ = manager.allow_create
     assert caught.value.number == 91 and caught.value.result == docmanager._binary.E_EXCEPTION
+    # Another thread is refused before anything runs.
+    outcome = []
+    worker = threading.Thread(target=lambda: outcome.append(_error_of(lambda: manager.current_filter)))
+    worker.start()
+    worker.join()
+    assert outcome[0].result == docmanager._binary._code(0x8001010E)
     # Refused by the interface before anything runs: the wrong kind of value.
     with pytest.raises(DocManagerError) as caught:
         manager.invoke("Refresh", docmanager._binary.INVOKE_METHOD, "not a document")
@@ -177,6 +240,9 @@ def test_messages_pass_as_text_or_documents_and_selection_comes_back(module, ses
     user, manager = session
     doc = module.xml_document(PLANT.replace("Overview", "Overview (doc)"))
     manager.load_workgroup(doc)
+    # An object property is set by reference, to an object or to none.
+    manager.set_workspace(doc)
+    manager.set_workspace(None)
     selections = []
 
     def play(form):
@@ -206,6 +272,10 @@ def test_objects_are_created_through_the_registry_by_progid_and_guid(module, tmp
         user.close()
         with pytest.raises(docmanager.RegistryError):
             docmanager.create("No.Such.Class", registry)
+        fifo = str(tmp_path / "fifo")
+        os.mkfifo(fifo)
+        with pytest.raises(docmanager.RegistryError, match="not a regular file"):
+            docmanager.create(docmanager.PROGID_DOCMANAGER, fifo)
         # A module that is no longer the registered file is not loaded.
         copy = str(tmp_path / "copy.so")
         shutil.copy(module.path, copy)

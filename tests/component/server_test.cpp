@@ -8,14 +8,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
 #include "component/server/QN380DocumentManager.h"
 #include "component/server/ServerObjects.h"
+#include "component/server/qn_test_user.h"
 #include "model/QNDocTypes.h"
 #include "platform/ErrorService.h"
 #include "platform/MessageBox.h"
@@ -80,6 +83,13 @@ class ServerTest : public ::testing::Test {
   qn_dispatch* Create() {
     static const qn_guid clsid = QN_CLSID_QNDOCMANAGER;
     static const qn_guid iid = QN_IID__QNDOCMANAGER;
+    return CreateOf(clsid, iid);
+  }
+  qn_dispatch* CreateTestUser() {
+    static const qn_guid clsid = QN_CLSID_QNTESTUSER;
+    return CreateOf(clsid, binary::kIidDispatch);
+  }
+  qn_dispatch* CreateOf(const qn_guid& clsid, const qn_guid& iid) {
     void* factory = nullptr;
     if (module.Get<qn_DllGetClassObject>("DllGetClassObject")(&clsid, &binary::kIidClassFactory, &factory) != QN_OK)
       return nullptr;
@@ -578,6 +588,98 @@ TEST_F(ServerTest, TheSelectionIsTracedOnlyForAServiceThatTraces) {
     size_t traced = 0;
     for (const std::string& line : service->traces) traced += line.find("D1") != std::string::npos;
     EXPECT_EQ(traced, tracing ? 1u : 0u);
+  }
+}
+
+// The host may let go of the test user from inside its own event, even for
+// a manager made before it: the display still ends and nothing is left.
+TEST_F(ServerTest, TheTestUserPlaysTheNextDisplayAndMayBeReleasedInsideItsEvent) {
+  static const qn_guid events = QN_IID___QNTESTUSER;
+  qn_dispatch* user = CreateTestUser();
+  ASSERT_TRUE(user);
+  void* face = nullptr;
+  ASSERT_EQ(user->vtbl->query(binary::AsUnknown(user), &binary::kIidConnectionPointContainer, &face), QN_OK);
+  auto* container = static_cast<qn_connection_point_container*>(face);
+  qn_connection_point* point = nullptr;
+  ASSERT_EQ(container->vtbl->find_connection_point(container, &events, &point), QN_OK);
+  container->vtbl->release(binary::AsUnknown(container));
+  HostSink sink;
+  uint32_t cookie = 0;
+  ASSERT_EQ(point->vtbl->advise(point, sink.AsUnknown(), &cookie), QN_OK);
+
+  Load(kWorkgroup);
+  std::string first_row;
+  sink.react = [&](int32_t) {
+    first_row = Invoke(user, QN_DISPID_TU_ROWKEY, QN_INVOKE_GET, {IntValue(1)}).Text();
+    point->vtbl->unadvise(point, cookie);
+    point->vtbl->release(binary::AsUnknown(point));
+    user->vtbl->release(binary::AsUnknown(user));
+  };
+  EXPECT_EQ(Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD).code, QN_OK);
+  ASSERT_EQ(sink.seen.size(), 1u);
+  EXPECT_EQ(sink.seen[0].first, QN_DISPID_TU_EVENT_SHOWN);
+  EXPECT_EQ(first_row, "#S1");
+  EXPECT_EQ(sink.refs, 1);
+}
+
+// A manager made while a test user lives is played by it only while it
+// lives: once it is released, the window runs where the module would have
+// put it (here the platform the test installed), however many test users
+// were stacked.
+TEST_F(ServerTest, AManagerMadeUnderATestUserRunsOnItsOwnPlatformOnceTheUserIsGone) {
+  qn_dispatch* outer = CreateTestUser();
+  qn_dispatch* inner = CreateTestUser();
+  ASSERT_TRUE(outer && inner);
+  qn_dispatch* later = Create();
+  ASSERT_TRUE(later);
+  outer->vtbl->release(binary::AsUnknown(outer));
+  inner->vtbl->release(binary::AsUnknown(inner));
+  std::vector<std::string> shown;
+  platform->SetModalHandler([&](Form& form) {
+    shown.push_back(form.Name());
+    form.Get<CommandButton>("cmdCancel").UserClick();
+  });
+  std::swap(manager, later);
+  Load(kWorkgroup);
+  EXPECT_EQ(Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD).code, QN_OK);
+  std::swap(manager, later);
+  later->vtbl->release(binary::AsUnknown(later));
+  EXPECT_EQ(shown, std::vector<std::string>{"frmDocManager"});
+}
+
+// What a Boolean parameter takes, read back through the property.
+TEST_F(ServerTest, ABooleanArgumentTakesBooleansNumbersAndTheirTextsOnly) {
+  auto real = [](double d) {
+    qn_value v{};
+    v.kind = QN_KIND_R8;
+    v.u.r8 = d;
+    return v;
+  };
+  auto empty = [] { return qn_value{}; };
+  struct Case {
+    const char* what;
+    std::function<qn_value()> make;
+    qn_result code;
+    bool read_back;
+  };
+  const Case cases[] = {
+      {"\"True\"", [] { return TextValue("True"); }, QN_OK, true},
+      {"\" false \"", [] { return TextValue(" false "); }, QN_OK, false},
+      {"\"1\"", [] { return TextValue("1"); }, QN_OK, true},
+      {"0", [] { return IntValue(0); }, QN_OK, false},
+      {"2.5", [&] { return real(2.5); }, QN_OK, true},
+      {"empty", empty, QN_OK, false},
+      {"\"yes\"", [] { return TextValue("yes"); }, QN_E_TYPE_MISMATCH, false},
+      {"\"\"", [] { return TextValue(""); }, QN_E_TYPE_MISMATCH, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // From the opposite value, so that a refusal that changed it would show.
+    EXPECT_EQ(Invoke(manager, QN_DISPID_ALLOWCREATE, QN_INVOKE_PUT, {BoolValue(!c.read_back)}).code, QN_OK);
+    EXPECT_EQ(Invoke(manager, QN_DISPID_ALLOWCREATE, QN_INVOKE_PUT, {c.make()}).code, c.code);
+    Outcome got = Invoke(manager, QN_DISPID_ALLOWCREATE, QN_INVOKE_GET);
+    ASSERT_EQ(got.result.kind, QN_KIND_BOOL);
+    EXPECT_EQ(got.result.u.boolean != 0, c.code == QN_OK ? c.read_back : !c.read_back);
   }
 }
 

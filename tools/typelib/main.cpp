@@ -9,6 +9,7 @@
 #include <string>
 
 #include "component/server/QN380DocumentManager.h"
+#include "component/server/qn_test_user.h"
 #include "platform/dispatch/Binary.h"
 
 namespace {
@@ -87,6 +88,24 @@ std::string DefaultModule() {
   return QN_DEFAULT_MODULE;
 }
 
+// A library: its interfaces, then its classes (a creatable one with its
+// ProgID).
+void Library(const qn_library_desc& lib, const char* progid) {
+  std::printf("library %s %s version %u.%u locale %u\n", ToUtf8(lib.name).c_str(), GuidText(lib.guid).c_str(),
+              lib.major, lib.minor, lib.lcid);
+  std::printf("  help \"%s\"\n", ToUtf8(lib.help).c_str());
+  for (uint32_t i = 0; i < lib.interface_count; ++i)
+    Interface(*lib.interfaces[i], lib.interfaces[i]->flags & QN_INTERFACE_SOURCE);
+  for (uint32_t i = 0; i < lib.class_count; ++i) {
+    const qn_class_desc& c = *lib.classes[i];
+    std::printf("\nclass %s %s [%s]\n", ToUtf8(c.name).c_str(), GuidText(c.guid).c_str(),
+                c.flags & QN_CLASS_CREATABLE ? "creatable" : "public, not creatable");
+    std::printf("  default interface %s\n", ToUtf8(c.default_interface->name).c_str());
+    if (c.source_interface) std::printf("  event interface %s\n", ToUtf8(c.source_interface->name).c_str());
+    if (c.flags & QN_CLASS_CREATABLE) std::printf("  ProgID %s\n", progid);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,19 +126,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "docmanager-typelib: %s serves no type library\n", module.c_str());
     return 1;
   }
-  std::printf("library %s %s version %u.%u locale %u\n", ToUtf8(lib->name).c_str(), GuidText(lib->guid).c_str(),
-              lib->major, lib->minor, lib->lcid);
-  std::printf("  help \"%s\"\n", ToUtf8(lib->help).c_str());
-  for (uint32_t i = 0; i < lib->interface_count; ++i)
-    Interface(*lib->interfaces[i], lib->interfaces[i]->flags & QN_INTERFACE_SOURCE);
-  for (uint32_t i = 0; i < lib->class_count; ++i) {
-    const qn_class_desc& c = *lib->classes[i];
-    std::printf("\nclass %s %s [%s]\n", ToUtf8(c.name).c_str(), GuidText(c.guid).c_str(),
-                c.flags & QN_CLASS_CREATABLE ? "creatable" : "public, not creatable");
-    std::printf("  default interface %s\n", ToUtf8(c.default_interface->name).c_str());
-    if (c.source_interface) std::printf("  event interface %s\n", ToUtf8(c.source_interface->name).c_str());
-    if (c.flags & QN_CLASS_CREATABLE) std::printf("  ProgID %s\n", QN_PROGID_QNDOCMANAGER);
-  }
+  Library(*lib, QN_PROGID_QNDOCMANAGER);
   // The payloads and the documents a host passes are the platform's XML
   // documents; their interface comes from the object itself.
   auto create_document = reinterpret_cast<qn_result (*)(qn_dispatch**)>(::dlsym(handle, "qn_xml_document_create"));
@@ -135,6 +142,30 @@ int main(int argc, char** argv) {
     }
     if (info) info->vtbl->release(qn::binary::AsUnknown(info));
     document->vtbl->release(qn::binary::AsUnknown(document));
+  }
+  // The test user's library, from a test user.
+  auto get_class = reinterpret_cast<qn_DllGetClassObject>(::dlsym(handle, "DllGetClassObject"));
+  static const qn_guid user_clsid = QN_CLSID_QNTESTUSER;
+  void* factory = nullptr;
+  if (get_class && get_class(&user_clsid, &qn::binary::kIidClassFactory, &factory) == QN_OK) {
+    auto* f = static_cast<qn_class_factory*>(factory);
+    void* object = nullptr;
+    if (f->vtbl->create_instance(f, nullptr, &qn::binary::kIidDispatch, &object) == QN_OK) {
+      auto* user = static_cast<qn_dispatch*>(object);
+      qn_type_info* info = nullptr;
+      qn_type_library* user_tlb = nullptr;
+      const qn_library_desc* user_lib = nullptr;
+      if (user->vtbl->get_type_info(user, 0, 1033, &info) == QN_OK &&
+          info->vtbl->get_library(info, &user_tlb) == QN_OK &&
+          user_tlb->vtbl->get_library(user_tlb, &user_lib) == QN_OK) {
+        std::printf("\n// The test user a host plays the user with in its own tests.\n");
+        Library(*user_lib, QN_PROGID_QNTESTUSER);
+      }
+      if (user_tlb) user_tlb->vtbl->release(qn::binary::AsUnknown(user_tlb));
+      if (info) info->vtbl->release(qn::binary::AsUnknown(info));
+      user->vtbl->release(qn::binary::AsUnknown(user));
+    }
+    f->vtbl->release(qn::binary::AsUnknown(f));
   }
   std::printf("\nexports\n");
   int missing = 0;
