@@ -88,6 +88,9 @@ class frmDocManager : public controls::Form {
   void SetSelectedDoc(const std::string& strDocId, const std::string& strDocStatus);  // element_list.cpp
   Variant CurrentSelection();      // selection_messages.cpp
   Variant CurrentSelectionList();  // selection_messages.cpp
+  // The text of CurrentSelectionList's document as an error service takes
+  // it (BoundedText), written one row at a time, never held whole.
+  std::string CurrentSelectionListTrace();
   void NewDocument();              // creation.cpp
 
   // ---- State, for the component, tools and tests

@@ -3,6 +3,7 @@
 // document.
 #include "browser/frmDocManager.h"
 #include "platform/Error.h"
+#include "platform/ErrorService.h"
 
 namespace qn {
 
@@ -48,6 +49,29 @@ Variant frmDocManager::CurrentSelectionList() {
     result = Variant(doc);
   });
   return result;
+}
+
+std::string frmDocManager::CurrentSelectionListTrace() {
+  EnsureLoaded();
+  BoundedText text;
+  Trap(kModule, "CurrentSelection", [&] {
+    bool any = false;
+    for (controls::ListItem* item : lstElements.SelectedItems()) {
+      ObjectPtr element = FindObjectInContainer(item->Key());
+      if (!element) continue;
+      // Each row's message in a document of its own, let go once written.
+      xml::DocumentPtr row = xml::Document::Create();
+      Variant selection = xml::ToVariant(row->AppendChild(row->CreateElement("Selection")));
+      WriteElement(element, selection);
+      for (xml::Node n = row->DocumentElement().FirstChild(); n; n.ToNextSibling()) {
+        if (!any) text.Append("<Selection>");
+        any = true;
+        text.Append(n.Xml());
+      }
+    }
+    text.Append(any ? "</Selection>" : "<Selection/>");
+  });
+  return text.Text();
 }
 
 }  // namespace qn

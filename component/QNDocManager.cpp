@@ -65,9 +65,12 @@ void QNDocManager::UsePlatform(std::shared_ptr<controls::Platform> platform) {
   if (m_frmDocManager && m_frmDocManager->IsShown())
     throw Error(400, "Form already displayed; can't change where it runs");
   const bool boxes_were_ours = &GetMessageBoxService() == platform_.get();
+  const bool boxes_unanswered = dynamic_cast<DefaultMessageBoxService*>(&GetMessageBoxService()) != nullptr;
   platform_ = std::move(platform);
   if (m_frmDocManager) m_frmDocManager->SetPlatform(platform_);
   if (boxes_were_ours) InstallMessageBoxService(platform_);
+  // Taken over as at construction: put back when we go.
+  else if (boxes_unanswered) previous_boxes_ = InstallMessageBoxService(platform_);
 }
 
 std::shared_ptr<frmDocManager> QNDocManager::NewWindow() {
@@ -122,10 +125,10 @@ Variant QNDocManager::CurrentSelectionXML() {
   auto window = m_frmDocManager;
   if (!window) throw errors::ObjectNotSet();
   Variant answer = window->CurrentSelection();
-  // The whole selection as text is as big as the selection: built only for a
-  // service that wants trace lines.
+  // The selection's text is as big as the selection: only its beginning is
+  // traced, and only for a service that wants trace lines.
   ErrorService& service = GetErrorService();
-  if (service.Tracing()) service.Trace(xml::AsDocument(window->CurrentSelectionList())->Xml());
+  if (service.Tracing()) service.Trace(window->CurrentSelectionListTrace());
   return answer;
 }
 

@@ -65,8 +65,10 @@ class QN_API QNDocManager {
   // The platform the window runs on.
   const std::shared_ptr<controls::Platform>& Platform() const { return platform_; }
   // Runs the window (and what it opens) on platform from the next Display
-  // on; the message boxes follow when they spoke through the old one. Error
-  // 400 while the window is shown.
+  // on; the message boxes follow when they spoke through the old one, or
+  // when nothing but the default service answers them (the platform they
+  // spoke through has uninstalled itself since). Error 400 while the window
+  // is shown.
   void UsePlatform(std::shared_ptr<controls::Platform> platform);
 
   // Event sinks; several may be registered. Each event reaches them in order.

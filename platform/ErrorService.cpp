@@ -1,5 +1,6 @@
 #include "platform/ErrorService.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -31,14 +32,21 @@ void WriteLine(const std::string& line) {
 
 }  // namespace
 
-std::string BoundedLine(std::string_view text, size_t max) {
-  if (text.size() <= max) return std::string(text);
-  size_t keep = max > 40 ? max - 40 : 0;
+std::string BoundedLine(std::string_view text, size_t max) { return BoundedLine(text, text.size(), max); }
+
+std::string BoundedLine(std::string_view head, size_t total, size_t max) {
+  if (total <= max) return std::string(head.substr(0, total));
+  size_t keep = std::min(max > 40 ? max - 40 : 0, head.size());
   // Never cut inside a UTF-8 sequence.
-  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  while (keep > 0 && keep < head.size() && (static_cast<unsigned char>(head[keep]) & 0xC0) == 0x80) --keep;
   char tail[64];
-  std::snprintf(tail, sizeof tail, " ... (%zu bytes more)", text.size() - keep);
-  return std::string(text.substr(0, keep)) + tail;
+  std::snprintf(tail, sizeof tail, " ... (%zu bytes more)", total - keep);
+  return std::string(head.substr(0, keep)) + tail;
+}
+
+void BoundedText::Append(std::string_view piece) {
+  total_ += piece.size();
+  if (head_.size() < max_) head_.append(piece.substr(0, max_ - head_.size()));
 }
 
 void SetDefaultTracing(int on) { default_tracing = on < 0 ? -1 : on ? 1 : 0; }

@@ -48,12 +48,38 @@ class QN_API StderrErrorService : public ErrorService {
   bool Tracing() const override;
 };
 
+// The longest text the component hands to any error service, the host's
+// own included: a trace line, or one text of a report. Longer ones are cut
+// as BoundedLine cuts, so what a service keeps stays small whatever the
+// data; the default service's line, its prefix and such a text, stays
+// within kMaxLineBytes.
+inline constexpr size_t kMaxServiceText = 2000;
+
 // Turns the default service's trace lines on (1) or off (0) for the process,
 // or back to what QN_DOCMANAGER_TRACE says (-1).
 QN_API void SetDefaultTracing(int on);
 // text cut to at most max bytes (at a UTF-8 character boundary), the cut
 // part named by its size.
 QN_API std::string BoundedLine(std::string_view text, size_t max);
+// The same for a text of which only the beginning, head (at least max bytes
+// of it when it is longer), was kept, total bytes in all.
+QN_API std::string BoundedLine(std::string_view head, size_t total, size_t max);
+
+// A text for an error service built piece by piece, keeping only what
+// BoundedLine keeps of the whole: however long the whole, it holds at most
+// max bytes.
+class QN_API BoundedText {
+ public:
+  explicit BoundedText(size_t max = kMaxServiceText) : max_(max) {}
+  void Append(std::string_view piece);
+  size_t Total() const { return total_; }
+  std::string Text() const { return BoundedLine(head_, total_, max_); }
+
+ private:
+  size_t max_;
+  size_t total_ = 0;
+  std::string head_;
+};
 
 // The installed service (the stderr one until something else is installed).
 QN_API ErrorService& GetErrorService();

@@ -53,7 +53,12 @@
  *                       1 yes, 0 no, -1 as the environment variable
  *                       QN_DOCMANAGER_TRACE says (set and not "0": yes), which
  *                       is the default. Its lines are cut at 2048 bytes.
- *                       A host's own error service takes every trace line.
+ *                       A host's own error service takes every trace line,
+ *                       and every text it is given (a trace line, each text
+ *                       of a report) is cut the same way at 2000 bytes
+ *                       (UTF-8), the cut part named by its size: " ... (N
+ *                       bytes more)". The selection's trace line is the
+ *                       beginning of the selection message so cut.
  *   Both take a reference of their own (null lets go and puts back what the
  *   first setting replaced: the component's default error service, which
  *   writes to standard error, or no catalog, which leaves the case box empty)

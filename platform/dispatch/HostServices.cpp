@@ -152,13 +152,15 @@ class HostErrorService : public ErrorService, public std::enable_shared_from_thi
   void Log(const LogEntry& e) override {
     CheckThread(owner_, kService);
     auto keep = shared_from_this();  // the host may replace us from inside the call
+    // Each text bounded as the default service bounds its line: a host's
+    // service keeps its reports, and a report must not carry a whole message.
     Values v;
-    v.Text(e.source);
-    v.Text(e.description);
-    v.Text(e.help_file);
+    v.Text(BoundedLine(e.source, kMaxServiceText));
+    v.Text(BoundedLine(e.description, kMaxServiceText));
+    v.Text(BoundedLine(e.help_file, kMaxServiceText));
     v.Integer(e.help_context);
     v.Integer(e.number);
-    v.Text(e.procedure);
+    v.Text(BoundedLine(e.procedure, kMaxServiceText));
     v.Integer(e.style);
     v.Integer(e.value);
     v.Boolean(e.flag);
@@ -169,7 +171,7 @@ class HostErrorService : public ErrorService, public std::enable_shared_from_thi
     CheckThread(owner_, kService);
     auto keep = shared_from_this();
     Values v;
-    v.Text(text);
+    v.Text(BoundedLine(text, kMaxServiceText));
     Call(service_.Get(), trace_, QN_INVOKE_METHOD, v, kService);
   }
 

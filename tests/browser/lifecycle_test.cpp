@@ -244,6 +244,7 @@ TEST_F(BrowserTest, SelectionMessagesWriteTheSelectedRowsInListOrder) {
   ASSERT_TRUE(lookin().UserChoose("#S2"));
   EXPECT_TRUE(w->CurrentSelection().IsNothing());
   EXPECT_EQ(xml::AsDocument(w->CurrentSelectionList())->Xml(), "<Selection/>");
+  EXPECT_EQ(w->CurrentSelectionListTrace(), "<Selection/>");
   ASSERT_TRUE(lookin().UserChooseIndex(1));
 
   // A set alone: its element without documents.
@@ -258,7 +259,10 @@ TEST_F(BrowserTest, SelectionMessagesWriteTheSelectedRowsInListOrder) {
   ASSERT_TRUE(list().UserClickItem("#D2#2", controls::kLeftButton, controls::kCtrlMask));
   ASSERT_TRUE(list().UserClickItem("#S1", controls::kLeftButton, controls::kCtrlMask));
   w->WorkGroup()->Documents()->Remove(Variant("#D3#3"));
-  xml::Node root = xml::AsDocument(w->CurrentSelectionList())->DocumentElement();
+  xml::DocumentPtr list_doc = xml::AsDocument(w->CurrentSelectionList());
+  // The trace line, written a row at a time, is the same text.
+  EXPECT_EQ(w->CurrentSelectionListTrace(), list_doc->Xml());
+  xml::Node root = list_doc->DocumentElement();
   EXPECT_EQ(root.TagName(), "Selection");
   EXPECT_TRUE(root.AttributeList().empty());
   Strings children;

@@ -2,6 +2,8 @@
 // platform, loads workgroups, displays the window and plays the user.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "browser/frmDocManager.h"
 #include "component/QNDocManager.h"
 #include "model/QNWorkgroupElement.h"
@@ -59,6 +61,26 @@ class ComponentTest : public ::testing::Test {
   std::shared_ptr<Host> host = std::make_shared<Host>();
   std::unique_ptr<QNDocManager> manager;
 };
+
+// A manager made while another platform answered the boxes (a test user's,
+// say) takes them back when it returns to its own platform after that one
+// has gone, and gives them back to the default when it goes.
+TEST(ComponentBoxes, AManagerBackOnItsOwnPlatformAnswersTheBoxesAgain) {
+  auto nothing = InstallMessageBoxService(nullptr);
+  auto own = HeadlessPlatform::Create();
+  auto passing = HeadlessPlatform::Create();
+  {
+    std::optional<HeadlessPlatform::Installation> visit(passing->Install());
+    QNDocManager manager(own);
+    manager.UsePlatform(passing);
+    EXPECT_EQ(&GetMessageBoxService(), passing.get());
+    visit.reset();
+    manager.UsePlatform(own);
+    EXPECT_EQ(&GetMessageBoxService(), own.get());
+  }
+  EXPECT_NE(dynamic_cast<DefaultMessageBoxService*>(&GetMessageBoxService()), nullptr);
+  InstallMessageBoxService(std::move(nothing));
+}
 
 TEST_F(ComponentTest, BadWorkgroupInputShowsTheFormatMessageOnceAndKeepsTheWorkgroup) {
   Load(kMessage);

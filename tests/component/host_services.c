@@ -55,8 +55,10 @@ static int name_is(const uint16_t* name, uint32_t length, const char* s) {
 
 static void keep_text(host_text* out, const qn_value* v) {
   out->length = 0;
+  out->received = 0;
   if (v->kind != QN_KIND_TEXT) return;
   uint32_t n = api.text_length(v->u.text);
+  out->received = n;
   if (n > HOST_TEXT_MAX) n = HOST_TEXT_MAX;
   memcpy(out->units, v->u.text, n * sizeof(uint16_t));
   out->length = n;

@@ -26,7 +26,8 @@ enum { HOST_TEXT_MAX = 1024, HOST_MAX_LOGS = 16, HOST_MAX_TRACES = 16 };
 
 typedef struct host_text {
   uint16_t units[HOST_TEXT_MAX];
-  uint32_t length;
+  uint32_t length;   /* units kept, at most HOST_TEXT_MAX */
+  uint32_t received; /* units received */
 } host_text;
 
 /* Whether a received text is exactly the ASCII s. */

@@ -411,6 +411,40 @@ TEST_F(ServerTest, TheHostsErrorServiceTakesTheReportsOnItsOwnThreadOnly) {
   EXPECT_EQ(set(nullptr), QN_OK);
 }
 
+// The host's service gets each text bounded as the default service's line,
+// the selection's trace line included, while the host still reads the
+// whole selection.
+TEST_F(ServerTest, TheHostsErrorServiceGetsBoundedTextsAndTheSelectionStaysWhole) {
+  static const host_api api = {qn_text_alloc, qn_text_free, qn_text_length};
+  host_services_init(&api);
+  host_error_service service;
+  host_error_service_init(&service);
+  ASSERT_EQ(module.Get<qn_QNSetErrorService>("QNSetErrorService")(reinterpret_cast<qn_dispatch*>(&service)), QN_OK);
+  const std::string long_name(60000, 'x');
+  const std::string workgroup = "<Workgroup><Document Name=\"" + long_name +
+                                "\" ServerReference=\"D1\" Status=\"1\" Privileges=\"15\"/></Workgroup>";
+  Load(workgroup.c_str());
+  std::string selection;
+  platform->SetModalHandler([&](Form& form) {
+    form.Get<ListView>("lstElements").UserClickItem("#D1#1");
+    Outcome o = Invoke(manager, QN_DISPID_CURRENTSELECTIONXML, QN_INVOKE_GET);
+    if (o.code == QN_OK && o.result.kind == QN_KIND_OBJECT) selection = XmlOf(o.result.u.object);
+  });
+  EXPECT_EQ(Invoke(manager, QN_DISPID_DISPLAY, QN_INVOKE_METHOD).code, QN_OK);
+  LogDirect("Here", "a report about " + long_name, "Test::Member");
+  QNSetErrorService(nullptr);
+
+  EXPECT_NE(selection.find(long_name), std::string::npos);
+  ASSERT_EQ(service.traces, 1);
+  const host_text& trace = service.trace[0];
+  EXPECT_TRUE(host_text_has(&trace, "<Selection"));
+  EXPECT_GT(trace.received, kMaxServiceText - 100);
+  EXPECT_LE(trace.received, kMaxServiceText);
+  ASSERT_EQ(service.logs, 1);
+  EXPECT_TRUE(host_text_has(&service.log[0].description, "a report about xxx"));
+  EXPECT_LE(service.log[0].description.received, kMaxServiceText);
+}
+
 // A report the user's action makes inside the window fails at the host's
 // service: the failure goes up through the window to the host's Display.
 TEST_F(ServerTest, AFailingHostErrorServiceDuringTheUsersActionFailsDisplay) {

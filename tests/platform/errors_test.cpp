@@ -101,5 +101,21 @@ TEST(Errors, ABoundedLineIsCutBetweenCharactersAndSaysHowMuchWasLeft) {
   EXPECT_EQ(cut.substr(kept), " ... (" + std::to_string(text.size() - kept) + " bytes more)");
 }
 
+// Built piece by piece, the text is what BoundedLine makes of the whole,
+// wherever the pieces fall against the bound.
+TEST(Errors, ABoundedTextIsTheBoundedLineOfItsPieces) {
+  std::string whole;
+  for (int i = 0; i < 40; ++i) whole += "\xE2\x82\xAC" + std::to_string(i);
+  for (size_t piece : {size_t{1}, size_t{7}, size_t{60}, whole.size()}) {
+    for (size_t max : {size_t{50}, size_t{100}, whole.size(), whole.size() + 1}) {
+      SCOPED_TRACE(std::to_string(piece) + " " + std::to_string(max));
+      BoundedText text(max);
+      for (size_t at = 0; at < whole.size(); at += piece) text.Append(std::string_view(whole).substr(at, piece));
+      EXPECT_EQ(text.Total(), whole.size());
+      EXPECT_EQ(text.Text(), BoundedLine(whole, max));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qn
