@@ -7,6 +7,8 @@
 // UnloadForm, Display, CurrentSelectionXML).
 #pragma once
 
+#include "platform/Export.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -55,12 +57,12 @@ inline constexpr std::array<DocManagerEventInfo, 14> kDocManagerEvents = {{
     {DocManagerEvent::Cancel, "Cancel"},
 }};
 
-std::string_view EventName(DocManagerEvent id);
+QN_API std::string_view EventName(DocManagerEvent id);
 
 // An event sink of the host. Every event first reaches OnEvent with its id
 // and argument (nullptr for Cancel); the default OnEvent calls the named
 // member, so a host may override either.
-class QNDocManagerEvents {
+class QN_API QNDocManagerEvents {
  public:
   virtual ~QNDocManagerEvents() = default;
 

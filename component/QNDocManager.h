@@ -30,6 +30,8 @@
 // order of creation, or install the services yourself.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,7 +53,7 @@ namespace controls {
 class Platform;
 }
 
-class QNDocManager {
+class QN_API QNDocManager {
  public:
   // The window runs on platform; without one, on the Qt platform, which opens
   // its display only when Display first needs it (where none can be opened,

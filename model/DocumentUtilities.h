@@ -1,6 +1,8 @@
 // The fixed vocabularies of the model: document status names and sheet sizes.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -20,11 +22,11 @@ inline constexpr int32_t kDefaultSheetSize = 31;  // "IsoA3Wide"
 inline constexpr int32_t kLastSheetSize = 47;     // "IsoQuatroWide"
 
 // "Submitted", "Checked", "Issued" for 2, 3, 4; "Current" for anything else.
-std::string_view StatusName(int32_t code);
+QN_API std::string_view StatusName(int32_t code);
 // The name of a sheet-size code; "IsoA3Wide" for a code outside the table.
-std::string_view SheetSizeName(int32_t code);
+QN_API std::string_view SheetSizeName(int32_t code);
 // The code of a sheet-size name, compared without regard to letter case;
 // 31 for an empty or unknown name.
-int32_t SheetSizeFromName(std::string_view name);
+QN_API int32_t SheetSizeFromName(std::string_view name);
 
 }  // namespace qn::DocumentUtilities

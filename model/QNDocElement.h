@@ -1,6 +1,8 @@
 // One document (a drawing) of the workgroup, as the host describes it.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,7 +19,7 @@ namespace xml {
 class Node;
 }
 
-class QNDocElement : public Object {
+class QN_API QNDocElement : public Object {
  public:
   // Privilege bits read through the Can... properties.
   enum Privilege : int32_t {

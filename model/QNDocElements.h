@@ -2,6 +2,8 @@
 // "#" + ServerReference + "#" + Status.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -14,7 +16,7 @@
 
 namespace qn {
 
-class QNDocElements : public Object {
+class QN_API QNDocElements : public Object {
  public:
   using const_iterator = Collection<QNDocElement>::const_iterator;
 

@@ -1,6 +1,8 @@
 // One document set: a folder of documents inside the workgroup.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <memory>
 #include <string>
 
@@ -13,7 +15,7 @@ namespace model_internal {
 class ModelAccess;
 }
 
-class QNDocSetElement : public Object {
+class QN_API QNDocSetElement : public Object {
  public:
   QNDocSetElement();
 

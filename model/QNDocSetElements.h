@@ -1,6 +1,8 @@
 // The document sets of the workgroup, keyed "#" + ServerReference.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -13,7 +15,7 @@
 
 namespace qn {
 
-class QNDocSetElements : public Object {
+class QN_API QNDocSetElements : public Object {
  public:
   using const_iterator = Collection<QNDocSetElement>::const_iterator;
 

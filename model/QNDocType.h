@@ -2,6 +2,8 @@
 // made only by QNDocTypes::Add.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <memory>
 #include <string>
 
@@ -9,7 +11,7 @@
 
 namespace qn {
 
-class QNDocType : public Object {
+class QN_API QNDocType : public Object {
  public:
   const std::string& Description() const { return description_; }
   void SetDescription(std::string s) { description_ = std::move(s); }

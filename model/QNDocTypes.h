@@ -1,6 +1,8 @@
 // A keyed collection of document types.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -12,7 +14,7 @@
 
 namespace qn {
 
-class QNDocTypes : public Object {
+class QN_API QNDocTypes : public Object {
  public:
   using const_iterator = Collection<QNDocType>::const_iterator;
 

@@ -2,6 +2,8 @@
 // its document sets.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <memory>
 #include <string>
 
@@ -18,7 +20,7 @@ namespace xml {
 class ChildReader;
 }
 
-class QNWorkgroupElement : public Object {
+class QN_API QNWorkgroupElement : public Object {
  public:
   QNWorkgroupElement();
   ~QNWorkgroupElement() override;

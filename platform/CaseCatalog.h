@@ -3,6 +3,8 @@
 // catalog each time it fills a case box.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,7 +14,7 @@
 
 namespace qn {
 
-class CaseCatalog {
+class QN_API CaseCatalog {
  public:
   virtual ~CaseCatalog() = default;
   // Must precede the other calls.
@@ -26,7 +28,7 @@ class CaseCatalog {
 using CaseCatalogFactory = std::function<std::shared_ptr<CaseCatalog>()>;
 
 // Creating a catalog without an installed factory fails with error 429.
-std::shared_ptr<CaseCatalog> CreateCaseCatalog();
-CaseCatalogFactory InstallCaseCatalogFactory(CaseCatalogFactory factory);
+QN_API std::shared_ptr<CaseCatalog> CreateCaseCatalog();
+QN_API CaseCatalogFactory InstallCaseCatalogFactory(CaseCatalogFactory factory);
 
 }  // namespace qn

@@ -8,6 +8,8 @@
 // normally. qn::IgnoreFailures(body) runs a body "with failures ignored".
 #pragma once
 
+#include "platform/Export.h"
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -16,7 +18,7 @@
 
 namespace qn {
 
-class Error : public std::exception {
+class QN_API Error : public std::exception {
  public:
   Error(int32_t number, std::string description, std::string source = "projDocManager",
         std::string help_file = {}, int32_t help_context = 0)
@@ -53,7 +55,7 @@ inline constexpr int32_t kInvalidUseOfNull = 94;
 inline constexpr int32_t kCannotCreateObject = 429;
 inline constexpr int32_t kDuplicateKey = 457;
 
-Error Make(int32_t number);
+QN_API Error Make(int32_t number);
 inline Error InvalidArgument() { return Make(kInvalidArgument); }
 inline Error Overflow() { return Make(kOverflow); }
 inline Error SubscriptOutOfRange() { return Make(kSubscriptOutOfRange); }
@@ -65,9 +67,9 @@ inline Error DuplicateKey() { return Make(kDuplicateKey); }
 }  // namespace errors
 
 // Turns whatever escaped a body into the error the trap reports.
-Error CurrentError(const std::exception& e);
+QN_API Error CurrentError(const std::exception& e);
 
-void ReportError(std::string_view module, std::string_view procedure, const Error& error,
+QN_API void ReportError(std::string_view module, std::string_view procedure, const Error& error,
                  int32_t value = 0, bool flag = false);
 
 // Runs body; a failure is reported under module/procedure and swallowed.

@@ -8,6 +8,8 @@
 // its own takes every trace line unless it answers false to Tracing.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,7 +29,7 @@ struct LogEntry {
   bool flag = false;
 };
 
-class ErrorService {
+class QN_API ErrorService {
  public:
   virtual ~ErrorService() = default;
   virtual void Log(const LogEntry& entry) = 0;
@@ -38,7 +40,7 @@ class ErrorService {
 };
 
 // Writes each report as one line to standard error.
-class StderrErrorService : public ErrorService {
+class QN_API StderrErrorService : public ErrorService {
  public:
   static constexpr size_t kMaxLineBytes = 2048;
   void Log(const LogEntry& entry) override;
@@ -55,18 +57,18 @@ inline constexpr size_t kMaxServiceText = 2000;
 
 // Turns the default service's trace lines on (1) or off (0) for the process,
 // or back to what QN_DOCMANAGER_TRACE says (-1).
-void SetDefaultTracing(int on);
+QN_API void SetDefaultTracing(int on);
 // text cut to at most max bytes (at a UTF-8 character boundary), the cut
 // part named by its size.
-std::string BoundedLine(std::string_view text, size_t max);
+QN_API std::string BoundedLine(std::string_view text, size_t max);
 // The same for a text of which only the beginning, head (at least max bytes
 // of it when it is longer), was kept, total bytes in all.
-std::string BoundedLine(std::string_view head, size_t total, size_t max);
+QN_API std::string BoundedLine(std::string_view head, size_t total, size_t max);
 
 // A text for an error service built piece by piece, keeping only what
 // BoundedLine keeps of the whole: however long the whole, it holds at most
 // max bytes.
-class BoundedText {
+class QN_API BoundedText {
  public:
   explicit BoundedText(size_t max = kMaxServiceText) : max_(max) {}
   void Append(std::string_view piece);
@@ -80,12 +82,12 @@ class BoundedText {
 };
 
 // The installed service (the stderr one until something else is installed).
-ErrorService& GetErrorService();
+QN_API ErrorService& GetErrorService();
 // Installs a service; nullptr brings back the default. Returns the previous one.
-std::shared_ptr<ErrorService> InstallErrorService(std::shared_ptr<ErrorService> service);
+QN_API std::shared_ptr<ErrorService> InstallErrorService(std::shared_ptr<ErrorService> service);
 
 // Installs a service for the lifetime of this object (tests, tools).
-class ScopedErrorService {
+class QN_API ScopedErrorService {
  public:
   explicit ScopedErrorService(std::shared_ptr<ErrorService> service)
       : previous_(InstallErrorService(std::move(service))) {}
@@ -99,7 +101,7 @@ class ScopedErrorService {
 
 // A report made directly (not through a trap): help file empty, help context
 // 0, style 48, value 0, flag false unless given.
-void LogDirect(std::string_view source, std::string_view description, std::string_view procedure,
+QN_API void LogDirect(std::string_view source, std::string_view description, std::string_view procedure,
                int32_t number = 0, std::string_view help_file = {});
 
 }  // namespace qn

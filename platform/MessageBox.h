@@ -3,6 +3,8 @@
 // the user.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,18 +36,18 @@ inline constexpr int32_t kNo = 7;
 
 // The answer codes of the buttons of a box, in their order on the box
 // (buttons & 7 picks the set). The first is the default answer.
-std::vector<int32_t> ButtonsOf(int32_t buttons);
-int32_t FirstButton(int32_t buttons);
-bool IsButtonOf(int32_t buttons, int32_t answer);
+QN_API std::vector<int32_t> ButtonsOf(int32_t buttons);
+QN_API int32_t FirstButton(int32_t buttons);
+QN_API bool IsButtonOf(int32_t buttons, int32_t answer);
 // The button the box starts on: 0, 256 or 512 picks the first, second or
 // third (a position beyond the set picks the first); from 0.
-size_t DefaultButtonIndex(int32_t buttons);
+QN_API size_t DefaultButtonIndex(int32_t buttons);
 // The answer closing the box gives (its cancel-like button: Cancel, else No
 // of Yes/No, else OK of a box with only OK); 0 when the box must be answered.
-int32_t EscapeAnswer(int32_t buttons);
+QN_API int32_t EscapeAnswer(int32_t buttons);
 }  // namespace mb
 
-class MessageBoxService {
+class QN_API MessageBoxService {
  public:
   virtual ~MessageBoxService() = default;
   // Shows a modal box and returns the code of the button pressed.
@@ -55,14 +57,14 @@ class MessageBoxService {
 
 // Answers every box with its first button and writes it to standard error;
 // used until a platform installs its own service.
-class DefaultMessageBoxService : public MessageBoxService {
+class QN_API DefaultMessageBoxService : public MessageBoxService {
  public:
   int32_t ShowMessageBox(const std::string& prompt, int32_t buttons,
                          const std::string& title) override;
 };
 
-MessageBoxService& GetMessageBoxService();
-std::shared_ptr<MessageBoxService> InstallMessageBoxService(
+QN_API MessageBoxService& GetMessageBoxService();
+QN_API std::shared_ptr<MessageBoxService> InstallMessageBoxService(
     std::shared_ptr<MessageBoxService> service);
 
 inline constexpr std::string_view kDefaultMessageTitle = "Document Manager";
@@ -70,9 +72,9 @@ inline constexpr std::string_view kDefaultMessageTitle = "Document Manager";
 // Shows a message box. Module and procedure are not used. A button code of 0
 // becomes 1 (OK and Cancel) and an empty title "Document Manager"; both are
 // written back to the caller's variables.
-int32_t ShowMessage(std::string_view module, std::string_view procedure, const std::string& prompt,
+QN_API int32_t ShowMessage(std::string_view module, std::string_view procedure, const std::string& prompt,
                     int32_t& buttons, std::string& title);
 // The same with the defaults: no buttons and no title given.
-int32_t ShowMessage(std::string_view module, std::string_view procedure, const std::string& prompt);
+QN_API int32_t ShowMessage(std::string_view module, std::string_view procedure, const std::string& prompt);
 
 }  // namespace qn

@@ -14,6 +14,8 @@
 //              number; empty -> false; null -> 94; anything else -> 13.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,13 +25,13 @@
 namespace qn {
 
 // Base of everything a Variant can hold as an object.
-class Object {
+class QN_API Object {
  public:
   virtual ~Object() = default;
 };
 using ObjectPtr = std::shared_ptr<Object>;
 
-class Variant {
+class QN_API Variant {
  public:
   enum class Type { Empty, Null, Boolean, Integer, Double, Text, Object };
 
@@ -87,9 +89,9 @@ class Variant {
 namespace convert {
 // Reads a decimal number with optional sign, fraction and exponent, with
 // blanks around it; false when the text is not such a number.
-bool ParseNumber(std::string_view text, double& out);
-std::string DoubleToText(double d);
-int32_t RoundToInt32(double d);  // round half to even, error 6 out of range
+QN_API bool ParseNumber(std::string_view text, double& out);
+QN_API std::string DoubleToText(double d);
+QN_API int32_t RoundToInt32(double d);  // round half to even, error 6 out of range
 }  // namespace convert
 
 }  // namespace qn

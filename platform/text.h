@@ -3,18 +3,20 @@
 // Bytes that are not valid UTF-8 are kept as they are.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <string>
 #include <string_view>
 
 namespace qn::text {
 
-bool IsAscii(std::string_view s);
-std::string FoldCase(std::string_view s);
-std::string ToUpper(std::string_view s);
-std::string ToLower(std::string_view s);
+QN_API bool IsAscii(std::string_view s);
+QN_API std::string FoldCase(std::string_view s);
+QN_API std::string ToUpper(std::string_view s);
+QN_API std::string ToLower(std::string_view s);
 // Removes leading and trailing blanks (spaces only, like the standard Trim).
-std::string_view Trim(std::string_view s);
+QN_API std::string_view Trim(std::string_view s);
 // Case-insensitive equality under simple case folding.
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+QN_API bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 }  // namespace qn::text

@@ -24,6 +24,8 @@
 // declaration unless the document has one, and no indentation.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,7 +53,7 @@ struct Attribute {
 
 class NamedNodeMap;
 
-class Node {
+class QN_API Node {
  public:
   Node() = default;
 
@@ -147,7 +149,7 @@ class Node {
 };
 
 // The attributes of one element.
-class NamedNodeMap {
+class QN_API NamedNodeMap {
  public:
   int32_t Length() const;
   // Replaces the attribute of the same name, or adds it after the others.
@@ -160,7 +162,7 @@ class NamedNodeMap {
   Node element_;
 };
 
-class Document : public Object, public std::enable_shared_from_this<Document> {
+class QN_API Document : public Object, public std::enable_shared_from_this<Document> {
  public:
   static constexpr int kMaxDepth = 256;
 
@@ -226,7 +228,7 @@ class Document : public Object, public std::enable_shared_from_this<Document> {
 // while a handle to it does, and gives a null node after the last (the text,
 // comments and processing instructions between the children are not
 // given). The text must stay alive and unchanged while the reader is used.
-class ChildReader {
+class QN_API ChildReader {
  public:
   // The content of the root, and each element child in it, as byte ranges
   // of the text.
@@ -256,31 +258,31 @@ class ChildReader {
 // Whether text can be carried by XML 1.0: well-formed UTF-8 of characters
 // XML allows (tab, line feed, carriage return, U+0020-U+D7FF, U+E000-U+FFFD,
 // U+10000-U+10FFFF).
-bool IsXmlText(std::string_view text);
+QN_API bool IsXmlText(std::string_view text);
 // Whether name is an XML 1.0 name.
-bool IsXmlName(std::string_view name);
+QN_API bool IsXmlName(std::string_view name);
 // Fails with error 5 naming the attribute when value is not IsXmlText: the
 // refusal of SetAttribute, for a caller that checks before it changes
 // anything.
-void RequireAttributeText(std::string_view attribute, std::string_view value);
+QN_API void RequireAttributeText(std::string_view attribute, std::string_view value);
 
 using DocumentPtr = std::shared_ptr<Document>;
 
 // Keeps a node in a Variant.
-class NodeObject : public Object {
+class QN_API NodeObject : public Object {
  public:
   explicit NodeObject(Node node) : node(std::move(node)) {}
   Node node;
 };
 
-Variant ToVariant(const Node& node);
-Variant ToVariant(const DocumentPtr& doc);
+QN_API Variant ToVariant(const Node& node);
+QN_API Variant ToVariant(const DocumentPtr& doc);
 // The views of a Variant: a document, or a node (a document is a node too).
 // They fail with error 13 (type mismatch) for anything else, and with error
 // 91 for an object Variant holding nothing.
-DocumentPtr AsDocument(const Variant& v);
-Node AsNode(const Variant& v);
+QN_API DocumentPtr AsDocument(const Variant& v);
+QN_API Node AsNode(const Variant& v);
 // A node that must be an element; error 13 otherwise.
-Node AsElement(const Variant& v);
+QN_API Node AsElement(const Variant& v);
 
 }  // namespace qn::xml

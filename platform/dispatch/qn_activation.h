@@ -19,11 +19,14 @@
 extern "C" {
 #endif
 
-qn_result qn_activation_create(const char* registry_path, const char* class_name, const qn_guid* iid,
-                               void** out, void** module);
+/* Exported by libdocmanager (see platform/Export.h). */
+#define QN_ACTIVATION_API __attribute__((visibility("default")))
+
+QN_ACTIVATION_API qn_result qn_activation_create(const char* registry_path, const char* class_name,
+                                                 const qn_guid* iid, void** out, void** module);
 /* QN_OK when the module was closed, QN_FALSE when it still has live objects. */
-qn_result qn_activation_unload(void* module);
-const char* qn_activation_error(void);
+QN_ACTIVATION_API qn_result qn_activation_unload(void* module);
+QN_ACTIVATION_API const char* qn_activation_error(void);
 
 #ifdef __cplusplus
 }

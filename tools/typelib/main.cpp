@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "component/server/QN380DocumentManager.h"
@@ -75,6 +76,18 @@ void Interface(const qn_interface_desc& iface, bool events) {
   }
 }
 
+// The server this program was installed with (found from where it runs), or
+// else the one of the build tree it was built in.
+std::string DefaultModule() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed = self.parent_path() / QN_INSTALLED_MODULE;
+    if (std::filesystem::is_regular_file(installed, error)) return installed.lexically_normal().string();
+  }
+  return QN_DEFAULT_MODULE;
+}
+
 // A library: its interfaces, then its classes (a creatable one with its
 // ProgID).
 void Library(const qn_library_desc& lib, const char* progid) {
@@ -96,7 +109,7 @@ void Library(const qn_library_desc& lib, const char* progid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string module = argc > 1 ? argv[1] : QN_DEFAULT_MODULE;
+  std::string module = argc > 1 ? argv[1] : DefaultModule();
   if (argc > 2 || module == "--help" || module == "-h") {
     std::fprintf(stderr, "usage: docmanager-typelib [MODULE]\n");
     return 2;
