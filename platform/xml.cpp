@@ -6,6 +6,7 @@
 #include <expat.h>
 
 #include "platform/Error.h"
+#include "platform/xml_subset.h"
 
 namespace qn::xml {
 
@@ -95,17 +96,12 @@ struct Conformance {
   }
 };
 
-struct ParseFailure {
-  int64_t line = 0;
-  int64_t column = 0;
-  std::string reason;
-};
+}  // namespace
 
-// nullopt when libexpat accepts text as a namespace-well-formed document and
-// none of our own refusals applies. The text is handed over already decoded,
-// so the parser is told it is UTF-8 and a declared encoding is not consulted
-// (bytes that are not UTF-8 are refused).
-std::optional<ParseFailure> CheckConformance(std::string_view text, ChildReader::Parts* parts = nullptr) {
+// The text is handed over already decoded, so the parser is told it is UTF-8
+// and a declared encoding is not consulted (bytes that are not UTF-8 are
+// refused).
+std::optional<detail::ParseFailure> detail::ExpatConformance(std::string_view text, ChildReader::Parts* parts) {
   // The separator only joins namespace and local name in the events; the
   // namespace checks are what is wanted.
   XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
@@ -135,7 +131,7 @@ std::optional<ParseFailure> CheckConformance(std::string_view text, ChildReader:
   } while (status == XML_STATUS_OK && left > 0);
   if (status == XML_STATUS_OK && !c.refusal) return std::nullopt;
 
-  ParseFailure failure;
+  detail::ParseFailure failure;
   if (c.refusal) {
     failure.line = c.line;
     failure.column = c.column;
@@ -147,6 +143,17 @@ std::optional<ParseFailure> CheckConformance(std::string_view text, ChildReader:
     failure.reason = reason ? reason : "not well-formed";
   }
   return failure;
+}
+
+namespace {
+
+// nullopt when the text is a namespace-well-formed document none of our own
+// refusals applies to. Text inside the fast subset is settled in one pass;
+// everything else, and every refusal, is libexpat's.
+std::optional<detail::ParseFailure> CheckConformance(std::string_view text, ChildReader::Parts* parts = nullptr) {
+  if (detail::SubsetAccepts(text, parts)) return std::nullopt;
+  if (parts) *parts = ChildReader::Parts();
+  return detail::ExpatConformance(text, parts);
 }
 
 // pugixml drops blank text as written; text that is blank only once its
@@ -365,6 +372,12 @@ bool IsNameChar(uint32_t c) {
 void RequireName(std::string_view name, const char* what) {
   if (!IsXmlName(name)) throw BadArgument(std::string("the ") + what + " is not an XML name");
 }
+
+}  // namespace
+
+size_t detail::XmlCharLengthOf(const unsigned char* s, size_t n) { return XmlCharLength(s, n); }
+
+namespace {
 
 void RequireValue(std::string_view name, std::string_view value) {
   if (!IsXmlText(value))

@@ -46,7 +46,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kBareParse = pugi::parse_default | pugi::parse_declaration |
                                 pugi::parse_comments | pugi::parse_pi;
-constexpr int kCounts[] = {1000, 10000, 100000};
+constexpr int kCounts[] = {100, 10000, 100000};
 const char* const kSizes[] = {"IsoA4Wide", "IsoA3Wide", "AnsiDTall", "CustomSheetSize"};
 
 std::string Message(int documents) {
@@ -222,8 +222,8 @@ void BM_WriteVsBareSerialise(benchmark::State& state) {
   state.counters["bare_build_ratio"] = bare_build.Seconds() / serialise.Seconds();
 }
 
-BENCHMARK(BM_LoadVsBareParse)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteVsBareSerialise)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadVsBareParse)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteVsBareSerialise)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Keeps the counters of every run so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
