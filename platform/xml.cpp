@@ -518,13 +518,12 @@ void Node::SetAttribute(std::string_view name, std::string_view value) const {
   if (!a || !a.set_value(value.data(), value.size())) throw DomError("Out of memory.");
 }
 
-void Node::AppendAttribute(const char* name, std::string_view value) const {
+void Node::AppendAttribute(FixedName name, std::string_view value) const {
   RequireElement();
-  RequireName(name, "attribute name");
-  RequireValue(name, value);
+  RequireValue(name.c_str(), value);
   // set_value fails on the null attribute a failed append gives.
   pugi::xml_node node = node_;
-  if (!node.append_attribute(name).set_value(value.data(), value.size()))
+  if (!node.append_attribute(name.c_str()).set_value(value.data(), value.size()))
     throw DomError("Out of memory.");
 }
 
@@ -565,21 +564,24 @@ Node Node::AppendChild(const Node& child) const {
 }
 
 Node Node::AppendElement(std::string_view name) const {
+  if (node_.type() == pugi::node_null) throw errors::ObjectNotSet();
+  RequireName(name, "element name");
+  return Append(CName(name).c_str());
+}
+
+Node Node::Append(const char* name) const {
   // What AppendChild(CreateElement(name)) does, without the detour through
   // the staging element.
   const pugi::xml_node_type type = node_.type();
   if (type == pugi::node_null) throw errors::ObjectNotSet();
-  RequireName(name, "element name");
   pugi::xml_node parent = node_;
   pugi::xml_node element;
   if (type == pugi::node_document) {
     if (doc_->DocumentElement())
       throw DomError("Only one top level element is allowed in an XML document.");
-    const CName tag(name);
-    element = doc_->has_staging_ ? parent.insert_child_before(tag.c_str(), doc_->staging_)
-                                 : parent.append_child(tag.c_str());
+    element = doc_->has_staging_ ? parent.insert_child_before(name, doc_->staging_) : parent.append_child(name);
   } else if (type == pugi::node_element) {
-    element = parent.append_child(CName(name).c_str());
+    element = parent.append_child(name);
   } else {
     throw DomError("This operation cannot be performed with a node of this type.");
   }

@@ -51,6 +51,31 @@ struct Attribute {
 
 class NamedNodeMap;
 
+// A name written into the source as a literal, checked while compiling: a
+// literal that is not a plain XML name (ASCII letters, digits, '_', '-',
+// '.', starting with a letter or '_') does not compile, so the writers
+// that use one pay no check at run time.
+class FixedName {
+ public:
+  template <size_t N>
+  consteval FixedName(const char (&name)[N]) : text_(name) {  // NOLINT: a literal converts
+    static_assert(N > 1, "an XML name is not empty");
+    for (size_t i = 0; i + 1 < N; ++i) {
+      const char c = name[i];
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+      const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
+      if (!letter && !(i > 0 && other)) NotAnXmlName();
+    }
+    if (name[N - 1] != '\0') NotAnXmlName();
+  }
+  const char* c_str() const { return text_; }
+
+ private:
+  // Not constexpr: reaching it while compiling is the error.
+  static void NotAnXmlName() {}
+  const char* text_;
+};
+
 class Node {
  public:
   Node() = default;
@@ -106,7 +131,7 @@ class Node {
   // Adds an attribute after the others without looking for one of the same
   // name: only for an element whose attributes are all set with distinct
   // names (a writer filling an element it has just created).
-  void AppendAttribute(const char* name, std::string_view value) const;
+  void AppendAttribute(FixedName name, std::string_view value) const;
   NamedNodeMap Attributes() const;
   // Name and value of each attribute, in order.
   std::vector<Attribute> AttributeList() const;
@@ -117,6 +142,8 @@ class Node {
   Node AppendChild(const Node& child) const;
   // Creates an element named name and appends it as the last child.
   Node AppendElement(std::string_view name) const;
+  // The same for a name checked while compiling (no check at run time).
+  Node AppendFixedElement(FixedName name) const { return Append(name.c_str()); }
   // Removes child (a child of this node) with its subtree and frees them;
   // child becomes a null node. Any other handle to a node of that subtree
   // is left dangling: only for a caller that holds every handle to the
@@ -134,6 +161,8 @@ class Node {
   Node(std::shared_ptr<Document> doc, std::shared_ptr<pugi::xml_document> tree, pugi::xml_node node)
       : doc_(std::move(doc)), tree_(std::move(tree)), node_(node) {}
   void RequireElement() const;
+  // AppendElement of a name known to be an XML name.
+  Node Append(const char* name) const;
 
   std::shared_ptr<Document> doc_;
   // The content the node belongs to: content a document has replaced stays
