@@ -632,10 +632,10 @@ void Document::Refused(int64_t line, int64_t column, std::string reason) {
                  ": " + parse_reason_;
 }
 
-bool Document::LoadChecked(std::string_view text) {
+bool Document::LoadChecked(std::string_view text, bool fragment) {
   auto fresh = std::make_shared<pugi::xml_document>();
-  pugi::xml_parse_result result =
-      fresh->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+  pugi::xml_parse_result result = fresh->load_buffer(
+      text.data(), text.size(), fragment ? kParseOptions | pugi::parse_fragment : kParseOptions, pugi::encoding_utf8);
   if (!result) {
     // Only when memory runs out: pugixml reads every conforming document.
     parse_line_ = 0;
@@ -661,6 +661,7 @@ bool ChildReader::Load(std::string_view text) {
   text_ = {};
   parts_ = Parts();
   next_ = 0;
+  batch_next_ = Node();
   root_ = Document::Create();
   if (auto failure = CheckConformance(text, &parts_)) {
     parts_ = Parts();
@@ -680,11 +681,26 @@ bool ChildReader::Load(std::string_view text) {
 }
 
 Node ChildReader::NextChild() {
-  if (next_ >= parts_.children.size()) return {};
-  const auto [begin, end] = parts_.children[next_++];
-  auto part = Document::Create();
-  if (!part->LoadChecked(text_.substr(begin, end - begin))) throw DomError("Out of memory.");
-  return part->DocumentElement();
+  // Children come from a batch: the children of about kBatchBytes of the
+  // text parsed together, so a message of many small children does not
+  // make a document for each. The batch goes when the next one is parsed
+  // and no handle to it is left.
+  if (batch_next_.IsNull()) {
+    if (next_ >= parts_.children.size()) return {};
+    const size_t begin = parts_.children[next_].first;
+    size_t end = parts_.children[next_].second;
+    ++next_;
+    while (next_ < parts_.children.size() && parts_.children[next_].second - begin <= kBatchBytes)
+      end = parts_.children[next_++].second;
+    auto batch = Document::Create();
+    if (!batch->LoadChecked(text_.substr(begin, end - begin), /*fragment=*/true)) throw DomError("Out of memory.");
+    batch_next_ = batch->AsNode().FirstChild();
+  }
+  while (!batch_next_.IsNull() && !batch_next_.IsElement()) batch_next_.ToNextSibling();
+  Node child = batch_next_;
+  if (!child.IsNull()) batch_next_.ToNextSibling();
+  if (child.IsNull()) return NextChild();
+  return child;
 }
 
 std::string Document::Xml() const {

@@ -220,8 +220,9 @@ class Document : public Object, public std::enable_shared_from_this<Document> {
   friend class NamedNodeMap;
   friend class ChildReader;
   Document() = default;
-  // The parse of text libexpat has accepted, and the account of a refusal.
-  bool LoadChecked(std::string_view text);
+  // The parse of text already accepted (as a fragment: a run of content,
+  // several elements among text), and the account of a refusal.
+  bool LoadChecked(std::string_view text, bool fragment = false);
   void Refused(int64_t line, int64_t column, std::string reason);
   pugi::xml_node Staging();
   bool IsStaging(pugi::xml_node n) const { return has_staging_ && n == staging_; }
@@ -246,10 +247,11 @@ class Document : public Object, public std::enable_shared_from_this<Document> {
 // everything but the content of the root (the declaration, what comes
 // before and after the root, the root with its attributes), Root() its
 // document element; ParseError() and the rest of the account of a refusal
-// are that document's. NextChild parses the next element child of the root on
-// its own, as the document element of a document of its own that lives
-// while a handle to it does, and gives a null node after the last (the text,
-// comments and processing instructions between the children are not
+// are that document's. NextChild gives the next element child of the root,
+// parsed with the children next to it (about kBatchBytes of the text) into a
+// document of their own that lives while a handle to one of them does (or
+// until the reader moves past them), and a null node after the last (the
+// text, comments and processing instructions between the children are not
 // given). The text must stay alive and unchanged while the reader is used.
 class ChildReader {
  public:
@@ -272,9 +274,14 @@ class ChildReader {
   Node NextChild();
 
  private:
+  // How much of the text, at most, a batch of children takes (a child
+  // longer than that is a batch of its own).
+  static constexpr size_t kBatchBytes = 64 * 1024;
+
   std::string_view text_;
   Parts parts_;
   size_t next_ = 0;
+  Node batch_next_;  // the next node of the batch being handed out
   std::shared_ptr<Document> root_ = Document::Create();
 };
 
