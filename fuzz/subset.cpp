@@ -5,7 +5,8 @@
 // children, and the tree built from it holds what libexpat reports; and the
 // platform's parse (the subset check with libexpat behind it) accepts or
 // refuses exactly as libexpat alone does, with the same line, column and
-// reason.
+// reason; and the child-at-a-time reader, whatever the size of its batches,
+// gives the children of those ranges, each as it parses alone.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,5 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> dom;
   qn::fuzz::DomView(doc->AsNode(), dom);
   if (dom != qn::fuzz::ExpatView(text)) qn::fuzz::Fail("the tree of an accepted text is not what libexpat reads", text);
+
+  // Read a child of the root at a time, in batches of any size, the
+  // children are those of the ranges, each parsed alone.
+  std::vector<std::string> alone;
+  for (const auto& [b, e] : fast_parts.children) {
+    auto child = qn::xml::Document::Parse(text.substr(b, e - b));
+    if (!child) qn::fuzz::Fail("a child of an accepted text does not parse alone", text);
+    alone.push_back(child->DocumentElement().Xml());
+  }
+  for (size_t batch : {size_t{0}, size_t{1} + size % 61, size_t{1} << 16}) {
+    qn::xml::ChildReader reader(batch);
+    if (!reader.Load(text)) qn::fuzz::Fail("the child reader refuses an accepted text", text);
+    std::vector<std::string> read;
+    for (qn::xml::Node c = reader.NextChild(); c; c = reader.NextChild()) read.push_back(c.Xml());
+    if (read != alone)
+      qn::fuzz::Fail("the children read in batches differ from the children parsed alone",
+                     text + "\n--- batch " + std::to_string(batch));
+  }
   return 0;
 }

@@ -681,7 +681,7 @@ bool ChildReader::Load(std::string_view text) {
 }
 
 Node ChildReader::NextChild() {
-  // Children come from a batch: the children of about kBatchBytes of the
+  // Children come from a batch: the children of about batch_bytes_ of the
   // text parsed together, so a message of many small children does not
   // make a document for each. The batch goes when the next one is parsed
   // and no handle to it is left.
@@ -690,7 +690,7 @@ Node ChildReader::NextChild() {
     const size_t begin = parts_.children[next_].first;
     size_t end = parts_.children[next_].second;
     ++next_;
-    while (next_ < parts_.children.size() && parts_.children[next_].second - begin <= kBatchBytes)
+    while (next_ < parts_.children.size() && parts_.children[next_].second - begin <= batch_bytes_)
       end = parts_.children[next_++].second;
     auto batch = Document::Create();
     if (!batch->LoadChecked(text_.substr(begin, end - begin), /*fragment=*/true)) throw DomError("Out of memory.");

@@ -263,6 +263,10 @@ class ChildReader {
     std::vector<std::pair<size_t, size_t>> children;
   };
 
+  ChildReader() = default;
+  // A reader whose batches take at most batch_bytes of the text.
+  explicit ChildReader(size_t batch_bytes) : batch_bytes_(batch_bytes) {}
+
   bool Load(std::string_view text);
   const std::shared_ptr<Document>& Outline() const { return root_; }
   Node Root() const { return root_->DocumentElement(); }
@@ -278,6 +282,7 @@ class ChildReader {
   // longer than that is a batch of its own).
   static constexpr size_t kBatchBytes = 64 * 1024;
 
+  size_t batch_bytes_ = kBatchBytes;
   std::string_view text_;
   Parts parts_;
   size_t next_ = 0;
