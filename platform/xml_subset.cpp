@@ -1,5 +1,6 @@
 #include "platform/xml_subset.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -357,7 +358,18 @@ class Scanner {
 
   // Whether the text at p_ is the name of length n at name, ended there.
   bool SameName(const unsigned char* name, size_t n) const {
-    return static_cast<size_t>(end_ - p_) > n && std::memcmp(p_, name, n) == 0 && !kClasses.name_char[p_[n]];
+    if (static_cast<size_t>(end_ - p_) <= n || kClasses.name_char[p_[n]]) return false;
+    // A short name, with sixteen bytes to read at both places (the earlier
+    // one lies before p_), is compared as two words under a mask.
+    if (std::endian::native == std::endian::little && n <= 16 && end_ - p_ >= 16) {
+      uint64_t a[2], b[2];
+      std::memcpy(a, p_, 16);
+      std::memcpy(b, name, 16);
+      const uint64_t low = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+      const uint64_t high = n <= 8 ? 0 : n == 16 ? ~uint64_t{0} : (uint64_t{1} << (8 * (n - 8))) - 1;
+      return ((a[0] ^ b[0]) & low) == 0 && ((a[1] ^ b[1]) & high) == 0;
+    }
+    return std::memcmp(p_, name, n) == 0;
   }
 
   // The element just closed: its ranges, as libexpat's events give them.

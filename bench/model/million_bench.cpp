@@ -143,7 +143,8 @@ Figures Measure(const fs::path& dir, const std::string& name, const std::string&
   f.ratio = f.script / f.parse;
   f.peak = Median(peak);
   f.bytes = static_cast<double>(text.size());
-  std::printf("%-14s load+list %.2fx bare pugixml (script %.3f s, bare parse %.3f s); peak %.2fx the message "
+  if (name != "empty")
+    std::printf("%-14s load+list %.2fx bare pugixml (script %.3f s, bare parse %.3f s); peak %.2fx the message "
               "(%.1f MB over the %.1f MB of an empty load; the whole process %.2fx, %.1f MB; message %.1f MB)\n",
               name.c_str(), f.ratio, f.script, f.parse, (f.peak - g_base_peak) / f.bytes, (f.peak - g_base_peak) / 1e6,
               g_base_peak / 1e6, f.peak / f.bytes, f.peak / 1e6, f.bytes / 1e6);
