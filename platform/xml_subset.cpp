@@ -25,6 +25,9 @@ enum : unsigned char {
   kApos = 7,       // '\''
 };
 
+// A character as an index into the tables.
+constexpr unsigned U(char c) { return static_cast<unsigned char>(c); }
+
 struct Classes {
   unsigned char text[256] = {};       // kind of each byte in text
   unsigned char value[256] = {};      // kind of each byte in attribute values
@@ -32,19 +35,19 @@ struct Classes {
   bool name_char[256] = {};
   constexpr Classes() {
     for (int c = 0; c < 0x20; ++c) text[c] = value[c] = kControl;
-    text['\t'] = text['\n'] = text['\r'] = kPlain;
-    value['\t'] = value['\n'] = value['\r'] = kPlain;
+    text[U('\t')] = text[U('\n')] = text[U('\r')] = kPlain;
+    value[U('\t')] = value[U('\n')] = value[U('\r')] = kPlain;
     for (int c = 0x80; c < 0x100; ++c) text[c] = value[c] = kHigh;
-    text['<'] = value['<'] = kLess;
-    text['&'] = value['&'] = kAmp;
-    text[']'] = kBracket;
-    value['"'] = kQuote;
-    value['\''] = kApos;
+    text[U('<')] = value[U('<')] = kLess;
+    text[U('&')] = value[U('&')] = kAmp;
+    text[U(']')] = kBracket;
+    value[U('"')] = kQuote;
+    value[U('\'')] = kApos;
     for (int c = 'a'; c <= 'z'; ++c) name_start[c] = name_char[c] = true;
     for (int c = 'A'; c <= 'Z'; ++c) name_start[c] = name_char[c] = true;
-    name_start['_'] = name_char['_'] = true;
+    name_start[U('_')] = name_char[U('_')] = true;
     for (int c = '0'; c <= '9'; ++c) name_char[c] = true;
-    name_char['-'] = name_char['.'] = true;
+    name_char[U('-')] = name_char[U('.')] = true;
   }
 };
 constexpr Classes kClasses;
