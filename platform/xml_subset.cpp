@@ -160,14 +160,21 @@ class Scanner {
     }
   }
 
-  // An Eq and a quoted value that must be one of the given texts.
-  bool QuotedOneOf(std::initializer_list<const char*> allowed) {
+  // An Eq and an opening quote, which quote gets; p_ is left past it.
+  bool EqQuote(unsigned char& quote) {
     SkipBlanks();
     if (p_ == end_ || *p_ != '=') return false;
     ++p_;
     SkipBlanks();
     if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
-    const unsigned char quote = *p_++;
+    quote = *p_++;
+    return true;
+  }
+
+  // An Eq and a quoted value that must be one of the given texts.
+  bool QuotedOneOf(std::initializer_list<const char*> allowed) {
+    unsigned char quote;
+    if (!EqQuote(quote)) return false;
     const unsigned char* start = p_;
     while (p_ < end_ && *p_ != quote) ++p_;
     if (p_ == end_) return false;
@@ -332,13 +339,8 @@ class Scanner {
           seen |= bit;
           names_[count] = a;
           lengths_[count++] = n;
-          SkipBlanks();
-          if (p_ == end_ || *p_ != '=') return false;
-          ++p_;
-          SkipBlanks();
-          if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
-          const unsigned char quote = *p_++;
-          if (!AttributeValue(quote)) return false;
+          unsigned char quote;
+          if (!EqQuote(quote) || !AttributeValue(quote)) return false;
           continue;
         }
       }
