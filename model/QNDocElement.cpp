@@ -126,7 +126,7 @@ bool QNDocElement::WriteState(Variant& vXML, bool /*bRecurse*/) const {
 bool QNDocElement::WriteInto(const xml::Node& parent) const {
   bool ok = false;
   Trap(kModule, "WriteState", [&] {
-    WriteAttributes(parent.AppendElement("Document"));
+    WriteAttributes(parent.AppendFixedElement("Document"));
     ok = true;
   });
   return ok;

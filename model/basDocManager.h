@@ -16,7 +16,7 @@ bool SetXmlAttribute(const xml::Node& element, std::string_view name, std::strin
 // SetXmlAttribute for an element just created whose attributes are all set
 // with distinct names: the same result (an empty value writes nothing, a new
 // attribute goes after the others) without looking for one to replace.
-inline void AppendXmlAttribute(const xml::Node& element, const char* name, std::string_view value) {
+inline void AppendXmlAttribute(const xml::Node& element, xml::FixedName name, std::string_view value) {
   if (!value.empty()) element.AppendAttribute(name, value);
 }
 

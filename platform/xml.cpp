@@ -6,6 +6,7 @@
 #include <expat.h>
 
 #include "platform/Error.h"
+#include "platform/xml_subset.h"
 
 namespace qn::xml {
 
@@ -95,17 +96,12 @@ struct Conformance {
   }
 };
 
-struct ParseFailure {
-  int64_t line = 0;
-  int64_t column = 0;
-  std::string reason;
-};
+}  // namespace
 
-// nullopt when libexpat accepts text as a namespace-well-formed document and
-// none of our own refusals applies. The text is handed over already decoded,
-// so the parser is told it is UTF-8 and a declared encoding is not consulted
-// (bytes that are not UTF-8 are refused).
-std::optional<ParseFailure> CheckConformance(std::string_view text, ChildReader::Parts* parts = nullptr) {
+// The text is handed over already decoded, so the parser is told it is UTF-8
+// and a declared encoding is not consulted (bytes that are not UTF-8 are
+// refused).
+std::optional<detail::ParseFailure> detail::ExpatConformance(std::string_view text, ChildReader::Parts* parts) {
   // The separator only joins namespace and local name in the events; the
   // namespace checks are what is wanted.
   XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
@@ -135,7 +131,7 @@ std::optional<ParseFailure> CheckConformance(std::string_view text, ChildReader:
   } while (status == XML_STATUS_OK && left > 0);
   if (status == XML_STATUS_OK && !c.refusal) return std::nullopt;
 
-  ParseFailure failure;
+  detail::ParseFailure failure;
   if (c.refusal) {
     failure.line = c.line;
     failure.column = c.column;
@@ -147,6 +143,17 @@ std::optional<ParseFailure> CheckConformance(std::string_view text, ChildReader:
     failure.reason = reason ? reason : "not well-formed";
   }
   return failure;
+}
+
+namespace {
+
+// nullopt when the text is a namespace-well-formed document none of our own
+// refusals applies to. Text inside the fast subset is settled in one pass;
+// everything else, and every refusal, is libexpat's.
+std::optional<detail::ParseFailure> CheckConformance(std::string_view text, ChildReader::Parts* parts = nullptr) {
+  if (detail::SubsetAccepts(text, parts)) return std::nullopt;
+  if (parts) *parts = ChildReader::Parts();
+  return detail::ExpatConformance(text, parts);
 }
 
 // pugixml drops blank text as written; text that is blank only once its
@@ -366,6 +373,12 @@ void RequireName(std::string_view name, const char* what) {
   if (!IsXmlName(name)) throw BadArgument(std::string("the ") + what + " is not an XML name");
 }
 
+}  // namespace
+
+size_t detail::XmlCharLengthOf(const unsigned char* s, size_t n) { return XmlCharLength(s, n); }
+
+namespace {
+
 void RequireValue(std::string_view name, std::string_view value) {
   if (!IsXmlText(value))
     throw BadArgument("the value of attribute " + std::string(name) +
@@ -505,13 +518,12 @@ void Node::SetAttribute(std::string_view name, std::string_view value) const {
   if (!a || !a.set_value(value.data(), value.size())) throw DomError("Out of memory.");
 }
 
-void Node::AppendAttribute(const char* name, std::string_view value) const {
+void Node::AppendAttribute(FixedName name, std::string_view value) const {
   RequireElement();
-  RequireName(name, "attribute name");
-  RequireValue(name, value);
+  RequireValue(name.c_str(), value);
   // set_value fails on the null attribute a failed append gives.
   pugi::xml_node node = node_;
-  if (!node.append_attribute(name).set_value(value.data(), value.size()))
+  if (!node.append_attribute(name.c_str()).set_value(value.data(), value.size()))
     throw DomError("Out of memory.");
 }
 
@@ -552,21 +564,24 @@ Node Node::AppendChild(const Node& child) const {
 }
 
 Node Node::AppendElement(std::string_view name) const {
+  if (node_.type() == pugi::node_null) throw errors::ObjectNotSet();
+  RequireName(name, "element name");
+  return Append(CName(name).c_str());
+}
+
+Node Node::Append(const char* name) const {
   // What AppendChild(CreateElement(name)) does, without the detour through
   // the staging element.
   const pugi::xml_node_type type = node_.type();
   if (type == pugi::node_null) throw errors::ObjectNotSet();
-  RequireName(name, "element name");
   pugi::xml_node parent = node_;
   pugi::xml_node element;
   if (type == pugi::node_document) {
     if (doc_->DocumentElement())
       throw DomError("Only one top level element is allowed in an XML document.");
-    const CName tag(name);
-    element = doc_->has_staging_ ? parent.insert_child_before(tag.c_str(), doc_->staging_)
-                                 : parent.append_child(tag.c_str());
+    element = doc_->has_staging_ ? parent.insert_child_before(name, doc_->staging_) : parent.append_child(name);
   } else if (type == pugi::node_element) {
-    element = parent.append_child(CName(name).c_str());
+    element = parent.append_child(name);
   } else {
     throw DomError("This operation cannot be performed with a node of this type.");
   }
@@ -629,10 +644,10 @@ void Document::Refused(int64_t line, int64_t column, std::string reason) {
                  ": " + parse_reason_;
 }
 
-bool Document::LoadChecked(std::string_view text) {
+bool Document::LoadChecked(std::string_view text, bool fragment) {
   auto fresh = std::make_shared<pugi::xml_document>();
-  pugi::xml_parse_result result =
-      fresh->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+  pugi::xml_parse_result result = fresh->load_buffer(
+      text.data(), text.size(), fragment ? kParseOptions | pugi::parse_fragment : kParseOptions, pugi::encoding_utf8);
   if (!result) {
     // Only when memory runs out: pugixml reads every conforming document.
     parse_line_ = 0;
@@ -658,6 +673,7 @@ bool ChildReader::Load(std::string_view text) {
   text_ = {};
   parts_ = Parts();
   next_ = 0;
+  batch_next_ = Node();
   root_ = Document::Create();
   if (auto failure = CheckConformance(text, &parts_)) {
     parts_ = Parts();
@@ -677,11 +693,26 @@ bool ChildReader::Load(std::string_view text) {
 }
 
 Node ChildReader::NextChild() {
-  if (next_ >= parts_.children.size()) return {};
-  const auto [begin, end] = parts_.children[next_++];
-  auto part = Document::Create();
-  if (!part->LoadChecked(text_.substr(begin, end - begin))) throw DomError("Out of memory.");
-  return part->DocumentElement();
+  // Children come from a batch: the children of about batch_bytes_ of the
+  // text parsed together, so a message of many small children does not
+  // make a document for each. The batch goes when the next one is parsed
+  // and no handle to it is left.
+  if (batch_next_.IsNull()) {
+    if (next_ >= parts_.children.size()) return {};
+    const size_t begin = parts_.children[next_].first;
+    size_t end = parts_.children[next_].second;
+    ++next_;
+    while (next_ < parts_.children.size() && parts_.children[next_].second - begin <= batch_bytes_)
+      end = parts_.children[next_++].second;
+    auto batch = Document::Create();
+    if (!batch->LoadChecked(text_.substr(begin, end - begin), /*fragment=*/true)) throw DomError("Out of memory.");
+    batch_next_ = batch->AsNode().FirstChild();
+  }
+  while (!batch_next_.IsNull() && !batch_next_.IsElement()) batch_next_.ToNextSibling();
+  Node child = batch_next_;
+  if (!child.IsNull()) batch_next_.ToNextSibling();
+  if (child.IsNull()) return NextChild();
+  return child;
 }
 
 std::string Document::Xml() const {

@@ -53,6 +53,31 @@ struct Attribute {
 
 class NamedNodeMap;
 
+// A name written into the source as a literal, checked while compiling: a
+// literal that is not a plain XML name (ASCII letters, digits, '_', '-',
+// '.', starting with a letter or '_') does not compile, so the writers
+// that use one pay no check at run time.
+class FixedName {
+ public:
+  template <size_t N>
+  consteval FixedName(const char (&name)[N]) : text_(name) {  // NOLINT: a literal converts
+    static_assert(N > 1, "an XML name is not empty");
+    for (size_t i = 0; i + 1 < N; ++i) {
+      const char c = name[i];
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+      const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
+      if (!letter && !(i > 0 && other)) NotAnXmlName();
+    }
+    if (name[N - 1] != '\0') NotAnXmlName();
+  }
+  const char* c_str() const { return text_; }
+
+ private:
+  // Not constexpr: reaching it while compiling is the error.
+  static void NotAnXmlName() {}
+  const char* text_;
+};
+
 class QN_API Node {
  public:
   Node() = default;
@@ -108,7 +133,7 @@ class QN_API Node {
   // Adds an attribute after the others without looking for one of the same
   // name: only for an element whose attributes are all set with distinct
   // names (a writer filling an element it has just created).
-  void AppendAttribute(const char* name, std::string_view value) const;
+  void AppendAttribute(FixedName name, std::string_view value) const;
   NamedNodeMap Attributes() const;
   // Name and value of each attribute, in order.
   std::vector<Attribute> AttributeList() const;
@@ -123,6 +148,8 @@ class QN_API Node {
   // before (a child of this element), or as the last child when before is a
   // null node.
   Node InsertElementBefore(std::string_view name, const Node& before) const;
+  // The same for a name checked while compiling (no check at run time).
+  Node AppendFixedElement(FixedName name) const { return Append(name.c_str()); }
   // Removes child (a child of this node) with its subtree and frees them;
   // child becomes a null node. Any other handle to a node of that subtree
   // is left dangling: only for a caller that holds every handle to the
@@ -140,6 +167,8 @@ class QN_API Node {
   Node(std::shared_ptr<Document> doc, std::shared_ptr<pugi::xml_document> tree, pugi::xml_node node)
       : doc_(std::move(doc)), tree_(std::move(tree)), node_(node) {}
   void RequireElement() const;
+  // AppendElement of a name known to be an XML name.
+  Node Append(const char* name) const;
 
   std::shared_ptr<Document> doc_;
   // The content the node belongs to: content a document has replaced stays
@@ -197,8 +226,9 @@ class QN_API Document : public Object, public std::enable_shared_from_this<Docum
   friend class NamedNodeMap;
   friend class ChildReader;
   Document() = default;
-  // The parse of text libexpat has accepted, and the account of a refusal.
-  bool LoadChecked(std::string_view text);
+  // The parse of text already accepted (as a fragment: a run of content,
+  // several elements among text), and the account of a refusal.
+  bool LoadChecked(std::string_view text, bool fragment = false);
   void Refused(int64_t line, int64_t column, std::string reason);
   pugi::xml_node Staging();
   bool IsStaging(pugi::xml_node n) const { return has_staging_ && n == staging_; }
@@ -223,10 +253,11 @@ class QN_API Document : public Object, public std::enable_shared_from_this<Docum
 // everything but the content of the root (the declaration, what comes
 // before and after the root, the root with its attributes), Root() its
 // document element; ParseError() and the rest of the account of a refusal
-// are that document's. NextChild parses the next element child of the root on
-// its own, as the document element of a document of its own that lives
-// while a handle to it does, and gives a null node after the last (the text,
-// comments and processing instructions between the children are not
+// are that document's. NextChild gives the next element child of the root,
+// parsed with the children next to it (about kBatchBytes of the text) into a
+// document of their own that lives while a handle to one of them does (or
+// until the reader moves past them), and a null node after the last (the
+// text, comments and processing instructions between the children are not
 // given). The text must stay alive and unchanged while the reader is used.
 class QN_API ChildReader {
  public:
@@ -237,6 +268,10 @@ class QN_API ChildReader {
     size_t content_end = 0;
     std::vector<std::pair<size_t, size_t>> children;
   };
+
+  ChildReader() = default;
+  // A reader whose batches take at most batch_bytes of the text.
+  explicit ChildReader(size_t batch_bytes) : batch_bytes_(batch_bytes) {}
 
   bool Load(std::string_view text);
   const std::shared_ptr<Document>& Outline() const { return root_; }
@@ -249,9 +284,15 @@ class QN_API ChildReader {
   Node NextChild();
 
  private:
+  // How much of the text, at most, a batch of children takes (a child
+  // longer than that is a batch of its own).
+  static constexpr size_t kBatchBytes = 64 * 1024;
+
+  size_t batch_bytes_ = kBatchBytes;
   std::string_view text_;
   Parts parts_;
   size_t next_ = 0;
+  Node batch_next_;  // the next node of the batch being handed out
   std::shared_ptr<Document> root_ = Document::Create();
 };
 

@@ -2,10 +2,12 @@
 //
 // Messages of 1,000, 10,000 and 100,000 documents in sets of 100, each
 // document with twelve attributes.
-//   load:  text -> model as WorkgroupLoader::Load does it (libexpat checks
-//          the whole text, then pugixml parses it a child of the root at a
-//          time for the recursive read), against a bare libexpat
-//          parse (no handlers) and a bare pugixml parse of the same text;
+//   load:  text -> model as WorkgroupLoader::Load does it (the one-pass
+//          check of the common subset, or libexpat for anything outside it,
+//          checks the whole text, then pugixml parses it a batch of children
+//          of the root at a time for the recursive read), against a bare
+//          libexpat parse (no handlers) and a bare pugixml parse of the same
+//          text (the tree and the model are let go outside the timing);
 //          besides, the two ways of filling the DOM from libexpat: the
 //          platform's (libexpat checks, then pugixml parses) and building
 //          the pugixml tree from libexpat's events;
@@ -23,9 +25,12 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <expat.h>
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
 #include <malloc.h>
 #include <pugixml.hpp>
 
@@ -46,7 +51,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kBareParse = pugi::parse_default | pugi::parse_declaration |
                                 pugi::parse_comments | pugi::parse_pi;
-constexpr int kCounts[] = {1000, 10000, 100000};
+constexpr int kCounts[] = {100, 10000, 100000};
 const char* const kSizes[] = {"IsoA4Wide", "IsoA3Wide", "AnsiDTall", "CustomSheetSize"};
 
 std::string Message(int documents) {
@@ -112,6 +117,45 @@ bool BareExpatParse(const std::string& text) {
   return ok;
 }
 
+// The other conforming candidate: libxml2's SAX2 parser with namespaces,
+// told to refuse what it would only warn of (a namespace error) or allow
+// (a document type declaration); no tree is built, so it is the floor of
+// that way.
+struct SaxState {
+  bool refused = false;
+};
+
+bool Libxml2SaxParse(const std::string& text) {
+  xmlSAXHandler sax{};
+  xmlSAXVersion(&sax, 2);
+  sax.startElementNs = [](void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+                          const xmlChar**) {};
+  sax.endElementNs = [](void*, const xmlChar*, const xmlChar*, const xmlChar*) {};
+  sax.characters = [](void*, const xmlChar*, int) {};
+  sax.internalSubset = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    static_cast<SaxState*>(static_cast<xmlParserCtxtPtr>(ctx)->_private)->refused = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+  };
+  sax.serror = [](void* ctx, xmlErrorPtr error) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(ctx);
+    if (error && error->domain == XML_FROM_NAMESPACE) {
+      static_cast<SaxState*>(parser->_private)->refused = true;
+      xmlStopParser(parser);
+    }
+  };
+  sax.warning = nullptr;
+  sax.error = nullptr;
+  SaxState state;
+  xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
+  if (!parser) return false;
+  parser->_private = &state;
+  xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_HUGE);
+  const int status = xmlParseChunk(parser, text.data(), static_cast<int>(text.size()), 1);
+  const bool ok = status == 0 && parser->wellFormed && !state.refused;
+  xmlFreeParserCtxt(parser);
+  return ok;
+}
+
 // The other way of filling the DOM: a pugixml tree built from libexpat's
 // events (the checks of the platform's parse left out, so it is the floor
 // of that way).
@@ -161,28 +205,34 @@ bool EventBuiltParse(const std::string& text) {
 void BM_LoadVsBareParse(benchmark::State& state) {
   const std::string& text = Messages().at(static_cast<int>(state.range(0)));
   const qn::Variant message(text);
-  Stopwatch bare, expat, event_built, platform_parse, load;
+  Stopwatch bare, expat, event_built, platform_parse, load, libxml2_sax;
   for (auto _ : state) {
+    libxml2_sax.Time([&] {
+      if (!Libxml2SaxParse(text)) state.SkipWithError("libxml2 refused the message");
+    });
     expat.Time([&] {
       if (!BareExpatParse(text)) state.SkipWithError("libexpat refused the message");
     });
     event_built.Time([&] {
       if (!EventBuiltParse(text)) state.SkipWithError("libexpat refused the message");
     });
+    // What is made is let go outside the timing, on both sides: the
+    // figure is text -> tree against text -> model.
+    std::optional<pugi::xml_document> tree;
     bare.Time([&] {
-      pugi::xml_document doc;
-      auto result = doc.load_buffer(text.data(), text.size(), kBareParse, pugi::encoding_utf8);
+      auto result = tree.emplace().load_buffer(text.data(), text.size(), kBareParse, pugi::encoding_utf8);
       benchmark::DoNotOptimize(result.status);
     });
+    tree.reset();
     platform_parse.Time([&] {
       auto doc = qn::xml::Document::Create();
       benchmark::DoNotOptimize(doc->LoadXml(text));
     });
-    load.Time([&] {
-      auto loaded = qn::WorkgroupLoader::Load(message, "Bench");
-      if (!loaded.read || loaded.workgroup->DocumentSets()->Count() != state.range(0) / 100)
-        state.SkipWithError("the message did not load");
-    });
+    qn::WorkgroupLoader::Loaded loaded;
+    load.Time([&] { loaded = qn::WorkgroupLoader::Load(message, "Bench"); });
+    if (!loaded.read || loaded.workgroup->DocumentSets()->Count() != state.range(0) / 100)
+      state.SkipWithError("the message did not load");
+    loaded = {};
   }
   SetPairCounters(state, bare, load);
   // The platform's own parse, as a share of the bare one.
@@ -191,6 +241,7 @@ void BM_LoadVsBareParse(benchmark::State& state) {
   state.counters["expat_ratio"] = load.Seconds() / expat.Seconds();
   state.counters["platform_parse_expat_ratio"] = platform_parse.Seconds() / expat.Seconds();
   state.counters["event_built_expat_ratio"] = event_built.Seconds() / expat.Seconds();
+  state.counters["libxml2_sax_ratio"] = libxml2_sax.Seconds() / bare.Seconds();
 }
 
 void BM_WriteVsBareSerialise(benchmark::State& state) {
@@ -222,8 +273,8 @@ void BM_WriteVsBareSerialise(benchmark::State& state) {
   state.counters["bare_build_ratio"] = bare_build.Seconds() / serialise.Seconds();
 }
 
-BENCHMARK(BM_LoadVsBareParse)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteVsBareSerialise)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadVsBareParse)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteVsBareSerialise)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Keeps the counters of every run so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -292,8 +343,9 @@ int main(int argc, char** argv) {
     auto& load = reporter.counters["BM_LoadVsBareParse" + arg];
     auto& write = reporter.counters["BM_WriteVsBareSerialise" + arg];
     if (load.count("ratio")) {
-      std::printf("load ratio %d docs: %.2f against bare pugixml  (bare parse %.2f ms, load %.2f ms; platform parse alone %.2fx)\n",
-                  n, load["ratio"], load["baseline_ms"], load["model_ms"], load["platform_parse_ratio"]);
+      std::printf("load ratio %d docs: %.2f against bare pugixml  (bare parse %.2f ms, load %.2f ms; platform parse alone %.2fx; libxml2 SAX2 check alone %.2fx)\n",
+                  n, load["ratio"], load["baseline_ms"], load["model_ms"], load["platform_parse_ratio"],
+                  load["libxml2_sax_ratio"]);
       std::printf("load ratio %d docs: %.2f against bare libexpat (bare parse %.2f ms; DOM filled by check then pugixml %.2fx, built from libexpat events %.2fx)\n",
                   n, load["expat_ratio"], load["expat_ms"], load["platform_parse_expat_ratio"],
                   load["event_built_expat_ratio"]);

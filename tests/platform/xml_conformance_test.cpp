@@ -12,6 +12,7 @@
 
 #include "platform/Error.h"
 #include "platform/xml.h"
+#include "platform/xml_subset.h"
 #include "fuzz/harness.h"
 
 namespace qn::xml {
@@ -306,14 +307,72 @@ TEST(XmlConformance, ReadingAChildAtATimeAgreesWithTheWholeParse) {
     }
     ASSERT_EQ(reader.Outline()->Xml(), whole->Xml()) << text;
     ASSERT_EQ(reader.Root().TagName(), root.TagName());
-    std::vector<std::string> parts;
-    for (Node child = reader.NextChild(); child; child = reader.NextChild()) {
-      ASSERT_TRUE(child.ParentNode().IsDocument());
-      parts.push_back(child.Xml());
+    // Children come in batches; whatever their size (every child alone, a
+    // few together, all at once), the same children come.
+    for (size_t batch : {size_t{0}, size_t{7}, size_t{1} << 16}) {
+      ChildReader batched(batch);
+      ASSERT_TRUE(batched.Load(text));
+      std::vector<std::string> parts;
+      for (Node child = batched.NextChild(); child; child = batched.NextChild()) {
+        ASSERT_TRUE(child.ParentNode().IsDocument());
+        parts.push_back(child.Xml());
+      }
+      ASSERT_EQ(parts, children) << text << "\nbatch " << batch;
     }
-    ASSERT_EQ(parts, children) << text;
   }
   EXPECT_GT(accepted, 300);
+}
+
+// The one-pass check settles the common messages itself and hands all else,
+// well-formed or not, to libexpat; what it settles, libexpat accepts, and
+// the ranges of the root's content and children are libexpat's.
+TEST(XmlConformance, TheOnePassCheckSettlesOnlyWhatLibexpatAccepts) {
+  using namespace std::string_literals;
+  std::string deep;  // nested as deep as allowed
+  for (int i = 0; i < Document::kMaxDepth; ++i) deep += "<a>";
+  for (int i = 0; i < Document::kMaxDepth; ++i) deep += "</a>";
+  const struct {
+    std::string text;
+    bool settled;
+  } cases[] = {
+      {"<W/>", true},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<W a=\"1\" b='&amp;&#x41;\"'>t&lt;]<D/>\xc3\xa9<!-- c --></W >\n<!--e-->\n", true},
+      {deep, true},
+      {"<a>" + deep + "</a>", false},
+      // Repeated attribute names, the same as the tag before or not.
+      {"<W><D a=\"1\" b=\"2\"/><D a=\"1\" b=\"2\"/><D ab=\"1\"/><D a=\"1\"/></W>", true},
+      {"<W><D a=\"1\" b=\"2\"/><D a=\"1\" b=\"2\" a=\"3\"/></W>", false},
+      {"<W><D a=\"1\" b=\"2\"/><D b=\"1\" b=\"2\"/></W>", false},
+      {"<a b=\"1\" c=\"2\" b=\"3\"/>", false},
+      // Not well-formed.
+      {"<a><b></a></b>", false},
+      {"<a b=\"1\"c=\"2\"/>", false},
+      {"<a>]]></a>", false},
+      {"<a>&#0;</a>", false},
+      {"<a>&foo;</a>", false},
+      {"<a>\xed\xa0\x80</a>", false},
+      {"<a/>x", false},
+      {"<a/><b/>", false},
+      {"", false},
+      {"<a/>\0"s, false},
+      // Well-formed, but outside the subset.
+      {"<p:a xmlns:p=\"urn:p\"/>", false},
+      {"<a xmlns=\"urn:p\"/>", false},
+      {"<a><![CDATA[x]]></a>", false},
+      {"<a><?p x?></a>", false},
+      {"\xef\xbb\xbf<a/>", false},
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", false},
+      {"<a>&#x000000041;</a>", false},
+  };
+  for (const auto& c : cases) {
+    ChildReader::Parts fast, expat;
+    EXPECT_EQ(detail::SubsetAccepts(c.text, &fast), c.settled) << c.text;
+    if (!c.settled) continue;
+    EXPECT_FALSE(detail::ExpatConformance(c.text, &expat)) << c.text;
+    EXPECT_EQ(fast.content_begin, expat.content_begin) << c.text;
+    EXPECT_EQ(fast.content_end, expat.content_end) << c.text;
+    EXPECT_EQ(fast.children, expat.children) << c.text;
+  }
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ bool PlainText(std::string_view text) {
 // Adds the attribute to an element being filled (each name once) unless the
 // value is empty, as the component's own messages do; text from the store
 // is made safe for XML first.
-void Put(const xml::Node& element, const char* name, std::string_view value) {
+void Put(const xml::Node& element, xml::FixedName name, std::string_view value) {
   if (value.empty()) return;
   if (PlainText(value))
     element.AppendAttribute(name, value);

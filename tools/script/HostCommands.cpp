@@ -24,7 +24,7 @@ std::string TrueFalse(bool b) { return b ? "True" : "False"; }
 
 }  // namespace
 
-void Session::RunHost(const Command& cmd) {
+void Session::RunHost(const Command& cmd, std::string* spare) {
   try {
     switch (cmd.op) {
       case Op::Name: {
@@ -54,7 +54,7 @@ void Session::RunHost(const Command& cmd) {
         break;
       }
       case Op::Load: {
-        Variant v(cmd.args[0]);
+        Variant v(spare ? std::move(*spare) : cmd.args[0]);
         manager_->LoadWorkgroup(v);
         break;
       }

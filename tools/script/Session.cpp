@@ -59,14 +59,15 @@ Session::~Session() {
   platform_->SetRecordHook(nullptr);
 }
 
-void Session::Run(const Scenario& scenario) {
-  for (const Command& cmd : scenario.commands) RunCommand(cmd);
+void Session::Run(Scenario& scenario) {
+  // A top-level command runs once, so its words may be taken.
+  for (Command& cmd : scenario.commands) RunCommand(cmd, cmd.args.empty() ? nullptr : &cmd.args[0]);
 }
 
-void Session::RunCommand(const Command& cmd) {
+void Session::RunCommand(const Command& cmd, std::string* spare) {
   switch (CategoryOf(cmd.op)) {
     case Category::Host:
-      RunHost(cmd);
+      RunHost(cmd, spare);
       return;
     case Category::Dump:
       RunDump(cmd);

@@ -38,14 +38,18 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  void Run(const Scenario& scenario);
+  // Plays the scenario once. The text of each top-level load goes to the
+  // component itself, not a copy (a long message is held once), and is
+  // gone from the scenario afterwards.
+  void Run(Scenario& scenario);
 
  private:
   class Sink;
   class Recorder;
 
   // Session.cpp
-  void RunCommand(const Command& cmd);
+  // spare, when given, is cmd's first word, which the command may take.
+  void RunCommand(const Command& cmd, std::string* spare = nullptr);
   void OnModal(controls::Form& form);
   void RunBlock(const std::vector<Command>& block, const std::shared_ptr<frmDocManager>& window);
   void PlayNewDocument(frmDocNew& dialog);
@@ -55,7 +59,7 @@ class Session {
   void Failed(const std::string& what, const std::exception& e);
 
   // HostCommands.cpp
-  void RunHost(const Command& cmd);
+  void RunHost(const Command& cmd, std::string* spare = nullptr);
   void RunDisplay(const Command& cmd);
 
   // UserCommands.cpp

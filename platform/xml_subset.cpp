@@ -1,0 +1,475 @@
+#include "platform/xml_subset.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace qn::xml::detail {
+
+
+namespace {
+
+// What each byte is to the scanner.
+enum : unsigned char {
+  kPlain = 0,      // stands for itself in text and in attribute values
+  kControl = 1,    // a control character XML does not allow
+  kHigh = 2,       // starts (or continues) a multi-byte UTF-8 sequence
+  kLess = 3,       // '<'
+  kAmp = 4,        // '&'
+  kBracket = 5,    // ']', special in text ("]]>")
+  kQuote = 6,      // '"'
+  kApos = 7,       // '\''
+};
+
+// A character as an index into the tables.
+constexpr unsigned U(char c) { return static_cast<unsigned char>(c); }
+
+struct Classes {
+  unsigned char text[256] = {};       // kind of each byte in text
+  unsigned char value[256] = {};      // kind of each byte in attribute values
+  bool name_start[256] = {};
+  bool name_char[256] = {};
+  constexpr Classes() {
+    for (int c = 0; c < 0x20; ++c) text[c] = value[c] = kControl;
+    text[U('\t')] = text[U('\n')] = text[U('\r')] = kPlain;
+    value[U('\t')] = value[U('\n')] = value[U('\r')] = kPlain;
+    for (int c = 0x80; c < 0x100; ++c) text[c] = value[c] = kHigh;
+    text[U('<')] = value[U('<')] = kLess;
+    text[U('&')] = value[U('&')] = kAmp;
+    text[U(']')] = kBracket;
+    value[U('"')] = kQuote;
+    value[U('\'')] = kApos;
+    for (int c = 'a'; c <= 'z'; ++c) name_start[c] = name_char[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) name_start[c] = name_char[c] = true;
+    name_start[U('_')] = name_char[U('_')] = true;
+    for (int c = '0'; c <= '9'; ++c) name_char[c] = true;
+    name_char[U('-')] = name_char[U('.')] = true;
+  }
+};
+constexpr Classes kClasses;
+
+constexpr int kMaxAttributes = 64;
+
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool IsXmlCharCode(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+class Scanner {
+ public:
+  Scanner(std::string_view text, ChildReader::Parts* parts)
+      : begin_(reinterpret_cast<const unsigned char*>(text.data())),
+        p_(begin_),
+        end_(begin_ + text.size()),
+        parts_(parts) {}
+
+  bool Document() {
+    if (Ahead("<?xml") && end_ - p_ > 5 && IsBlank(p_[5])) {
+      if (!Declaration()) return false;
+    }
+    if (!Misc()) return false;
+    if (p_ == end_ || *p_ != '<') return false;
+    if (!Root()) return false;
+    if (!Misc()) return false;
+    return p_ == end_;
+  }
+
+ private:
+  size_t Offset() const { return static_cast<size_t>(p_ - begin_); }
+  bool Ahead(const char* s) const {
+    const size_t n = std::strlen(s);
+    return static_cast<size_t>(end_ - p_) >= n && std::memcmp(p_, s, n) == 0;
+  }
+  // Past the bytes that stand for themselves in text (kText) or in
+  // attribute values, sixteen at a time where the machine can.
+  template <bool kText>
+  void SkipPlain() {
+    const unsigned char* table = kText ? kClasses.text : kClasses.value;
+    for (;;) {
+#ifdef __SSE2__
+      while (end_ - p_ >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+        // Signed, so bytes from 0x80 up count as below 0x20 too.
+        __m128i hit = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+        if (kText) {
+          hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(']')));
+        } else {
+          hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+          hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+        }
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask) {
+          p_ += __builtin_ctz(static_cast<unsigned>(mask));
+          break;
+        }
+        p_ += 16;
+      }
+#endif
+      if (p_ == end_ || table[*p_] != kPlain) return;
+      ++p_;  // tab, line feed and carriage return stop the block test but stand for themselves
+    }
+  }
+
+  void SkipBlanks() {
+    while (p_ < end_ && IsBlank(*p_)) ++p_;
+  }
+
+  // Blanks and comments, until something else or the end.
+  bool Misc() {
+    for (;;) {
+      SkipBlanks();
+      if (!Ahead("<!--")) return true;
+      if (!Comment()) return false;
+    }
+  }
+
+  // At "<!--": the comment up to and past "-->".
+  bool Comment() {
+    p_ += 4;
+    for (;;) {
+      if (p_ == end_) return false;
+      const unsigned char c = *p_;
+      if (c == '-') {
+        if (end_ - p_ >= 2 && p_[1] == '-') {
+          if (end_ - p_ >= 3 && p_[2] == '>') {
+            p_ += 3;
+            return true;
+          }
+          return false;
+        }
+        ++p_;
+        continue;
+      }
+      const unsigned char kind = kClasses.text[c];
+      if (kind == kControl) return false;
+      if (kind == kHigh) {
+        const size_t len = XmlCharLengthOf(p_, static_cast<size_t>(end_ - p_));
+        if (!len) return false;
+        p_ += len;
+        continue;
+      }
+      ++p_;
+    }
+  }
+
+  // An Eq and an opening quote, which quote gets; p_ is left past it.
+  bool EqQuote(unsigned char& quote) {
+    SkipBlanks();
+    if (p_ == end_ || *p_ != '=') return false;
+    ++p_;
+    SkipBlanks();
+    if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
+    quote = *p_++;
+    return true;
+  }
+
+  // An Eq and a quoted value that must be one of the given texts.
+  bool QuotedOneOf(std::initializer_list<const char*> allowed) {
+    unsigned char quote;
+    if (!EqQuote(quote)) return false;
+    const unsigned char* start = p_;
+    while (p_ < end_ && *p_ != quote) ++p_;
+    if (p_ == end_) return false;
+    const size_t n = static_cast<size_t>(p_ - start);
+    ++p_;
+    for (const char* a : allowed)
+      if (std::strlen(a) == n && std::memcmp(a, start, n) == 0) return true;
+    return false;
+  }
+
+  // At "<?xml ": version, then optionally encoding and standalone, in that
+  // order, each after a blank.
+  bool Declaration() {
+    p_ += 5;
+    const unsigned char* before = p_;
+    SkipBlanks();
+    if (p_ == before || !Ahead("version")) return false;
+    p_ += 7;
+    if (!QuotedOneOf({"1.0"})) return false;
+    bool blank = SkipBlanksSeen();
+    if (blank && Ahead("encoding")) {
+      p_ += 8;
+      if (!QuotedOneOf({"UTF-8", "utf-8"})) return false;
+      blank = SkipBlanksSeen();
+    }
+    if (blank && Ahead("standalone")) {
+      p_ += 10;
+      if (!QuotedOneOf({"yes", "no"})) return false;
+      SkipBlanks();
+    }
+    if (!Ahead("?>")) return false;
+    p_ += 2;
+    return true;
+  }
+  bool SkipBlanksSeen() {
+    const unsigned char* before = p_;
+    SkipBlanks();
+    return p_ != before;
+  }
+
+  // A name of the subset; its start and length.
+  bool Name(const unsigned char*& start, size_t& length) {
+    start = p_;
+    if (p_ == end_ || !kClasses.name_start[*p_]) return false;
+    ++p_;
+    while (p_ < end_ && kClasses.name_char[*p_]) ++p_;
+    length = static_cast<size_t>(p_ - start);
+    // "xml" in any case starts the reserved names (and xmlns the namespace
+    // declarations): left to the full parser.
+    if (length >= 3 && (start[0] | 0x20) == 'x' && (start[1] | 0x20) == 'm' && (start[2] | 0x20) == 'l')
+      return false;
+    return true;
+  }
+
+  // After '&': one of the predefined entities or a character reference.
+  bool Reference() {
+    ++p_;
+    const size_t left = static_cast<size_t>(end_ - p_);
+    if (left >= 3 && (p_[0] == 'l' || p_[0] == 'g') && p_[1] == 't' && p_[2] == ';') {
+      p_ += 3;
+      return true;
+    }
+    if (left >= 4 && std::memcmp(p_, "amp;", 4) == 0) {
+      p_ += 4;
+      return true;
+    }
+    if (left >= 5 && (std::memcmp(p_, "quot;", 5) == 0 || std::memcmp(p_, "apos;", 5) == 0)) {
+      p_ += 5;
+      return true;
+    }
+    if (left < 3 || p_[0] != '#') return false;
+    ++p_;
+    const bool hex = *p_ == 'x';
+    if (hex) ++p_;
+    uint32_t code = 0;
+    int digits = 0;
+    for (; p_ < end_ && digits <= 8; ++p_, ++digits) {
+      const unsigned char c = *p_;
+      uint32_t d;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+        d = (c | 0x20) - 'a' + 10;
+      else
+        break;
+      code = code * (hex ? 16 : 10) + d;
+    }
+    if (digits == 0 || digits > 8 || p_ == end_ || *p_ != ';' || !IsXmlCharCode(code)) return false;
+    ++p_;
+    return true;
+  }
+
+  // After the opening quote: the value up to and past the closing one.
+  bool AttributeValue(unsigned char closing) {
+    for (;;) {
+      SkipPlain<false>();
+      if (p_ == end_) return false;
+      const unsigned char kind = kClasses.value[*p_];
+      if (kind == kQuote || kind == kApos) {
+        ++p_;
+        if (p_[-1] == closing) return true;
+        continue;
+      }
+      if (kind == kAmp) {
+        if (!Reference()) return false;
+        continue;
+      }
+      if (kind == kHigh) {
+        const size_t len = XmlCharLengthOf(p_, static_cast<size_t>(end_ - p_));
+        if (!len) return false;
+        p_ += len;
+        continue;
+      }
+      return false;  // '<' or a control character
+    }
+  }
+
+  // At '<' of a start tag: the tag up to and past '>' or "/>"; *empty tells
+  // which, and the name is kept for the end tag.
+  bool StartTag(bool& empty) {
+    const size_t tag_start = Offset();
+    ++p_;
+    const unsigned char* name;
+    size_t length;
+    if (!Name(name, length)) return false;
+    if (depth_ == Document::kMaxDepth) return false;
+    open_[depth_++] = {name, length};
+    if (parts_ && depth_ == 2) parts_->children.push_back({tag_start, 0});
+    // The names of the attributes, kept over those of the tag before: the
+    // elements of a message mostly repeat the same names in the same order,
+    // and a name where the tag before had the same one is neither scanned
+    // nor, while all before it matched too, compared with the others.
+    int count = 0;
+    bool as_before = true;
+    // A bit for each attribute name seen, from its length and its ends: only
+    // a name whose bit is taken is compared with the others.
+    uint64_t seen = 0;
+    for (;;) {
+      if (p_ == end_) return false;
+      unsigned char c = *p_;
+      if (IsBlank(c)) {
+        SkipBlanks();
+        if (p_ == end_) return false;
+        c = *p_;
+        if (c != '>' && c != '/') {
+          if (count == kMaxAttributes) return false;
+          const unsigned char* a;
+          size_t n;
+          if (as_before && count < shape_count_ && SameName(names_[count], lengths_[count])) {
+            a = p_;
+            n = lengths_[count];
+            p_ += n;
+          } else {
+            as_before = false;
+            if (!Name(a, n)) return false;
+          }
+          const uint64_t bit = uint64_t{1} << ((n * 7 + a[0] * 3 + a[n - 1]) & 63);
+          if (!as_before && (seen & bit)) {
+            for (int i = 0; i < count; ++i)
+              if (lengths_[i] == n && std::memcmp(names_[i], a, n) == 0) return false;
+          }
+          seen |= bit;
+          names_[count] = a;
+          lengths_[count++] = n;
+          unsigned char quote;
+          if (!EqQuote(quote) || !AttributeValue(quote)) return false;
+          continue;
+        }
+      }
+      if (c == '>') {
+        ++p_;
+        empty = false;
+        shape_count_ = count;
+        return true;
+      }
+      if (c == '/') {
+        if (end_ - p_ < 2 || p_[1] != '>') return false;
+        p_ += 2;
+        empty = true;
+        shape_count_ = count;
+        return true;
+      }
+      return false;
+    }
+  }
+
+  // Whether the text at p_ is the name of length n at name, ended there.
+  bool SameName(const unsigned char* name, size_t n) const {
+    if (static_cast<size_t>(end_ - p_) <= n || kClasses.name_char[p_[n]]) return false;
+    // A short name, with sixteen bytes to read at both places (the earlier
+    // one lies before p_), is compared as two words under a mask.
+    if (std::endian::native == std::endian::little && n <= 16 && end_ - p_ >= 16) {
+      uint64_t a[2], b[2];
+      std::memcpy(a, p_, 16);
+      std::memcpy(b, name, 16);
+      const uint64_t low = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+      const uint64_t high = n <= 8 ? 0 : n == 16 ? ~uint64_t{0} : (uint64_t{1} << (8 * (n - 8))) - 1;
+      return ((a[0] ^ b[0]) & low) == 0 && ((a[1] ^ b[1]) & high) == 0;
+    }
+    return std::memcmp(p_, name, n) == 0;
+  }
+
+  // The element just closed: its ranges, as libexpat's events give them.
+  void Closed() {
+    if (parts_) {
+      if (depth_ == 2) parts_->children.back().second = Offset();
+      if (depth_ == 1) parts_->content_end = Offset();
+    }
+    --depth_;
+  }
+
+  // At '<' of the root's start tag: the root and its content, past its end.
+  bool Root() {
+    bool empty;
+    if (!StartTag(empty)) return false;
+    if (parts_) parts_->content_begin = Offset();
+    if (empty) {
+      Closed();
+      return true;
+    }
+    for (;;) {
+      // Text, as far as the next byte that needs a look.
+      SkipPlain<true>();
+      if (p_ == end_) return false;
+      switch (kClasses.text[*p_]) {
+        case kLess: {
+          if (end_ - p_ < 2) return false;
+          const unsigned char next = p_[1];
+          if (next == '/') {
+            const size_t tag_start = Offset();
+            p_ += 2;
+            const unsigned char* name;
+            size_t length;
+            if (!Name(name, length)) return false;
+            const auto& open = open_[depth_ - 1];
+            if (open.length != length || std::memcmp(open.name, name, length) != 0) return false;
+            SkipBlanks();
+            if (p_ == end_ || *p_ != '>') return false;
+            if (parts_ && depth_ == 1) parts_->content_end = tag_start;
+            ++p_;
+            if (parts_ && depth_ == 2) parts_->children.back().second = Offset();
+            if (--depth_ == 0) return true;
+          } else if (next == '!') {
+            if (!Ahead("<!--") || !Comment()) return false;
+          } else {
+            bool child_empty;
+            if (!StartTag(child_empty)) return false;
+            if (child_empty) Closed();
+          }
+          break;
+        }
+        case kAmp:
+          if (!Reference()) return false;
+          break;
+        case kBracket:
+          if (end_ - p_ >= 3 && p_[1] == ']' && p_[2] == '>') return false;
+          ++p_;
+          break;
+        case kHigh: {
+          const size_t len = XmlCharLengthOf(p_, static_cast<size_t>(end_ - p_));
+          if (!len) return false;
+          p_ += len;
+          break;
+        }
+        default: return false;  // a control character
+      }
+    }
+  }
+
+  struct Open {
+    const unsigned char* name;
+    size_t length;
+  };
+
+  const unsigned char* begin_;
+  const unsigned char* p_;
+  const unsigned char* end_;
+  ChildReader::Parts* parts_;
+  int depth_ = 0;
+  Open open_[Document::kMaxDepth];
+  // The attribute names of the tag read last (and, past its count, of tags
+  // before it: only the first shape_count_ are its own).
+  const unsigned char* names_[kMaxAttributes];
+  size_t lengths_[kMaxAttributes];
+  int shape_count_ = 0;
+};
+
+}  // namespace
+
+bool SubsetAccepts(std::string_view text, ChildReader::Parts* parts) {
+  ChildReader::Parts found;
+  Scanner scanner(text, parts ? &found : nullptr);
+  if (!scanner.Document()) return false;
+  if (parts) *parts = std::move(found);
+  return true;
+}
+
+}  // namespace qn::xml::detail

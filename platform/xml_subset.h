@@ -1,0 +1,50 @@
+// The fast way through the conformance check: one pass over a narrow subset
+// of XML that is read the same by every conforming parser, with libexpat
+// behind it for everything else.
+//
+// SubsetAccepts(text) is true only when the text lies wholly inside the
+// subset and is well-formed there; it is then exactly what libexpat accepts
+// under this DOM's rules (namespaces checked, no document type declaration,
+// nesting at most Document::kMaxDepth), and *parts (when given) gets the
+// same byte ranges libexpat's events give. It is false for anything else,
+// well-formed or not, and says nothing about why: the caller hands such text
+// to libexpat, whose account of a refusal is the only one ever given.
+//
+// The subset: an optional declaration at the very start (version 1.0; an
+// encoding of UTF-8; standalone yes or no), then elements, blanks and
+// comments; names of ASCII letters, digits, '_', '-' and '.' that start with
+// a letter or '_', hold no colon and do not start with "xml"; attribute
+// values and text of UTF-8 characters XML allows, with the five predefined
+// entities and character references of at most eight digits; no CDATA
+// section, processing instruction, byte order mark or "]]>"; at most 64
+// attributes on an element. Time and memory are linear in the text (the
+// open tags are kept as offsets, at most kMaxDepth of them).
+//
+// ExpatConformance is the check without the fast way: what libexpat alone
+// makes of the text, for a caller that wants to compare the two.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/xml.h"
+
+namespace qn::xml::detail {
+
+// The length of the UTF-8 sequence at s (n bytes left) when it encodes a
+// character XML allows, else 0.
+size_t XmlCharLengthOf(const unsigned char* s, size_t n);
+
+struct ParseFailure {
+  int64_t line = 0;
+  int64_t column = 0;
+  std::string reason;
+};
+
+bool SubsetAccepts(std::string_view text, ChildReader::Parts* parts = nullptr);
+
+// nullopt when libexpat accepts the text under this DOM's rules.
+std::optional<ParseFailure> ExpatConformance(std::string_view text, ChildReader::Parts* parts = nullptr);
+
+}  // namespace qn::xml::detail
