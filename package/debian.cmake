@@ -5,7 +5,16 @@
 #   docmanager-tools   docmanager-check, -script, -typelib, -register, -demo
 # Each carries its copyright and changelog; dpkg-shlibdeps computes what each
 # depends on. scripts/package builds them and checks them with lintian.
-set(QN_MAINTAINER "Document manager developers <docmanager@example.org>")
+# Who answers for the packages and who holds the copyright are the
+# distributor's to say: the defaults name the project itself.
+set(QN_PACKAGE_MAINTAINER "Document manager developers <docmanager@example.org>"
+    CACHE STRING "Maintainer field of the Debian packages (Name <address>)")
+set(QN_PACKAGE_COPYRIGHT "2026 The document manager developers"
+    CACHE STRING "Copyright line of the packages' copyright file (years and holder)")
+if(NOT QN_PACKAGE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<> ]+>$")
+  message(FATAL_ERROR "QN_PACKAGE_MAINTAINER must read \"Name <address>\", not \"${QN_PACKAGE_MAINTAINER}\"")
+endif()
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
 
 # A native package: the changelog is changelog.gz, compressed without a
 # timestamp so that the same tree gives the same package.
@@ -37,14 +46,14 @@ set(qn_deb_runtime libdocmanager${PROJECT_VERSION_MAJOR})
 set(qn_deb_dev libdocmanager-dev)
 set(qn_deb_tools docmanager-tools)
 foreach(component runtime dev tools)
-  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${qn_deb_${component}} COMPONENT ${component})
 endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME docmanager)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "${QN_MAINTAINER}")
+set(CPACK_PACKAGE_CONTACT "${QN_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)

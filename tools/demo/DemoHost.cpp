@@ -94,18 +94,6 @@ void WriteDocument(const xml::Node& parent, const DocumentRow& row, int32_t priv
   FillDocument(parent.AppendElement("Document"), row, privileges);
 }
 
-// The order of the store's names within a container: SQLite's NOCASE, which
-// folds ASCII letters only. Names are unique in this order within a set.
-bool NameBefore(std::string_view a, std::string_view b) {
-  auto fold = [](char c) {
-    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  };
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i)
-    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]);
-  return a.size() < b.size();
-}
-
 std::string Attr(const xml::Node& e, const char* name) { return e.GetAttribute(name).value_or(""); }
 
 [[noreturn]] void Refuse(std::string text) { throw Error(kStepRefused, std::move(text), std::string(kStoreSource)); }
@@ -243,6 +231,7 @@ xml::DocumentPtr DemoHost::ReadWorkgroup() {
   xml::DocumentPtr message = BuildWorkgroup(exact, &versions);
   // Only a whole read replaces what the window is known to show.
   shown_ = message;
+  ++full_reads_;
   versions_ = std::move(versions);
   patchable_ = exact;
   if (progress_) progress_->Advance(70);
@@ -278,51 +267,55 @@ bool DemoHost::Patch() {
   if (store_.ConsumeChanges()) return false;
   // Every row read first, and every one checked, before the message changes:
   // a store that fails or a row that needs the full read leaves it whole.
-  std::vector<std::pair<std::string, std::optional<DocumentRow>>> rows;
+  std::vector<Mend> mends;
   try {
-    for (const std::string& ref : touched_documents_) rows.emplace_back(ref, store_.FindDocument(ref));
+    for (const std::string& ref : touched_documents_) {
+      Mend& m = mends.emplace_back(Mend{ref, store_.FindDocument(ref), false, std::nullopt});
+      if (!m.row) continue;
+      if (!Unmended(m.row->name) || !ParentFor(*m.row)) return false;
+      ShownPlace was = FindShown(ref);
+      m.moves = !was.element || was.parent != ParentFor(*m.row) ||
+                was.element.AttributeView("Name").value_or("") != m.row->name;
+      // Where a row goes is where the store orders it: before the row it
+      // says follows.
+      if (m.moves) m.next = store_.DocumentAfter(m.row->set_ref, m.row->name);
+    }
   } catch (const Error&) {
     return false;
   }
-  const bool file_order = !DemoStore::IsConnectionString(store_.Path());
-  for (const auto& [ref, row] : rows) {
-    if (!row) continue;
-    if (!Unmended(row->name) || !ParentFor(*row)) return false;
-    ShownPlace was = FindShown(ref);
-    const bool same_place = was.element && was.parent == ParentFor(*row) &&
-                            was.element.AttributeView("Name").value_or("") == row->name;
-    // A server orders names by its own collation, which only it knows.
-    if (!same_place && !file_order) return false;
+  for (const Mend& m : mends) {
+    if (!m.next) continue;
+    // The row it goes before is shown in the same place, and stays there.
+    if (FindShown(*m.next).parent != ParentFor(*m.row)) return false;
+    for (const Mend& other : mends)
+      if (other.ref == *m.next && other.moves) return false;
   }
-  for (const auto& [ref, row] : rows) PatchDocument(ref, row);
+  for (const Mend& m : mends) PatchDocument(m);
   return true;
 }
 
-void DemoHost::PatchDocument(const std::string& ref, const std::optional<DocumentRow>& row) {
-  ShownPlace was = FindShown(ref);
+void DemoHost::PatchDocument(const Mend& m) {
+  ShownPlace was = FindShown(m.ref);
   xml::Node old_next;
-  std::string old_name;
   if (was.element) {
     old_next = was.element.NextSibling();
-    old_name = was.element.AttributeView("Name").value_or("");
     was.parent.RemoveChild(was.element);
   }
-  versions_.erase(ref);
-  if (!row) return;
-  xml::Node parent = ParentFor(*row);
+  versions_.erase(m.ref);
+  if (!m.row) return;
+  xml::Node parent = ParentFor(*m.row);
   xml::Node before;
-  if (parent == was.parent && row->name == old_name) {
-    // Same name in the same place (a status step): the order holds already.
-    before = old_next;
-  } else {
-    // SQLite's NOCASE order; loose documents come before the sets.
+  if (!m.moves) {
+    before = old_next;  // same name in the same place (a status step)
+  } else if (m.next) {
+    before = FindShown(*m.next).element;
+  } else if (m.row->set_ref.empty()) {
+    // The last of the loose documents, which come before the sets.
     for (xml::Node c = parent.FirstChild(); c && !before; c.ToNextSibling())
-      if (c.IsElementNamed("DocumentSet") ||
-          (c.IsElementNamed("Document") && NameBefore(row->name, c.AttributeView("Name").value_or(""))))
-        before = c;
+      if (c.IsElementNamed("DocumentSet")) before = c;
   }
-  FillDocument(parent.InsertElementBefore("Document", before), *row, PrivilegesOf(role_));
-  versions_[ref] = ShownRow{row->version, row->name};
+  FillDocument(parent.InsertElementBefore("Document", before), *m.row, PrivilegesOf(role_));
+  versions_[m.ref] = ShownRow{m.row->version, m.row->name};
 }
 
 int DemoHost::Run(bool new_document) {

@@ -89,6 +89,9 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   int NoticeSocket() const { return store_.NoticeSocket(); }
   // Refreshes of the window so far, by commands and by changes found.
   int64_t Refreshes() const { return refreshes_; }
+  // Reads of the whole store so far (a refresh after the host's own change
+  // mends the message it showed instead, when it can).
+  int64_t FullReads() const { return full_reads_; }
 
   // The workgroup message the window was last given.
   const xml::DocumentPtr& ShownMessage() const { return shown_; }
@@ -130,7 +133,15 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // Mends shown_ where the touched documents now stand; false (shown_ left
   // whole) when the whole store must be read instead.
   bool Patch();
-  void PatchDocument(const std::string& ref, const std::optional<DocumentRow>& row);
+  // A touched row: as the store has it now (nullopt: gone), whether it
+  // changes place in the message, and then the row it goes before.
+  struct Mend {
+    std::string ref;
+    std::optional<DocumentRow> row;
+    bool moves = false;
+    std::optional<std::string> next;
+  };
+  void PatchDocument(const Mend& m);
   // Where a document's element is in shown_ (null when it is not there).
   struct ShownPlace {
     xml::Node parent, element;
@@ -156,6 +167,7 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   bool refreshing_ = false;  // a refresh is under way (its progress lets events run)
   bool telling_ = false;     // a box of the host's own is open
   int64_t refreshes_ = 0;
+  int64_t full_reads_ = 0;
   // The item a create request made, selected once the window shows it: the
   // element of the selection put, or nullptr.
   xml::DocumentPtr created_;

@@ -162,6 +162,12 @@ class DemoStore {
   virtual std::vector<DocumentSetRow> DocumentSets() = 0;  // by name
   virtual std::vector<DocumentRow> Documents() = 0;        // by set, then by name
   virtual std::optional<DocumentRow> FindDocument(std::string_view server_ref) = 0;
+  // The server reference of the document that Documents() gives right
+  // after one named name among the documents of set_ref (empty: those
+  // directly in the workgroup), whether or not that name is stored;
+  // nullopt when none follows. The store orders names by its own rules
+  // (a server's collation), so a host places a row by asking it.
+  virtual std::optional<std::string> DocumentAfter(std::string_view set_ref, std::string_view name) = 0;
   virtual std::vector<DiagramType> DiagramTypes() = 0;
   virtual std::vector<ProcessCase> ProcessCases() = 0;
   virtual std::vector<HistoryRow> History() = 0;

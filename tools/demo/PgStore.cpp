@@ -636,6 +636,17 @@ std::optional<DocumentRow> PgStore::FindDocument(std::string_view server_ref) {
   return DocumentAt(r, 0);
 }
 
+std::optional<std::string> PgStore::DocumentAfter(std::string_view set_ref, std::string_view name) {
+  // The terms of the unique index on names, so the search is one step of it.
+  Result r = Read(
+      "SELECT server_ref FROM docmanager.documents WHERE coalesce(set_id, 0) ="
+      " CASE WHEN $1 = '' THEN 0 ELSE (SELECT id FROM docmanager.document_sets WHERE server_ref = $1) END"
+      " AND lower(name) > lower($2) ORDER BY lower(name), id LIMIT 1",
+      {std::string(set_ref), std::string(name)});
+  if (r.Rows() == 0) return std::nullopt;
+  return r.Text(0, 0);
+}
+
 std::vector<DiagramType> PgStore::DiagramTypes() {
   Result r = Read("SELECT name, sheet_size FROM docmanager.diagram_types ORDER BY position");
   std::vector<DiagramType> out;

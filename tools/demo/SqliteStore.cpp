@@ -471,6 +471,18 @@ std::optional<DocumentRow> SqliteStore::FindDocument(std::string_view server_ref
   return ReadDocumentRow(s);
 }
 
+std::optional<std::string> SqliteStore::DocumentAfter(std::string_view set_ref, std::string_view name) {
+  // The terms of the unique index on names, so the search is one step of it.
+  Statement s(*this,
+              "SELECT server_ref FROM documents WHERE ifnull(set_id, 0) ="
+              " CASE WHEN ?1 = '' THEN 0 ELSE (SELECT id FROM document_sets WHERE server_ref = ?1) END"
+              " AND name > ?2 COLLATE NOCASE ORDER BY name COLLATE NOCASE, id LIMIT 1");
+  s.Bind(1, set_ref);
+  s.Bind(2, name);
+  if (!s.Step()) return std::nullopt;
+  return s.Text(0);
+}
+
 std::vector<DiagramType> SqliteStore::DiagramTypes() {
   std::vector<DiagramType> out;
   Statement s(*this, "SELECT name, sheet_size FROM diagram_types ORDER BY position");

@@ -385,6 +385,7 @@ TEST_F(HostTest, TheMessageMendedAfterEachOwnChangeIsTheOneAFullReadGives) {
   };
   Session(Role::Author, [&](frmDocManager&) {
     const int64_t before = host_->Refreshes();
+    const int64_t full_reads = host_->FullReads();
     struct Step {
       DocManagerEvent id;
       std::function<std::string()> message;
@@ -414,6 +415,8 @@ TEST_F(HostTest, TheMessageMendedAfterEachOwnChangeIsTheOneAFullReadGives) {
       EXPECT_EQ(host_->ShownMessage()->Xml(), host_->WorkgroupMessage()->Xml());
     }
     EXPECT_EQ(host_->Refreshes(), before + static_cast<int64_t>(steps.size()));
+    // Only the new set needed the whole store read again.
+    EXPECT_EQ(host_->FullReads(), full_reads + 1);
   });
   // The one refused rename explained itself.
   EXPECT_EQ(Boxes().size(), 2u) << ::testing::PrintToString(Boxes());  // and "Sent to the printer."

@@ -123,8 +123,10 @@ TEST_P(LiveWindow, TheMessageAfterAnOwnChangeIsTheOneAFullReadGives) {
     ASSERT_TRUE(host_->ShownMessage());
     EXPECT_EQ(host_->ShownMessage()->Xml(), host_->WorkgroupMessage()->Xml()) << text;
   };
+  int64_t full_reads = -1;
   platform_->SetModalHandler([&](controls::Form& form) {
     if (form.Name() != "frmDocManager") return;
+    full_reads = host_->FullReads();
     const auto names = loose_current();
     ASSERT_GE(names.size(), 2u);
     const std::string type = store_->DiagramTypes().at(0).name;
@@ -144,6 +146,8 @@ TEST_P(LiveWindow, TheMessageAfterAnOwnChangeIsTheOneAFullReadGives) {
           "<Document ServerReference=\"" + ref_named(names[0]) + "\" Name=\"\xC3\x84z two\"/>");
     event(DocManagerEvent::DeleteDocument,
           "<Selection><Document ServerReference=\"" + ref_named("aaa \xC3\x89tude") + "\"/></Selection>");
+    // Each of those mended the message; none read the whole store.
+    EXPECT_EQ(host_->FullReads(), full_reads);
     dm_->UnloadForm();
   });
   EXPECT_EQ(host_->Run(false), 0);
