@@ -129,6 +129,8 @@ class SqliteStore::Statement {
     Check(sqlite3_bind_null(stmt_, i));
     return *this;
   }
+  // The value, or NULL when it is not present (no set, no case).
+  Statement& BindIf(int i, int64_t value, bool present) { return present ? Bind(i, value) : BindNull(i); }
   // True while a row is there.
   bool Step() {
     int rc = sqlite3_step(stmt_);
@@ -348,17 +350,10 @@ void SqliteStore::Seed() {
                   "INSERT INTO documents (server_ref, set_id, name, revision, status, diagram_class, sheet_size,"
                   " sheet_height, sheet_width, case_id, read_only, changed_by, changed_at)"
                   " VALUES ('', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?1, " STAMP_NOW ")");
-      s.Bind(1, actor_);
-      if (set_id)
-        s.Bind(2, set_id);
-      else
-        s.BindNull(2);
+      s.Bind(1, actor_).BindIf(2, set_id, set_id != 0);
       s.Bind(3, d.name).Bind(4, d.revision).Bind(5, int64_t{d.status}).Bind(6, d.diagram_class).Bind(7, d.sheet_size);
       s.BindDouble(8, d.sheet_height).BindDouble(9, d.sheet_width);
-      if (d.case_id < 0)
-        s.BindNull(10);
-      else
-        s.Bind(10, int64_t{d.case_id});
+      s.BindIf(10, d.case_id, d.case_id >= 0);
       s.Bind(11, int64_t{d.read_only});
       s.Run();
       NameLastDocument();
@@ -597,17 +592,10 @@ std::string SqliteStore::CreateDocument(const NewDocument& doc) {
               "INSERT INTO documents (server_ref, set_id, name, revision, status, diagram_class, sheet_size,"
               " sheet_height, sheet_width, case_id, client_id, changed_by, changed_at)"
               " VALUES ('', ?2, ?3, 'A', 1, ?4, ?5, ?6, ?7, ?8, ?9, ?1, " STAMP_NOW ")");
-  s.Bind(1, actor_);
-  if (set_id)
-    s.Bind(2, set_id);
-  else
-    s.BindNull(2);
+  s.Bind(1, actor_).BindIf(2, set_id, set_id != 0);
   s.Bind(3, doc.name).Bind(4, doc.diagram_class).Bind(5, doc.sheet_size);
   s.BindDouble(6, doc.sheet_height).BindDouble(7, doc.sheet_width);
-  if (doc.case_id >= 0)
-    s.Bind(8, int64_t{doc.case_id});
-  else
-    s.BindNull(8);
+  s.BindIf(8, doc.case_id, doc.case_id >= 0);
   s.Bind(9, doc.client_id);
   s.Run();
   std::string ref = NameLastDocument();
