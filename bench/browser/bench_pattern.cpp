@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RecordingReporter.h"
 #include "browser/NamePattern.h"
 
 namespace {
@@ -22,11 +23,6 @@ const std::vector<std::string>& Names() {
     return v;
   }();
   return names;
-}
-
-std::map<std::string, double>& NsPerName() {
-  static std::map<std::string, double> results;
-  return results;
 }
 
 void MatchAll(benchmark::State& state, const char* pattern) {
@@ -50,29 +46,16 @@ BENCHMARK(BM_Prefix);
 BENCHMARK(BM_WorstStars);
 BENCHMARK(BM_WorstStarsOpenEnd);
 
-// Keeps the real time per name of every run, for the ratios printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations > 0) {
-        NsPerName()[run.benchmark_name()] = run.GetAdjustedRealTime() / kNames;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
+  qn::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto& r = NsPerName();
+  const auto& r = reporter.Seconds();
   const auto prefix = r.find("BM_Prefix");
   if (prefix == r.end() || prefix->second <= 0) return 0;
   for (const char* name : {"BM_WorstStars", "BM_WorstStarsOpenEnd"}) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/demo/BigStore.h"
+#include "bench/support/RecordingReporter.h"
 #include "tools/demo/DemoHost.h"
 
 namespace {
@@ -34,28 +35,20 @@ void BM_MessageManySets(benchmark::State& state) { Message(state, 5000); }
 BENCHMARK(BM_MessageOneSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessageManySets)->Unit(benchmark::kMillisecond);
 
-std::map<std::string, double>& Seconds() {
-  static std::map<std::string, double> seconds;
-  return seconds;
+qn::bench::RecordingReporter& Reporter() {
+  static qn::bench::RecordingReporter reporter;
+  return reporter;
 }
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.iterations > 0 && !run.error_occurred)
-        Seconds()[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+// The seconds an iteration of each benchmark took, once they have run.
+const std::map<std::string, double>& Seconds() { return Reporter().Seconds(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks(&Reporter());
   benchmark::Shutdown();
   const auto m = Seconds().find("BM_MessageManySets"), b = Seconds().find("BM_MessageOneSet");
   if (m == Seconds().end() || b == Seconds().end()) return 0;

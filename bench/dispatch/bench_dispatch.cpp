@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/RecordingReporter.h"
 #include "component/QNDocManager.h"
 #include "component/server/QN380DocumentManager.h"
 #include "component/server/ServerObjects.h"
@@ -17,11 +18,6 @@
 namespace {
 
 using namespace qn;
-
-std::map<std::string, double>& Ns() {
-  static std::map<std::string, double> results;
-  return results;
-}
 
 qn_dispatch* Manager() {
   static qn_dispatch* manager = [] {
@@ -90,35 +86,22 @@ BENCHMARK(BM_ById);
 BENCHMARK(BM_ByName);
 BENCHMARK(BM_ByIdWithArgument);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With repetitions, the median of each benchmark.
-    for (const Run& run : runs) {
-      if (run.iterations <= 0) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      Ns()[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
+  bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   Manager()->vtbl->release(binary::AsUnknown(Manager()));
 
-  const auto& r = Ns();
+  const auto& r = reporter.Seconds();
   const auto direct = r.find("BM_DirectCall");
   if (direct == r.end() || direct->second <= 0) return 0;
   for (const char* name : {"BM_ById", "BM_ByName", "BM_ByIdWithArgument"}) {
     const auto it = r.find(name);
-    if (it != r.end()) std::printf("%s / BM_DirectCall = %.1f (%.1f ns)\n", name, it->second / direct->second, it->second);
+    if (it != r.end()) std::printf("%s / BM_DirectCall = %.1f (%.1f ns)\n", name, it->second / direct->second, it->second * 1e9);
   }
   return 0;
 }

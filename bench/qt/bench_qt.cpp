@@ -27,6 +27,7 @@
 #include <random>
 #include <string>
 
+#include "bench/support/RecordingReporter.h"
 #include "platform/controls/Form.h"
 #include "platform/controls/ListView.h"
 #include "platform/qt/FormWindow.h"
@@ -41,10 +42,13 @@ using Clock = std::chrono::steady_clock;
 constexpr int kColumns = 6;
 const char* const kHeaders[kColumns] = {"Name", "Diagram", "Case", "Revision", "Status", "Sheet"};
 
-std::map<std::string, double>& Seconds() {
-  static std::map<std::string, double> seconds;
-  return seconds;
+qn::bench::RecordingReporter& Reporter() {
+  static qn::bench::RecordingReporter reporter;
+  return reporter;
 }
+
+// The seconds an iteration of each benchmark took, once they have run.
+const std::map<std::string, double>& Seconds() { return Reporter().Seconds(); }
 
 // The row texts, made once for all the benchmarks.
 struct RowTexts {
@@ -258,16 +262,6 @@ void BM_StandardItemModel(benchmark::State& state) {
 }
 BENCHMARK(BM_StandardItemModel)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.iterations > 0 && !run.error_occurred)
-        Seconds()[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 void PrintRatio(const char* what, const char* measured, const char* baseline, double goal) {
   const auto& r = Seconds();
   auto m = r.find(measured), b = r.find(baseline);
@@ -292,8 +286,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks(&Reporter());
   benchmark::Shutdown();
 
   std::printf("\nRatios (same run):\n");
