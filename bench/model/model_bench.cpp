@@ -251,6 +251,10 @@ void BM_WriteVsBareSerialise(benchmark::State& state) {
   auto workgroup = qn::WorkgroupLoader::Load(qn::Variant(text), "Bench").workgroup;
   Stopwatch serialise, bare_build, write;
   for (auto _ : state) {
+    // Each side starts from a heap given back to the system, so none runs
+    // in memory the side before it made resident and let go: each pays for
+    // the pages it takes.
+    malloc_trim(0);
     serialise.Time([&] {
       StringWriter writer;
       parsed.save(writer, "", pugi::format_raw | pugi::format_no_declaration);
@@ -258,11 +262,13 @@ void BM_WriteVsBareSerialise(benchmark::State& state) {
     });
     // The floor of any DOM writer: the same tree built with bare pugixml
     // (copying the parsed input, element by element).
+    malloc_trim(0);
     bare_build.Time([&] {
       pugi::xml_document built;
       built.append_copy(parsed.document_element());
       benchmark::DoNotOptimize(built.first_child());
     });
+    malloc_trim(0);
     write.Time([&] {
       auto doc = qn::xml::Document::Create();
       qn::Variant target(doc);
