@@ -15,7 +15,9 @@
 //          message and listing its documents, in a fresh process, against
 //          the size of the message;
 //   write: the whole WriteState of the workgroup into a new document,
-//          against pugixml serialising the parsed input.
+//          against pugixml serialising the parsed input (and the same tree
+//          built by bare pugixml); each side starts from a heap handed back
+//          to the system, so that none runs in pages another made resident.
 // Each iteration runs the baseline and the model's work back to back and
 // times both, so drift and allocator warm-up of the machine hit both sides
 // alike. The ratios are printed after the table.
