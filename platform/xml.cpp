@@ -521,6 +521,7 @@ bool Document::LoadChecked(std::string_view text, bool fragment) {
   DropBlankText(*fresh);
   // The replaced content goes with the last handle to it.
   doc_ = std::move(fresh);
+  shared_names_.reset();  // they were kept in the replaced content
   staging_ = pugi::xml_node();
   has_staging_ = false;
   parse_error_.clear();

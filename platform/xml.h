@@ -290,12 +290,11 @@ class QN_API Document : public Object, public std::enable_shared_from_this<Docum
   };
   struct SharedNames {
     static constexpr size_t kSlots = 64;
-    const pugi::xml_document* content = nullptr;  // the content they belong to
     pugi::xml_node holder;
     SharedName entries[kSlots];
   };
   // The name kept for name in the current content (made when first asked
-  // for), or nullptr.
+  // for), or nullptr. LoadXml lets them go with the content they were in.
   const SharedName* Shared(FixedName name);
   std::unique_ptr<SharedNames> shared_names_;
   std::string parse_error_;

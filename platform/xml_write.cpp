@@ -187,11 +187,7 @@ void ElementWriter::AppendKnownAttribute(FixedName name, std::string_view value)
 }
 
 const Document::SharedName* Document::Shared(FixedName name) {
-  // Names kept for content LoadXml has replaced went with it.
-  if (!shared_names_ || shared_names_->content != doc_.get()) {
-    shared_names_ = std::make_unique<SharedNames>();
-    shared_names_->content = doc_.get();
-  }
+  if (!shared_names_) shared_names_ = std::make_unique<SharedNames>();
   SharedNames& names = *shared_names_;
   const char* text = name.c_str();
   const uint32_t hash = name.Hash();

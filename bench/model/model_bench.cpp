@@ -282,7 +282,9 @@ void BM_WriteVsBareSerialise(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadVsBareParse)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteVsBareSerialise)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Two seconds a size: the largest takes a few hundred milliseconds an
+// iteration, and a handful of iterations would leave its ratio to chance.
+BENCHMARK(BM_WriteVsBareSerialise)->Arg(100)->Arg(10000)->Arg(100000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 // Keeps the counters of every run so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
