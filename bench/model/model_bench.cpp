@@ -293,9 +293,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs)
       if (!run.error_occurred)
-        for (const auto& [name, counter] : run.counters) counters[run.benchmark_name()][name] = counter.value;
+        for (const auto& [name, counter] : run.counters) counters[BaseName(run)][name] = counter.value;
   }
   std::map<std::string, std::map<std::string, double>> counters;
+
+ private:
+  // The name and argument, without the options of the run ("/min_time:2.000").
+  static std::string BaseName(const Run& run) {
+    std::string name = run.benchmark_name();
+    if (size_t at = name.find("/min_time:"); at != std::string::npos) name.erase(at);
+    return name;
+  }
 };
 
 }  // namespace
