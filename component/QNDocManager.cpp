@@ -12,7 +12,9 @@
 #include "platform/Scope.h"
 #include "platform/controls/ListView.h"
 #include "platform/controls/Platform.h"
+#ifndef QN_WITHOUT_QT_WINDOW
 #include "platform/qt/QtPlatform.h"
+#endif
 
 namespace qn {
 
@@ -45,8 +47,23 @@ class QNDocManager::Relay : public frmDocManagerEvents {
   QNDocManager& owner_;
 };
 
+namespace {
+
+// The platform of a manager made without one: the real window's. A program
+// that only ever runs the window on a platform of its own is built without
+// it (QN_WITHOUT_QT_WINDOW), so it neither loads nor starts any part of Qt.
+std::shared_ptr<controls::Platform> DefaultPlatform() {
+#ifndef QN_WITHOUT_QT_WINDOW
+  return std::make_shared<qt::QtPlatform>();
+#else
+  throw Error(errors::kCannotCreateObject, "This program has no window platform of its own");
+#endif
+}
+
+}  // namespace
+
 QNDocManager::QNDocManager(std::shared_ptr<controls::Platform> platform)
-    : platform_(platform ? std::move(platform) : std::make_shared<qt::QtPlatform>()),
+    : platform_(platform ? std::move(platform) : DefaultPlatform()),
       counted_(std::make_shared<InterruptionCounter>(platform_)),
       relay_(std::make_shared<Relay>(*this)) {
   // ShowMessage speaks through the platform the window runs on (and its
@@ -220,11 +237,13 @@ void QNDocManager::Display(bool& bNewDoc) {
     window->WorkGroup(workgroup_);
     if (bNewDoc) window->StartUpMode(1);
     if (window->IsShown()) throw Error(400, "Form already displayed; can't show modally");
+#ifndef QN_WITHOUT_QT_WINDOW
     if (auto* qt_platform = dynamic_cast<qt::QtPlatform*>(platform_.get())) {
       std::string why;
       if (!qt_platform->Open(&why))
         throw Error(errors::kCannotCreateObject, "The window cannot be shown: " + why);
     }
+#endif
     window->Show(/*modal=*/true, /*owner=*/nullptr);
   });
 }

@@ -36,7 +36,10 @@ void QNDocElement::Reset() {
 }
 
 void QNDocElement::SetClientId(const Variant& vClientId) {
-  Trap(kModule, "Property Let ClientId", [&] { client_id_ = vClientId.ToText(); });
+  Trap(kModule, "Property Let ClientId", [&] {
+    client_id_ = vClientId.ToText();
+    texts_unchecked_ = true;
+  });
 }
 
 void QNDocElement::Copy(const std::shared_ptr<QNDocElement>& objDocTo) const {
@@ -117,47 +120,53 @@ bool QNDocElement::WriteState(Variant& vXML, bool /*bRecurse*/) const {
       LogDirect(kModule, "illegal parameter type given", "WriteState");
       return;
     }
-    WriteAttributes(basDocManager::AppendXmlElement(vXML, "Document"));
+    // The node keeps the document alive while the writer fills it.
+    const xml::Node element = basDocManager::AppendXmlElement(vXML, "Document");
+    WriteAttributes(xml::ElementWriter(element));
     ok = true;
   });
   return ok;
 }
 
-bool QNDocElement::WriteInto(const xml::Node& parent) const {
+bool QNDocElement::WriteInto(const xml::ElementWriter& parent) const {
   bool ok = false;
   Trap(kModule, "WriteState", [&] {
-    WriteAttributes(parent.AppendFixedElement("Document"));
+    WriteAttributes(parent.AppendElement("Document"));
     ok = true;
   });
   return ok;
 }
 
-void QNDocElement::WriteAttributes(const xml::Node& element) const {
-  // The element is new: every attribute goes after the others.
+void QNDocElement::WriteAttributes(const xml::ElementWriter& element) const {
+  // The element is new: every attribute goes after the others. The texts
+  // are checked only when a setter may have changed one since they last
+  // passed; the numbers and names made here are ASCII.
   using basDocManager::AppendXmlAttribute;
+  const bool known = !texts_unchecked_;
   char number[16];
   auto decimal = [&number](int32_t value) {
     auto end = std::to_chars(number, number + sizeof number, value).ptr;
     return std::string_view(number, static_cast<size_t>(end - number));
   };
-  AppendXmlAttribute(element, "Name", name_);
-  AppendXmlAttribute(element, "RevisionLevel", revision_);
-  AppendXmlAttribute(element, "Status", status_);
-  AppendXmlAttribute(element, "ServerReference", server_reference_);
-  AppendXmlAttribute(element, "ClientId", client_id_);
-  AppendXmlAttribute(element, "Privileges", decimal(privileges_));
-  AppendXmlAttribute(element, "DiagramClass", diagram_class_);
+  AppendXmlAttribute(element, "Name", name_, known);
+  AppendXmlAttribute(element, "RevisionLevel", revision_, known);
+  AppendXmlAttribute(element, "Status", status_, known);
+  AppendXmlAttribute(element, "ServerReference", server_reference_, known);
+  AppendXmlAttribute(element, "ClientId", client_id_, known);
+  AppendXmlAttribute(element, "Privileges", decimal(privileges_), true);
+  AppendXmlAttribute(element, "DiagramClass", diagram_class_, known);
   AppendXmlAttribute(element, "Case",
-                     process_case_ >= 0 ? decimal(process_case_) : std::string_view(kNoCaseText));
-  if (!parent_.empty()) AppendXmlAttribute(element, "Parent", parent_);
-  AppendXmlAttribute(element, "SheetSizeOption",
-                     DocumentUtilities::SheetSizeName(sheet_size_option_));
+                     process_case_ >= 0 ? decimal(process_case_) : std::string_view(kNoCaseText), true);
+  if (!parent_.empty()) AppendXmlAttribute(element, "Parent", parent_, known);
+  AppendXmlAttribute(element, "SheetSizeOption", DocumentUtilities::SheetSizeName(sheet_size_option_), true);
   if (sheet_size_option_ == DocumentUtilities::kCustomSheetSize) {
     if (sheet_height_ > 0)
-      AppendXmlAttribute(element, "SheetHeight", convert::DoubleToText(sheet_height_));
+      AppendXmlAttribute(element, "SheetHeight", convert::DoubleToText(sheet_height_), true);
     if (sheet_width_ > 0)
-      AppendXmlAttribute(element, "SheetWidth", convert::DoubleToText(sheet_width_));
+      AppendXmlAttribute(element, "SheetWidth", convert::DoubleToText(sheet_width_), true);
   }
+  // Every text passed: the next write stores them as they are.
+  texts_unchecked_ = false;
 }
 
 }  // namespace qn

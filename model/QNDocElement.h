@@ -16,7 +16,7 @@ class ModelAccess;
 struct DocumentAttributes;
 }  // namespace model_internal
 namespace xml {
-class Node;
+class ElementWriter;
 }
 
 class QN_API QNDocElement : public Object {
@@ -46,13 +46,23 @@ class QN_API QNDocElement : public Object {
   const std::string& Status() const { return status_; }
   const std::string& Revision() const { return revision_; }
   const std::string& Key() const { return key_; }
-  void SetName(std::string sName) { name_ = std::move(sName); }
-  void SetStatus(std::string sStatus) { status_ = std::move(sStatus); }
-  void SetRevision(std::string sRevision) { revision_ = std::move(sRevision); }
+  void SetName(std::string sName) {
+    name_ = std::move(sName);
+    texts_unchecked_ = true;
+  }
+  void SetStatus(std::string sStatus) {
+    status_ = std::move(sStatus);
+    texts_unchecked_ = true;
+  }
+  void SetRevision(std::string sRevision) {
+    revision_ = std::move(sRevision);
+    texts_unchecked_ = true;
+  }
 
   const std::string& ServerReference() const { return server_reference_; }
   void SetServerReference(std::string sServerReference) {
     server_reference_ = std::move(sServerReference);
+    texts_unchecked_ = true;
   }
   int32_t SheetSizeOption() const { return sheet_size_option_; }
   void SetSheetSizeOption(int32_t eNewValue) { sheet_size_option_ = eNewValue; }
@@ -61,7 +71,10 @@ class QN_API QNDocElement : public Object {
   const std::string& CaseName() const { return case_name_; }
   void SetCaseName(std::string sCaseName) { case_name_ = std::move(sCaseName); }
   const std::string& DiagramClass() const { return diagram_class_; }
-  void SetDiagramClass(std::string sDiagramClass) { diagram_class_ = std::move(sDiagramClass); }
+  void SetDiagramClass(std::string sDiagramClass) {
+    diagram_class_ = std::move(sDiagramClass);
+    texts_unchecked_ = true;
+  }
 
   bool CanAuthor() const { return Has(PrivilegeAuthor); }
   bool CanRead() const { return Has(PrivilegeRead); }
@@ -83,7 +96,10 @@ class QN_API QNDocElement : public Object {
   void SetSheetWidth(double dWidth) { sheet_width_ = dWidth; }
   double SheetWidth() const { return sheet_width_; }
   const std::string& Parent() const { return parent_; }
-  void SetParent(std::string sParent) { parent_ = std::move(sParent); }
+  void SetParent(std::string sParent) {
+    parent_ = std::move(sParent);
+    texts_unchecked_ = true;
+  }
 
   // What ReadState does once it holds the element's attributes, and what
   // WriteState does once it holds the parent node: the readers and writers
@@ -91,9 +107,9 @@ class QN_API QNDocElement : public Object {
   // ReadAttributes is for an element just made, which holds the reset
   // values already: a set or the workgroup reads each new child once.
   bool ReadAttributes(const model_internal::DocumentAttributes& seen);
-  bool WriteInto(const xml::Node& parent) const;
+  bool WriteInto(const xml::ElementWriter& parent) const;
   void Apply(const model_internal::DocumentAttributes& seen);
-  void WriteAttributes(const xml::Node& element) const;
+  void WriteAttributes(const xml::ElementWriter& element) const;
 
   bool Has(int32_t bit) const { return (privileges_ & bit) != 0; }
   void Reset();
@@ -118,6 +134,11 @@ class QN_API QNDocElement : public Object {
   int32_t process_case_ = -1;
   int32_t privileges_ = 0;
   bool read_only_ = false;
+  // Whether a text the writer stores may have been set since the writer
+  // last checked them all. Texts read from a message are XML text already
+  // (the parse or the DOM's setters checked them), so only the setters of
+  // written texts set this; the writer checks once and clears it.
+  mutable bool texts_unchecked_ = false;
 };
 
 using QNDocElementPtr = std::shared_ptr<QNDocElement>;

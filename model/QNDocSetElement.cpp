@@ -94,17 +94,33 @@ bool QNDocSetElement::WriteState(Variant& thing, bool bRecurse) const {
       LogDirect(kModule, "illegal parameter type given", "WriteState", 0, "0");
       return;
     }
-    using basDocManager::AppendXmlAttribute;
-    xml::Node element = basDocManager::AppendXmlElement(thing, "DocumentSet");
-    AppendXmlAttribute(element, "Name", name_);
-    AppendXmlAttribute(element, "ServerReference", server_reference_);
-    AppendXmlAttribute(element, "ClientId", client_id_);
-    AppendXmlAttribute(element, "Parent", parent_);
-    if (bRecurse)
-      for (const auto& doc : *documents_) model_internal::ModelAccess::WriteInto(*doc, element);
+    // The node keeps the document alive while the writer fills it.
+    const xml::Node element = basDocManager::AppendXmlElement(thing, "DocumentSet");
+    WriteElement(xml::ElementWriter(element), bRecurse);
     ok = true;
   });
   return ok;
+}
+
+bool QNDocSetElement::WriteInto(const xml::ElementWriter& parent, bool bRecurse) const {
+  bool ok = false;
+  Trap(kModule, "WriteState", [&] {
+    WriteElement(parent.AppendElement("DocumentSet"), bRecurse);
+    ok = true;
+  });
+  return ok;
+}
+
+void QNDocSetElement::WriteElement(const xml::ElementWriter& element, bool bRecurse) const {
+  using basDocManager::AppendXmlAttribute;
+  const bool known = !texts_unchecked_;
+  AppendXmlAttribute(element, "Name", name_, known);
+  AppendXmlAttribute(element, "ServerReference", server_reference_, known);
+  AppendXmlAttribute(element, "ClientId", client_id_, known);
+  AppendXmlAttribute(element, "Parent", parent_, known);
+  texts_unchecked_ = false;
+  if (bRecurse)
+    for (const auto& doc : *documents_) model_internal::ModelAccess::WriteInto(*doc, element);
 }
 
 }  // namespace qn

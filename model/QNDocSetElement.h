@@ -14,6 +14,9 @@ namespace qn {
 namespace model_internal {
 class ModelAccess;
 }
+namespace xml {
+class ElementWriter;
+}
 
 class QN_API QNDocSetElement : public Object {
  public:
@@ -30,10 +33,14 @@ class QN_API QNDocSetElement : public Object {
   // children are added to Documents.
   bool ReadState(Variant& vPersistState, bool bRecurse);
   const std::string& Name() const { return name_; }
-  void SetName(std::string sName) { name_ = std::move(sName); }
+  void SetName(std::string sName) {
+    name_ = std::move(sName);
+    texts_unchecked_ = true;
+  }
   const std::string& ServerReference() const { return server_reference_; }
   void SetServerReference(std::string sServerReference) {
     server_reference_ = std::move(sServerReference);
+    texts_unchecked_ = true;
   }
   const std::string& DiagramClass() const { return diagram_class_; }
   void SetDiagramClass(std::string sDiagramClass) { diagram_class_ = std::move(sDiagramClass); }
@@ -41,11 +48,18 @@ class QN_API QNDocSetElement : public Object {
  private:
   friend class model_internal::ModelAccess;
   const std::string& Parent() const { return parent_; }
-  void SetParent(std::string sParent) { parent_ = std::move(sParent); }
+  void SetParent(std::string sParent) {
+    parent_ = std::move(sParent);
+    texts_unchecked_ = true;
+  }
   // ReadState; with consume, each child of the element is removed from the
   // document once it has been read (for an element whose document only
   // this read holds: a part of xml::ChildReader).
   bool Read(Variant& vPersistState, bool bRecurse, bool consume);
+  // WriteState under an element the caller is filling (the workgroup's
+  // writer), and what both do once they hold the new element.
+  bool WriteInto(const xml::ElementWriter& parent, bool bRecurse) const;
+  void WriteElement(const xml::ElementWriter& element, bool bRecurse) const;
 
   QNDocElementsPtr documents_;
   std::string key_;
@@ -54,6 +68,9 @@ class QN_API QNDocSetElement : public Object {
   std::string server_reference_;
   std::string client_id_;  // no property: only read and written with the message
   std::string parent_;
+  // As QNDocElement's: set by the setters of written texts, cleared once
+  // the writer has checked them.
+  mutable bool texts_unchecked_ = false;
 };
 
 using QNDocSetElementPtr = std::shared_ptr<QNDocSetElement>;

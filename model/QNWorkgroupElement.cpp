@@ -95,12 +95,14 @@ bool QNWorkgroupElement::WriteState(Variant& vXML, bool bRecurse) const {
       LogDirect(kModule, "illegal parameter type given", "WriteState");
       return;
     }
-    xml::Node element = basDocManager::AppendXmlElement(vXML, "Workgroup");
-    basDocManager::AppendXmlAttribute(element, "Name", name_);
+    // The node keeps the document alive while the writer fills it.
+    const xml::Node root = basDocManager::AppendXmlElement(vXML, "Workgroup");
+    const xml::ElementWriter element(root);
+    basDocManager::AppendXmlAttribute(element, "Name", name_, !name_unchecked_);
+    name_unchecked_ = false;
     if (bRecurse) {
       for (const auto& doc : *documents_) model_internal::ModelAccess::WriteInto(*doc, element);
-      Variant v = xml::ToVariant(element);
-      for (const auto& set : *document_sets_) set->WriteState(v, true);
+      for (const auto& set : *document_sets_) model_internal::ModelAccess::WriteInto(*set, element);
     }
     ok = true;
   });

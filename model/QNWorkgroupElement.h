@@ -31,7 +31,10 @@ class QN_API QNWorkgroupElement : public Object {
   const QNDocSetElementsPtr& DocumentSets() const { return document_sets_; }
   const QNDocElementsPtr& Documents() const { return documents_; }
   const std::string& Name() const { return name_; }
-  void SetName(std::string sName) { name_ = std::move(sName); }
+  void SetName(std::string sName) {
+    name_ = std::move(sName);
+    name_unchecked_ = true;
+  }
   // vPersistState holds the workgroup message document. Without bRecurse
   // nothing is read. A read adds to the collections, never clears them.
   bool ReadState(Variant& vPersistState, bool bRecurse);
@@ -48,6 +51,9 @@ class QN_API QNWorkgroupElement : public Object {
   QNDocElementsPtr documents_;
   QNDocSetElementsPtr document_sets_;
   std::string name_;
+  // Whether Name was set since the writer last checked it (see
+  // QNDocElement's flag).
+  mutable bool name_unchecked_ = false;
 };
 
 using QNWorkgroupElementPtr = std::shared_ptr<QNWorkgroupElement>;

@@ -20,6 +20,17 @@ inline void AppendXmlAttribute(const xml::Node& element, xml::FixedName name, st
   if (!value.empty()) element.AppendAttribute(name, value);
 }
 
+// The same for an element a writer is filling: checked, or stored as it is
+// when the writer knows the value is XML text (see xml::ElementWriter).
+inline void AppendXmlAttribute(const xml::ElementWriter& element, xml::FixedName name, std::string_view value,
+                               bool known) {
+  if (value.empty()) return;
+  if (known)
+    element.AppendKnownAttribute(name, value);
+  else
+    element.AppendAttribute(name, value);
+}
+
 // Creates an element named tagName in the document of parent (a document or
 // a node held by the Variant) and appends it as parent's last child.
 // A DOM failure reaches the caller.

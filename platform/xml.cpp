@@ -6,9 +6,12 @@
 #include <expat.h>
 
 #include "platform/Error.h"
+#include "platform/xml_detail.h"
 #include "platform/xml_subset.h"
 
 namespace qn::xml {
+
+using detail::DomError;
 
 namespace {
 
@@ -16,10 +19,6 @@ namespace {
 // asked for nothing but the tree.
 constexpr unsigned kParseOptions =
     pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
-
-Error DomError(const char* description) {
-  return Error(static_cast<int32_t>(0x80004005u), description, "DocManagerXml");
-}
 
 Error BadArgument(std::string detail) {
   Error base = errors::InvalidArgument();
@@ -187,135 +186,6 @@ void DropBlankText(pugi::xml_node root) {
     while (n != root && !n.next_sibling()) n = n.parent();
     if (n == root) break;
     n = n.next_sibling();
-  }
-}
-
-// ---- Writing
-
-// How each byte is written: as it is (0), or replaced in text (bit 1), in
-// attribute values (bit 2). Tab and line feed need a reference only in
-// attribute values, where a raw one reads back as a blank. Other control
-// characters never enter the tree; should one appear it is left out (8).
-struct EscapeTable {
-  unsigned char kind[256] = {};
-  constexpr EscapeTable() {
-    for (int c = 0; c < 0x20; ++c) kind[c] = 8;
-    kind[static_cast<unsigned char>('\t')] = 2;
-    kind[static_cast<unsigned char>('\n')] = 2;
-    kind[static_cast<unsigned char>('\r')] = 3;
-    kind[static_cast<unsigned char>('&')] = 3;
-    kind[static_cast<unsigned char>('<')] = 3;
-    kind[static_cast<unsigned char>('>')] = 1;
-    kind[static_cast<unsigned char>('"')] = 2;
-  }
-};
-constexpr EscapeTable kEscapes;
-
-void AppendEscaped(std::string& out, const char* s, bool attribute) {
-  const unsigned mask = attribute ? 2u | 8u : 1u | 8u;
-  const char* run = s;
-  for (;; ++s) {
-    const unsigned char c = static_cast<unsigned char>(*s);
-    if (!(kEscapes.kind[c] & mask)) continue;
-    out.append(run, s);
-    run = s + 1;
-    switch (c) {
-      case '\0': return;
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\t': out += "&#09;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      default: break;
-    }
-  }
-}
-
-// The attributes of an element or a declaration, each after a blank.
-void AppendAttributes(std::string& out, pugi::xml_node n) {
-  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-    out += ' ';
-    out += a.name();
-    out += "=\"";
-    AppendEscaped(out, a.value(), true);
-    out += '"';
-  }
-}
-
-void AppendOpening(std::string& out, pugi::xml_node n, bool& open) {
-  open = false;
-  switch (n.type()) {
-    case pugi::node_element: {
-      out += '<';
-      out += n.name();
-      AppendAttributes(out, n);
-      if (n.first_child()) {
-        out += '>';
-        open = true;
-      } else {
-        out += "/>";
-      }
-      break;
-    }
-    case pugi::node_pcdata: AppendEscaped(out, n.value(), false); break;
-    case pugi::node_cdata: {
-      // "]]>" cannot stand in a section: it ends one and starts the next.
-      std::string_view v = n.value();
-      out += "<![CDATA[";
-      for (size_t at; (at = v.find("]]>")) != std::string_view::npos; v.remove_prefix(at + 2)) {
-        out.append(v.substr(0, at + 2));
-        out += "]]><![CDATA[";
-      }
-      out.append(v);
-      out += "]]>";
-      break;
-    }
-    case pugi::node_comment:
-      out += "<!--";
-      out += n.value();
-      out += "-->";
-      break;
-    case pugi::node_pi:
-      out += "<?";
-      out += n.name();
-      if (*n.value()) {
-        out += ' ';
-        out += n.value();
-      }
-      out += "?>";
-      break;
-    case pugi::node_declaration:
-      out += "<?xml";
-      AppendAttributes(out, n);
-      out += "?>";
-      break;
-    default: break;
-  }
-}
-
-// Writes a node and its subtree, without recursion.
-void AppendNode(std::string& out, pugi::xml_node top) {
-  pugi::xml_node n = top;
-  for (;;) {
-    bool open;
-    AppendOpening(out, n, open);
-    if (open) {
-      n = n.first_child();
-      continue;
-    }
-    for (;;) {
-      if (n == top) return;
-      if (pugi::xml_node next = n.next_sibling()) {
-        n = next;
-        break;
-      }
-      n = n.parent();
-      out += "</";
-      out += n.name();
-      out += '>';
-    }
   }
 }
 
@@ -610,14 +480,6 @@ void Node::RemoveChild(Node& child) const {
   child.node_ = pugi::xml_node();
 }
 
-std::string Node::Xml() const {
-  if (!node_) return {};
-  if (node_.type() == pugi::node_document) return doc_->Xml();
-  std::string out;
-  AppendNode(out, node_);
-  return out;
-}
-
 // ---- Document
 
 std::shared_ptr<Document> Document::Create() { return std::shared_ptr<Document>(new Document()); }
@@ -659,6 +521,7 @@ bool Document::LoadChecked(std::string_view text, bool fragment) {
   DropBlankText(*fresh);
   // The replaced content goes with the last handle to it.
   doc_ = std::move(fresh);
+  shared_names_.reset();  // they were kept in the replaced content
   staging_ = pugi::xml_node();
   has_staging_ = false;
   parse_error_.clear();
@@ -713,15 +576,6 @@ Node ChildReader::NextChild() {
   if (!child.IsNull()) batch_next_.ToNextSibling();
   if (child.IsNull()) return NextChild();
   return child;
-}
-
-std::string Document::Xml() const {
-  std::string out;
-  for (pugi::xml_node n = doc_->first_child(); n; n = n.next_sibling()) {
-    if (IsStaging(n)) continue;
-    AppendNode(out, n);
-  }
-  return out;
 }
 
 Node Document::AsNode() { return Node(shared_from_this(), doc_, *doc_); }

@@ -56,7 +56,8 @@ class NamedNodeMap;
 // A name written into the source as a literal, checked while compiling: a
 // literal that is not a plain XML name (ASCII letters, digits, '_', '-',
 // '.', starting with a letter or '_') does not compile, so the writers
-// that use one pay no check at run time.
+// that use one pay no check at run time. Its hash is worked out while
+// compiling too (a document finds the copy it keeps of a name by it).
 class FixedName {
  public:
   template <size_t N>
@@ -67,15 +68,18 @@ class FixedName {
       const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
       const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
       if (!letter && !(i > 0 && other)) NotAnXmlName();
+      hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 16777619u;
     }
     if (name[N - 1] != '\0') NotAnXmlName();
   }
   const char* c_str() const { return text_; }
+  uint32_t Hash() const { return hash_; }
 
  private:
   // Not constexpr: reaching it while compiling is the error.
   static void NotAnXmlName() {}
   const char* text_;
+  uint32_t hash_ = 2166136261u;
 };
 
 class QN_API Node {
@@ -164,6 +168,7 @@ class QN_API Node {
  private:
   friend class Document;
   friend class NamedNodeMap;
+  friend class ElementWriter;
   Node(std::shared_ptr<Document> doc, std::shared_ptr<pugi::xml_document> tree, pugi::xml_node node)
       : doc_(std::move(doc)), tree_(std::move(tree)), node_(node) {}
   void RequireElement() const;
@@ -175,6 +180,36 @@ class QN_API Node {
   // while a handle to it does.
   std::shared_ptr<pugi::xml_document> tree_;
   pugi::xml_node node_;
+};
+
+// A writer's hold on an element it has just made and goes on filling: a
+// bare position in the tree that keeps nothing alive and counts no
+// reference, for a writer that holds a Node of the same document while it
+// writes (and leaves the document's content in place meanwhile).
+//
+// A value goes in either checked, as SetAttribute checks it (error 5 naming
+// the attribute, nothing stored), or as known text: text that came out of
+// this DOM (which holds nothing else), that the writer made of ASCII itself
+// (numbers, names from a table), or that passed IsXmlText since it last
+// changed. Known text is stored as it is; it is the writer's promise that
+// the text reads back, so only such text may go that way.
+class QN_API ElementWriter {
+ public:
+  // element must be an element: error 91 for a null node, 13 for another
+  // kind.
+  explicit ElementWriter(const Node& element);
+
+  // Creates an element named name and appends it as the last child.
+  ElementWriter AppendElement(FixedName name) const;
+  // Adds an attribute after the others without looking for one of the same
+  // name (see Node::AppendAttribute).
+  void AppendAttribute(FixedName name, std::string_view value) const;
+  void AppendKnownAttribute(FixedName name, std::string_view value) const;
+
+ private:
+  ElementWriter(pugi::xml_node element, Document* doc) : node_(element), doc_(doc) {}
+  pugi::xml_node node_;
+  Document* doc_;  // where the names are kept
 };
 
 // The attributes of one element.
@@ -225,6 +260,7 @@ class QN_API Document : public Object, public std::enable_shared_from_this<Docum
   friend class Node;
   friend class NamedNodeMap;
   friend class ChildReader;
+  friend class ElementWriter;
   Document() = default;
   // The parse of text already accepted (as a fragment: a run of content,
   // several elements among text), and the account of a refusal.
@@ -240,6 +276,27 @@ class QN_API Document : public Object, public std::enable_shared_from_this<Docum
   // Holder of nodes created but not yet appended; never part of the content.
   pugi::xml_node staging_;
   bool has_staging_ = false;  // asked on every step along the top level
+  // A writer names element after element alike (ElementWriter): the
+  // content keeps each such name once, as an element and an attribute of
+  // that name, parsed in place into a holder in the staging element, and an
+  // element or attribute made as a copy of one of them points at that text
+  // instead of a copy of its own. Found by the name's hash; a name that
+  // finds no room is copied as usual.
+  struct SharedName {
+    const char* text = nullptr;  // the literal it was first asked for with
+    uint32_t hash = 0;
+    pugi::xml_node element;
+    pugi::xml_attribute attribute;
+  };
+  struct SharedNames {
+    static constexpr size_t kSlots = 64;
+    pugi::xml_node holder;
+    SharedName entries[kSlots];
+  };
+  // The name kept for name in the current content (made when first asked
+  // for), or nullptr. LoadXml lets them go with the content they were in.
+  const SharedName* Shared(FixedName name);
+  std::unique_ptr<SharedNames> shared_names_;
   std::string parse_error_;
   std::string parse_reason_;
   int64_t parse_line_ = 0;

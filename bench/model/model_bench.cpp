@@ -15,7 +15,9 @@
 //          message and listing its documents, in a fresh process, against
 //          the size of the message;
 //   write: the whole WriteState of the workgroup into a new document,
-//          against pugixml serialising the parsed input.
+//          against pugixml serialising the parsed input (and the same tree
+//          built by bare pugixml); each side starts from a heap handed back
+//          to the system, so that none runs in pages another made resident.
 // Each iteration runs the baseline and the model's work back to back and
 // times both, so drift and allocator warm-up of the machine hit both sides
 // alike. The ratios are printed after the table.
@@ -251,6 +253,10 @@ void BM_WriteVsBareSerialise(benchmark::State& state) {
   auto workgroup = qn::WorkgroupLoader::Load(qn::Variant(text), "Bench").workgroup;
   Stopwatch serialise, bare_build, write;
   for (auto _ : state) {
+    // Each side starts from a heap given back to the system, so none runs
+    // in memory the side before it made resident and let go: each pays for
+    // the pages it takes.
+    malloc_trim(0);
     serialise.Time([&] {
       StringWriter writer;
       parsed.save(writer, "", pugi::format_raw | pugi::format_no_declaration);
@@ -258,11 +264,13 @@ void BM_WriteVsBareSerialise(benchmark::State& state) {
     });
     // The floor of any DOM writer: the same tree built with bare pugixml
     // (copying the parsed input, element by element).
+    malloc_trim(0);
     bare_build.Time([&] {
       pugi::xml_document built;
       built.append_copy(parsed.document_element());
       benchmark::DoNotOptimize(built.first_child());
     });
+    malloc_trim(0);
     write.Time([&] {
       auto doc = qn::xml::Document::Create();
       qn::Variant target(doc);
@@ -274,7 +282,9 @@ void BM_WriteVsBareSerialise(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadVsBareParse)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteVsBareSerialise)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Two seconds a size: the largest takes a few hundred milliseconds an
+// iteration, and a handful of iterations would leave its ratio to chance.
+BENCHMARK(BM_WriteVsBareSerialise)->Arg(100)->Arg(10000)->Arg(100000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 // Keeps the counters of every run so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -283,9 +293,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs)
       if (!run.error_occurred)
-        for (const auto& [name, counter] : run.counters) counters[run.benchmark_name()][name] = counter.value;
+        for (const auto& [name, counter] : run.counters) counters[BaseName(run)][name] = counter.value;
   }
   std::map<std::string, std::map<std::string, double>> counters;
+
+ private:
+  // The name and argument, without the options of the run ("/min_time:2.000").
+  static std::string BaseName(const Run& run) {
+    std::string name = run.benchmark_name();
+    if (size_t at = name.find("/min_time:"); at != std::string::npos) name.erase(at);
+    return name;
+  }
 };
 
 }  // namespace

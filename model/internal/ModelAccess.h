@@ -23,7 +23,7 @@ class ModelAccess {
   static bool ReadAttributes(QNDocElement& doc, const DocumentAttributes& seen) {
     return doc.ReadAttributes(seen);
   }
-  static bool WriteInto(const QNDocElement& doc, const xml::Node& parent) {
+  static bool WriteInto(const QNDocElement& doc, const xml::ElementWriter& parent) {
     return doc.WriteInto(parent);
   }
   // Stores the value as text; a value with no text form is reported and
@@ -45,6 +45,10 @@ class ModelAccess {
   static const std::string& Parent(const QNDocSetElement& set) { return set.Parent(); }
   static void SetParent(QNDocSetElement& set, std::string sParent) {
     set.SetParent(std::move(sParent));
+  }
+  // WriteState of a set under the element the workgroup's writer fills.
+  static bool WriteInto(const QNDocSetElement& set, const xml::ElementWriter& parent) {
+    return set.WriteInto(parent, true);
   }
   // ReadState of a set by the workgroup's read, consuming when that one is.
   static bool Read(QNDocSetElement& set, Variant& vPersistState, bool bRecurse, bool consume) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -193,6 +194,76 @@ TEST_F(WorkgroupTest, ReadAndWrittenMessagesRoundTrip) {
   Variant target(out);
   ASSERT_TRUE(again.WriteState(target, true));
   EXPECT_EQ(out->Xml(), once);
+}
+
+// Texts read from a message are stored on the way out as they are; a text
+// a setter changed is checked once, however many writes it passed before.
+TEST_F(WorkgroupTest, TextsSetSinceTheLastWriteAreCheckedOnTheirWayOut) {
+  struct Case {
+    const char* attribute;
+    const char* module;  // who reports the refusal
+    std::function<void(QNWorkgroupElement&, const std::string&)> set;
+  };
+  auto doc = [](QNWorkgroupElement& w) { return w.DocumentSets()->Item(Variant("#S1"))->Documents()->Item(1); };
+  auto set = [](QNWorkgroupElement& w) { return w.DocumentSets()->Item(Variant("#S2")); };
+  const std::vector<Case> cases = {
+      {"Name", "QNDocElement", [&](auto& w, auto& v) { doc(w)->SetName(v); }},
+      {"RevisionLevel", "QNDocElement", [&](auto& w, auto& v) { doc(w)->SetRevision(v); }},
+      {"Status", "QNDocElement", [&](auto& w, auto& v) { doc(w)->SetStatus(v); }},
+      {"ServerReference", "QNDocElement", [&](auto& w, auto& v) { doc(w)->SetServerReference(v); }},
+      {"ClientId", "QNDocElement", [&](auto& w, auto& v) { ModelAccess::SetClientId(*doc(w), Variant(v)); }},
+      {"DiagramClass", "QNDocElement", [&](auto& w, auto& v) { doc(w)->SetDiagramClass(v); }},
+      {"Parent", "QNDocElement", [&](auto& w, auto& v) { ModelAccess::SetParent(*doc(w), v); }},
+      {"Name", "QNDocSetElement", [&](auto& w, auto& v) { set(w)->SetName(v); }},
+      {"ServerReference", "QNDocSetElement", [&](auto& w, auto& v) { set(w)->SetServerReference(v); }},
+      {"Parent", "QNDocSetElement", [&](auto& w, auto& v) { ModelAccess::SetParent(*set(w), v); }},
+      {"Name", "QNWorkGroupElements", [&](auto& w, auto& v) { w.SetName(v); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.module) + " " + c.attribute);
+    QNWorkgroupElement workgroup;
+    Variant message(Parse(kTwoSets));
+    ASSERT_TRUE(workgroup.ReadState(message, true));
+    auto write = [&] {
+      auto out = xml::Document::Create();
+      Variant v(out);
+      workgroup.WriteState(v, true);
+      return out->Xml();
+    };
+    write();
+    const size_t before = logs().size();
+    c.set(workgroup, "Over\x01view");
+    const std::string refused = write();
+    ASSERT_EQ(logs().size(), before + 1);
+    const LogEntry& report = logs().back();
+    EXPECT_EQ(report.source, std::string("projDocManager.") + c.module);
+    EXPECT_EQ(report.procedure, "WriteState");
+    EXPECT_EQ(report.number, 5);
+    EXPECT_NE(report.description.find(c.attribute), std::string::npos) << report.description;
+    // What was written before the refusal still reads.
+    EXPECT_TRUE(xml::Document::Parse(refused)) << refused;
+    // Refused again at the next write: a refusal does not pass the text.
+    write();
+    EXPECT_EQ(logs().size(), before + 2);
+    c.set(workgroup, "tab\tand & <\xC3\xA9>");
+    const std::string written = write();
+    EXPECT_EQ(logs().size(), before + 2);
+    EXPECT_NE(written.find(std::string(c.attribute) + "=\"tab&#09;and &amp; &lt;\xC3\xA9>\""), std::string::npos)
+        << written;
+  }
+}
+
+TEST_F(WorkgroupTest, TextsReadAreWrittenAsTheyWereRead) {
+  const char* name = "a&amp;b&#9;c&#13;&#10;d &lt;&quot;&apos;\xC3\xA9&#x1F600;";
+  ASSERT_TRUE(Read(std::string("<Workgroup><Document ServerReference=\"") + name + "\" Name=\"" + name +
+                   "\" ClientId=\"" + name + "\"/></Workgroup>"));
+  const std::string written = Written();
+  auto back = xml::Document::Parse(written);
+  ASSERT_TRUE(back) << written;
+  xml::Node element = back->DocumentElement().FirstChild();
+  const std::string expected = "a&b\tc\r\nd <\"'\xC3\xA9\xF0\x9F\x98\x80";
+  for (const char* attribute : {"ServerReference", "Name", "ClientId"})
+    EXPECT_EQ(element.GetAttribute(attribute).value_or("(none)"), expected) << attribute;
 }
 
 // Everything a read leaves behind, to compare two ways of reading.

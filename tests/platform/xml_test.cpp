@@ -154,6 +154,45 @@ TEST(Xml, AppendingElementsAndAttributesToNewElements) {
   EXPECT_EQ(root.ChildNodes().back().TagName(), "Later");
 }
 
+TEST(Xml, ElementWriterFillsNewElementsOutOfSightOfTheDocument) {
+  auto doc = Document::Create();
+  Node detached = doc->CreateElement("Later");
+  Node root = doc->AsNode().AppendElement("Workgroup");
+  const ElementWriter workgroup(root);
+  const ElementWriter first = workgroup.AppendElement("Document");
+  first.AppendKnownAttribute("Name", "a & <b>\t\"c\"");
+  first.AppendAttribute("Status", "1");
+  // A refused value leaves no attribute behind.
+  EXPECT_EQ(testing::ErrorNumberOf([&] { first.AppendAttribute("Case", "Over\x01view"); }), 5);
+  const ElementWriter second = workgroup.AppendElement("Document");
+  second.AppendKnownAttribute("Name", "d");
+  // More names than a document keeps once: the rest are copied as usual.
+  static constexpr FixedName kMany[] = {"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9", "n10", "n11", "n12", "n13", "n14", "n15", "n16", "n17", "n18", "n19", "n20", "n21", "n22", "n23", "n24", "n25", "n26", "n27", "n28", "n29", "n30", "n31", "n32", "n33", "n34", "n35", "n36", "n37", "n38", "n39", "n40", "n41", "n42", "n43", "n44", "n45", "n46", "n47", "n48", "n49", "n50", "n51", "n52", "n53", "n54", "n55", "n56", "n57", "n58", "n59", "n60", "n61", "n62", "n63", "n64", "n65", "n66", "n67", "n68", "n69"};
+  std::string many;
+  for (const FixedName& name : kMany) {
+    second.AppendKnownAttribute(name, name.c_str());
+    many += std::string(" ") + name.c_str() + "=\"" + name.c_str() + "\"";
+  }
+  EXPECT_EQ(doc->Xml(), R"(<Workgroup><Document Name="a &amp; &lt;b>&#09;&quot;c&quot;" Status="1"/>)"
+                        R"(<Document Name="d")" + many + "/></Workgroup>");
+  // The names the document keeps are in no place a reader reaches.
+  EXPECT_EQ(doc->ChildNodes().size(), 1u);
+  EXPECT_EQ(root.ChildNodes().size(), 2u);
+  EXPECT_TRUE(detached.NextSibling().IsNull());
+  EXPECT_TRUE(detached.ParentNode().IsNull());
+  root.AppendChild(detached);
+  EXPECT_EQ(root.ChildNodes().back().TagName(), "Later");
+
+  EXPECT_EQ(testing::ErrorNumberOf([&] { ElementWriter{Node()}; }), 91);
+  EXPECT_EQ(testing::ErrorNumberOf([&] { ElementWriter{doc->AsNode()}; }), 13);
+
+  // Content read in place of the written one keeps no name of the old.
+  ASSERT_TRUE(doc->LoadXml("<a/>"));
+  root = detached = Node();
+  ElementWriter(doc->DocumentElement()).AppendElement("Document").AppendKnownAttribute("Name", "e");
+  EXPECT_EQ(doc->Xml(), R"(<a><Document Name="e"/></a>)");
+}
+
 TEST(Xml, VariantViews) {
   auto doc = Document::Parse("<a><b/></a>");
   ASSERT_TRUE(doc);
