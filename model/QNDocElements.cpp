@@ -32,4 +32,18 @@ QNDocElementPtr QNDocElements::Add(std::string_view sServerID, std::string_view 
   return added;
 }
 
+QNDocElementPtr QNDocElements::AddQuietly(std::string_view sServerID, std::string_view sStatus) {
+  auto doc = std::make_shared<QNDocElement>();
+  if (sServerID.empty() && sStatus.empty()) {
+    m_col.Add(doc);
+    return doc;
+  }
+  std::string key(sServerID.size() + sStatus.size() + 2, '#');
+  sServerID.copy(key.data() + 1, sServerID.size());
+  sStatus.copy(key.data() + 2 + sServerID.size(), sStatus.size());
+  if (!m_col.TryAdd(doc, key)) return nullptr;
+  model_internal::ModelAccess::SetKey(*doc, std::move(key));
+  return doc;
+}
+
 }  // namespace qn

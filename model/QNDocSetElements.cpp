@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/internal/ModelAccess.h"
 #include "platform/Error.h"
 
 namespace qn {
@@ -20,6 +21,18 @@ QNDocSetElementPtr QNDocSetElements::Add(std::string_view sServerReference) {
     added = std::move(set);
   });
   return added;
+}
+
+QNDocSetElementPtr QNDocSetElements::AddQuietly(std::string_view sServerReference) {
+  auto set = std::make_shared<QNDocSetElement>();
+  if (sServerReference.empty()) {
+    m_col.Add(set);
+    return set;
+  }
+  std::string key = "#" + std::string(sServerReference);
+  if (!m_col.TryAdd(set, key)) return nullptr;
+  set->SetKey(std::move(key));
+  return set;
 }
 
 QNDocSetElementPtr QNDocSetElements::Item(const Variant& vntIndexKey) const {

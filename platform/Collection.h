@@ -46,7 +46,12 @@ class Collection {
       entries_.push_back({std::move(item), {}, 0, false});
       return;
     }
-    std::string folded = text::FoldCase(*key);
+    if (!TryAdd(std::move(item), *key)) throw errors::DuplicateKey();
+  }
+  // Add under key, but false (and nothing added) when the key is there
+  // already: for a caller to whom a duplicate is an answer, not a failure.
+  bool TryAdd(Ptr item, std::string_view key) {
+    std::string folded = text::FoldCase(key);
     const uint32_t hash = HashIndex::Hash(folded);
     if (entries_.empty()) entries_.reserve(16);
     entries_.push_back({std::move(item), std::move(folded), hash, true});
@@ -55,8 +60,9 @@ class Collection {
                                          [&](uint32_t e) { return entries_[e].folded_key == added; });
     if (there != HashIndex::kNone) {
       entries_.pop_back();
-      throw errors::DuplicateKey();
+      return false;
     }
+    return true;
   }
 
   const Ptr& Item(int32_t position) const { return entries_[Slot(position)].item; }

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -52,7 +53,7 @@ struct Classes {
 };
 constexpr Classes kClasses;
 
-constexpr int kMaxAttributes = 64;
+constexpr int kMaxAttributes = kSubsetMaxAttributes;
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -61,13 +62,17 @@ bool IsXmlCharCode(uint32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// kEvents: whether a SubsetReader hears of each element (the plain check
+// keeps none of what that needs).
+template <bool kEvents>
 class Scanner {
  public:
-  Scanner(std::string_view text, ChildReader::Parts* parts)
+  Scanner(std::string_view text, ChildReader::Parts* parts, SubsetReader* reader = nullptr)
       : begin_(reinterpret_cast<const unsigned char*>(text.data())),
         p_(begin_),
         end_(begin_ + text.size()),
-        parts_(parts) {}
+        parts_(parts),
+        reader_(reader) {}
 
   bool Document() {
     if (Ahead("<?xml") && end_ - p_ > 5 && IsBlank(p_[5])) {
@@ -114,7 +119,10 @@ class Scanner {
       }
 #endif
       if (p_ == end_ || table[*p_] != kPlain) return;
-      ++p_;  // tab, line feed and carriage return stop the block test but stand for themselves
+      // Tab, line feed and carriage return stop the block test but stand
+      // for themselves (in a value, a parser makes them spaces).
+      if (kEvents && !kText && *p_ < 0x20) raw_ = true;
+      ++p_;
     }
   }
 
@@ -279,6 +287,7 @@ class Scanner {
         continue;
       }
       if (kind == kAmp) {
+        if (kEvents) raw_ = true;
         if (!Reference()) return false;
         continue;
       }
@@ -340,7 +349,12 @@ class Scanner {
           names_[count] = a;
           lengths_[count++] = n;
           unsigned char quote;
-          if (!EqQuote(quote) || !AttributeValue(quote)) return false;
+          if (!EqQuote(quote)) return false;
+          [[maybe_unused]] const unsigned char* value = p_;
+          if (kEvents) raw_ = false;
+          if (!AttributeValue(quote)) return false;
+          if constexpr (kEvents)
+            attributes_[count - 1] = {Span(a, n), Span(value, static_cast<size_t>(p_ - 1 - value)), raw_};
           continue;
         }
       }
@@ -348,17 +362,34 @@ class Scanner {
         ++p_;
         empty = false;
         shape_count_ = count;
-        return true;
+        return Started(name, length, count);
       }
       if (c == '/') {
         if (end_ - p_ < 2 || p_[1] != '>') return false;
         p_ += 2;
         empty = true;
         shape_count_ = count;
-        return true;
+        return Started(name, length, count);
       }
       return false;
     }
+  }
+
+  static std::string_view Span(const unsigned char* s, size_t n) {
+    return {reinterpret_cast<const char*>(s), n};
+  }
+
+  // A start tag read whole: the reader hears of it.
+  bool Started([[maybe_unused]] const unsigned char* name, [[maybe_unused]] size_t length,
+               [[maybe_unused]] int count) {
+    if constexpr (kEvents) {
+      return reader_->Start(depth_, Span(name, length),
+                            std::span<const SubsetAttribute>(attributes_, static_cast<size_t>(count)));
+    }
+    return true;
+  }
+  void Ended() {
+    if constexpr (kEvents) reader_->End(depth_);
   }
 
   // Whether the text at p_ is the name of length n at name, ended there.
@@ -379,6 +410,7 @@ class Scanner {
 
   // The element just closed: its ranges, as libexpat's events give them.
   void Closed() {
+    Ended();
     if (parts_) {
       if (depth_ == 2) parts_->children.back().second = Offset();
       if (depth_ == 1) parts_->content_end = Offset();
@@ -415,6 +447,7 @@ class Scanner {
             if (p_ == end_ || *p_ != '>') return false;
             if (parts_ && depth_ == 1) parts_->content_end = tag_start;
             ++p_;
+            Ended();
             if (parts_ && depth_ == 2) parts_->children.back().second = Offset();
             if (--depth_ == 0) return true;
           } else if (next == '!') {
@@ -453,6 +486,7 @@ class Scanner {
   const unsigned char* p_;
   const unsigned char* end_;
   ChildReader::Parts* parts_;
+  SubsetReader* reader_;
   int depth_ = 0;
   Open open_[Document::kMaxDepth];
   // The attribute names of the tag read last (and, past its count, of tags
@@ -460,16 +494,94 @@ class Scanner {
   const unsigned char* names_[kMaxAttributes];
   size_t lengths_[kMaxAttributes];
   int shape_count_ = 0;
+  // With events: the attributes of the tag being read, and whether the
+  // value being read needs decoding.
+  struct NoAttributes {};
+  std::conditional_t<kEvents, SubsetAttribute[kMaxAttributes], NoAttributes> attributes_;
+  bool raw_ = false;
 };
 
 }  // namespace
 
 bool SubsetAccepts(std::string_view text, ChildReader::Parts* parts) {
   ChildReader::Parts found;
-  Scanner scanner(text, parts ? &found : nullptr);
+  Scanner<false> scanner(text, parts ? &found : nullptr);
   if (!scanner.Document()) return false;
   if (parts) *parts = std::move(found);
   return true;
+}
+
+bool SubsetRead(std::string_view text, SubsetReader& reader) {
+  Scanner<true> scanner(text, nullptr, &reader);
+  return scanner.Document();
+}
+
+namespace {
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+}  // namespace
+
+void DecodeValue(std::string_view raw, std::string& out) {
+  out.clear();
+  out.reserve(raw.size());
+  const char* p = raw.data();
+  const char* const end = p + raw.size();
+  while (p < end) {
+    const char* run = p;
+    while (p < end && *p != '&' && *p != '\t' && *p != '\n' && *p != '\r') ++p;
+    out.append(run, static_cast<size_t>(p - run));
+    if (p == end) break;
+    const char c = *p++;
+    if (c != '&') {
+      // A carriage return and the line feed after it are one line end.
+      if (c == '\r' && p < end && *p == '\n') ++p;
+      out.push_back(' ');
+      continue;
+    }
+    // The scan accepted the reference: one of the five, or &#...; of an
+    // allowed character.
+    if (*p != '#') {
+      switch (*p) {
+        case 'l': out.push_back('<'); p += 3; break;
+        case 'g': out.push_back('>'); p += 3; break;
+        case 'q': out.push_back('"'); p += 5; break;
+        default:
+          if (p[1] == 'm') {
+            out.push_back('&');
+            p += 4;
+          } else {
+            out.push_back('\'');
+            p += 5;
+          }
+      }
+      continue;
+    }
+    ++p;
+    const bool hex = *p == 'x';
+    if (hex) ++p;
+    uint32_t code = 0;
+    for (; *p != ';'; ++p) {
+      const unsigned d = static_cast<unsigned char>(*p);
+      code = code * (hex ? 16 : 10) + (d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
+    }
+    ++p;
+    AppendUtf8(out, code);
+  }
 }
 
 }  // namespace qn::xml::detail

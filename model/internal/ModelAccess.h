@@ -6,7 +6,9 @@
 #include <string>
 
 #include "model/QNDocElement.h"
+#include "model/QNDocElements.h"
 #include "model/QNDocSetElement.h"
+#include "model/QNDocSetElements.h"
 #include "model/QNWorkgroupElement.h"
 #include "platform/Variant.h"
 #include "platform/xml.h"
@@ -23,6 +25,8 @@ class ModelAccess {
   static bool ReadAttributes(QNDocElement& doc, const DocumentAttributes& seen) {
     return doc.ReadAttributes(seen);
   }
+  // ReadAttributes without its trap: a failure goes to the caller.
+  static void Apply(QNDocElement& doc, const DocumentAttributes& seen) { doc.Apply(seen); }
   static bool WriteInto(const QNDocElement& doc, const xml::Node& parent) {
     return doc.WriteInto(parent);
   }
@@ -41,7 +45,19 @@ class ModelAccess {
     doc.SetParent(std::move(sParent));
   }
 
+  // QNDocElements, QNDocSetElements: Add, but a key already present gives
+  // nullptr without a report.
+  static QNDocElementPtr AddQuietly(QNDocElements& docs, std::string_view sServerID, std::string_view sStatus) {
+    return docs.AddQuietly(sServerID, sStatus);
+  }
+  static QNDocSetElementPtr AddQuietly(QNDocSetElements& sets, std::string_view sServerReference) {
+    return sets.AddQuietly(sServerReference);
+  }
+
   // QNDocSetElement
+  static void SetClientId(QNDocSetElement& set, std::string_view sClientId) {
+    set.client_id_.assign(sClientId.data(), sClientId.size());
+  }
   static const std::string& Parent(const QNDocSetElement& set) { return set.Parent(); }
   static void SetParent(QNDocSetElement& set, std::string sParent) {
     set.SetParent(std::move(sParent));

@@ -1,0 +1,120 @@
+#include "model/internal/DirectReader.h"
+
+#include <array>
+#include <span>
+#include <string>
+
+#include "model/internal/MessageHelpers.h"
+#include "model/internal/ModelAccess.h"
+#include "platform/Error.h"
+#include "platform/xml_subset.h"
+
+namespace qn::model_internal {
+
+namespace {
+
+using xml::detail::SubsetAttribute;
+
+// The children of the root are documents, sets (whose children are
+// documents) or anything else, which is skipped with what it holds. A
+// "Status" missing from a document is the one of the document read before
+// it in the same container.
+class Reader final : public xml::detail::SubsetReader {
+ public:
+  explicit Reader(QNWorkgroupElement& workgroup) : workgroup_(workgroup) {}
+
+  bool Start(int depth, std::string_view name, std::span<const SubsetAttribute> attributes) override {
+    if (depth == 2) return Child(name, attributes);
+    if (depth == 3 && set_) return SetChild(name, attributes);
+    return true;
+  }
+
+  void End(int depth) override {
+    if (depth != 2 || !set_) return;
+    // A set's diagram class is that of its last document.
+    if (last_in_set_) set_->SetDiagramClass(last_in_set_->DiagramClass());
+    set_ = nullptr;
+    last_in_set_ = nullptr;
+  }
+
+ private:
+  // The attributes the model reads, decoded where the text holds a
+  // reference or a blank the parser turns into a space.
+  bool Gather(std::span<const SubsetAttribute> attributes, DocumentAttributes& seen) {
+    for (size_t i = 0; i < attributes.size(); ++i) {
+      const SubsetAttribute& a = attributes[i];
+      std::string_view* slot = seen.Slot(a.name);
+      if (!slot || DocumentAttributes::Has(*slot)) continue;
+      if (!a.raw) {
+        *slot = a.value;
+      } else {
+        std::string& decoded = decoded_[i];
+        xml::detail::DecodeValue(a.value, decoded);
+        *slot = decoded;
+      }
+    }
+    // Without its reference the general reading reports the child.
+    return DocumentAttributes::Has(seen.server_reference);
+  }
+
+  bool Child(std::string_view name, std::span<const SubsetAttribute> attributes) {
+    DocumentAttributes seen;
+    if (!Gather(attributes, seen)) return false;
+    if (name == "Document") {
+      if (DocumentAttributes::Has(seen.status)) AssignText(status_, seen.status);
+      QNDocElementPtr doc = ModelAccess::AddQuietly(*workgroup_.Documents(), seen.server_reference, status_);
+      if (!doc) return false;
+      ModelAccess::Apply(*doc, seen);
+      return true;
+    }
+    if (name != "DocumentSet") return true;
+    QNDocSetElementPtr set = ModelAccess::AddQuietly(*workgroup_.DocumentSets(), seen.server_reference);
+    if (!set) return false;
+    set->SetServerReference(std::string(seen.server_reference));
+    if (DocumentAttributes::Has(seen.name)) set->SetName(std::string(seen.name));
+    if (DocumentAttributes::Has(seen.client_id)) ModelAccess::SetClientId(*set, seen.client_id);
+    if (DocumentAttributes::Has(seen.parent)) ModelAccess::SetParent(*set, std::string(seen.parent));
+    set_ = set.get();
+    set_status_.clear();
+    return true;
+  }
+
+  bool SetChild(std::string_view name, std::span<const SubsetAttribute> attributes) {
+    // Anything but a document in a set is reported by the general reading.
+    if (name != "Document") return false;
+    DocumentAttributes seen;
+    if (!Gather(attributes, seen)) return false;
+    if (DocumentAttributes::Has(seen.status)) AssignText(set_status_, seen.status);
+    QNDocElementPtr doc = ModelAccess::AddQuietly(*set_->Documents(), seen.server_reference, set_status_);
+    if (!doc) return false;
+    ModelAccess::Apply(*doc, seen);
+    last_in_set_ = doc.get();
+    return true;
+  }
+
+  QNWorkgroupElement& workgroup_;
+  std::string status_;      // the workgroup's documents'
+  QNDocSetElement* set_ = nullptr;  // the set being read, held by the workgroup
+  QNDocElement* last_in_set_ = nullptr;
+  std::string set_status_;
+  // Room for decoded values, one for each attribute of a tag.
+  std::array<std::string, xml::detail::kSubsetMaxAttributes> decoded_;
+};
+
+}  // namespace
+
+QNWorkgroupElementPtr ReadDirect(std::string_view text, std::string_view sName) {
+  auto workgroup = std::make_shared<QNWorkgroupElement>();
+  workgroup->SetName(std::string(sName));
+  bool read = false;
+  // A failure of any kind leaves the message to the general reading, which
+  // meets it again and reports it as its own.
+  IgnoreFailures([&] {
+    Reader reader(*workgroup);
+    read = xml::detail::SubsetRead(text, reader);
+  });
+  if (!read) return nullptr;
+  return workgroup;
+}
+
+}  // namespace qn::model_internal
