@@ -23,9 +23,14 @@ class Reader final : public xml::detail::SubsetReader {
  public:
   explicit Reader(QNWorkgroupElement& workgroup) : workgroup_(workgroup) {}
 
-  bool Start(int depth, std::string_view name, std::span<const SubsetAttribute> attributes) override {
-    if (depth == 2) return Child(name, attributes);
-    if (depth == 3 && set_) return SetChild(name, attributes);
+  bool Start(int depth, std::string_view name, std::span<const SubsetAttribute> attributes,
+             bool as_before) override {
+    // The slots found for the tag before serve this one when it has the
+    // same names; only a tag whose slots were found leaves them.
+    const bool known = as_before && slots_known_;
+    slots_known_ = false;
+    if (depth == 2) return Child(name, attributes, known);
+    if (depth == 3 && set_) return SetChild(name, attributes, known);
     return true;
   }
 
@@ -40,26 +45,34 @@ class Reader final : public xml::detail::SubsetReader {
  private:
   // The attributes the model reads, decoded where the text holds a
   // reference or a blank the parser turns into a space.
-  bool Gather(std::span<const SubsetAttribute> attributes, DocumentAttributes& seen) {
+  // known: the names are those the slots were found for last.
+  bool Gather(std::span<const SubsetAttribute> attributes, DocumentAttributes& seen, bool known) {
+    // The field of each attribute (kNone when the model does not read
+    // it). A tag of the subset never repeats a name, so no field is met
+    // twice.
+    if (!known) {
+      for (size_t i = 0; i < attributes.size(); ++i) fields_[i] = DocumentAttributes::Index(attributes[i].name);
+    }
+    slots_known_ = true;
     for (size_t i = 0; i < attributes.size(); ++i) {
+      if (fields_[i] == DocumentAttributes::kNone) continue;
       const SubsetAttribute& a = attributes[i];
-      std::string_view* slot = seen.Slot(a.name);
-      if (!slot || DocumentAttributes::Has(*slot)) continue;
+      std::string_view& field = seen.*DocumentAttributes::kFields[fields_[i]];
       if (!a.raw) {
-        *slot = a.value;
+        field = a.value;
       } else {
         std::string& decoded = decoded_[i];
         xml::detail::DecodeValue(a.value, decoded);
-        *slot = decoded;
+        field = decoded;
       }
     }
     // Without its reference the general reading reports the child.
     return DocumentAttributes::Has(seen.server_reference);
   }
 
-  bool Child(std::string_view name, std::span<const SubsetAttribute> attributes) {
+  bool Child(std::string_view name, std::span<const SubsetAttribute> attributes, bool known) {
     DocumentAttributes seen;
-    if (!Gather(attributes, seen)) return false;
+    if (!Gather(attributes, seen, known)) return false;
     if (name == "Document") {
       if (DocumentAttributes::Has(seen.status)) AssignText(status_, seen.status);
       QNDocElementPtr doc = ModelAccess::AddQuietly(*workgroup_.Documents(), seen.server_reference, status_);
@@ -79,11 +92,11 @@ class Reader final : public xml::detail::SubsetReader {
     return true;
   }
 
-  bool SetChild(std::string_view name, std::span<const SubsetAttribute> attributes) {
+  bool SetChild(std::string_view name, std::span<const SubsetAttribute> attributes, bool known) {
     // Anything but a document in a set is reported by the general reading.
     if (name != "Document") return false;
     DocumentAttributes seen;
-    if (!Gather(attributes, seen)) return false;
+    if (!Gather(attributes, seen, known)) return false;
     if (DocumentAttributes::Has(seen.status)) AssignText(set_status_, seen.status);
     QNDocElementPtr doc = ModelAccess::AddQuietly(*set_->Documents(), seen.server_reference, set_status_);
     if (!doc) return false;
@@ -97,6 +110,8 @@ class Reader final : public xml::detail::SubsetReader {
   QNDocSetElement* set_ = nullptr;  // the set being read, held by the workgroup
   QNDocElement* last_in_set_ = nullptr;
   std::string set_status_;
+  std::array<int8_t, xml::detail::kSubsetMaxAttributes> fields_{};
+  bool slots_known_ = false;
   // Room for decoded values, one for each attribute of a tag.
   std::array<std::string, xml::detail::kSubsetMaxAttributes> decoded_;
 };

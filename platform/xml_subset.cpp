@@ -34,7 +34,9 @@ struct Classes {
   unsigned char value[256] = {};      // kind of each byte in attribute values
   bool name_start[256] = {};
   bool name_char[256] = {};
+  bool blank[256] = {};
   constexpr Classes() {
+    blank[U(' ')] = blank[U('\t')] = blank[U('\n')] = blank[U('\r')] = true;
     for (int c = 0; c < 0x20; ++c) text[c] = value[c] = kControl;
     text[U('\t')] = text[U('\n')] = text[U('\r')] = kPlain;
     value[U('\t')] = value[U('\n')] = value[U('\r')] = kPlain;
@@ -55,7 +57,7 @@ constexpr Classes kClasses;
 
 constexpr int kMaxAttributes = kSubsetMaxAttributes;
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsBlank(unsigned char c) { return kClasses.blank[c]; }
 
 bool IsXmlCharCode(uint32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -170,6 +172,12 @@ class Scanner {
 
   // An Eq and an opening quote, which quote gets; p_ is left past it.
   bool EqQuote(unsigned char& quote) {
+    // Mostly '=' and the quote, with no blank around.
+    if (end_ - p_ >= 2 && *p_ == '=' && (p_[1] == '"' || p_[1] == '\'')) {
+      quote = p_[1];
+      p_ += 2;
+      return true;
+    }
     SkipBlanks();
     if (p_ == end_ || *p_ != '=') return false;
     ++p_;
@@ -318,8 +326,11 @@ class Scanner {
     // nor, while all before it matched too, compared with the others.
     int count = 0;
     bool as_before = true;
+    [[maybe_unused]] const int count_before = shape_count_;
     // A bit for each attribute name seen, from its length and its ends: only
-    // a name whose bit is taken is compared with the others.
+    // a name whose bit is taken is compared with the others. The names
+    // that repeat the tag before are distinct already: their bits are
+    // taken only when a name that does not comes.
     uint64_t seen = 0;
     for (;;) {
       if (p_ == end_) return false;
@@ -337,15 +348,18 @@ class Scanner {
             n = lengths_[count];
             p_ += n;
           } else {
-            as_before = false;
+            if (as_before) {
+              as_before = false;
+              for (int i = 0; i < count; ++i) seen |= NameBit(names_[i], lengths_[i]);
+            }
             if (!Name(a, n)) return false;
+            const uint64_t bit = NameBit(a, n);
+            if (seen & bit) {
+              for (int i = 0; i < count; ++i)
+                if (lengths_[i] == n && std::memcmp(names_[i], a, n) == 0) return false;
+            }
+            seen |= bit;
           }
-          const uint64_t bit = uint64_t{1} << ((n * 7 + a[0] * 3 + a[n - 1]) & 63);
-          if (!as_before && (seen & bit)) {
-            for (int i = 0; i < count; ++i)
-              if (lengths_[i] == n && std::memcmp(names_[i], a, n) == 0) return false;
-          }
-          seen |= bit;
           names_[count] = a;
           lengths_[count++] = n;
           unsigned char quote;
@@ -362,17 +376,21 @@ class Scanner {
         ++p_;
         empty = false;
         shape_count_ = count;
-        return Started(name, length, count);
+        return Started(name, length, count, as_before && count == count_before);
       }
       if (c == '/') {
         if (end_ - p_ < 2 || p_[1] != '>') return false;
         p_ += 2;
         empty = true;
         shape_count_ = count;
-        return Started(name, length, count);
+        return Started(name, length, count, as_before && count == count_before);
       }
       return false;
     }
+  }
+
+  static uint64_t NameBit(const unsigned char* a, size_t n) {
+    return uint64_t{1} << ((n * 7 + a[0] * 3 + a[n - 1]) & 63);
   }
 
   static std::string_view Span(const unsigned char* s, size_t n) {
@@ -381,10 +399,10 @@ class Scanner {
 
   // A start tag read whole: the reader hears of it.
   bool Started([[maybe_unused]] const unsigned char* name, [[maybe_unused]] size_t length,
-               [[maybe_unused]] int count) {
+               [[maybe_unused]] int count, [[maybe_unused]] bool as_before) {
     if constexpr (kEvents) {
       return reader_->Start(depth_, Span(name, length),
-                            std::span<const SubsetAttribute>(attributes_, static_cast<size_t>(count)));
+                            std::span<const SubsetAttribute>(attributes_, static_cast<size_t>(count)), as_before);
     }
     return true;
   }

@@ -67,7 +67,10 @@ struct SubsetAttribute {
 class SubsetReader {
  public:
   // An element at depth (1 for the root) with its attributes, in order.
-  virtual bool Start(int depth, std::string_view name, std::span<const SubsetAttribute> attributes) = 0;
+  // as_before: the names of the attributes are those of the start tag met
+  // just before (whatever its depth), in the same order.
+  virtual bool Start(int depth, std::string_view name, std::span<const SubsetAttribute> attributes,
+                     bool as_before) = 0;
   // The end of the element last started at depth.
   virtual void End(int depth) = 0;
 

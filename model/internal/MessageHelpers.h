@@ -39,7 +39,7 @@ struct DocumentAttributes {
   DocumentAttributes() = default;
   explicit DocumentAttributes(const xml::Node& element) {
     element.ForEachAttribute([this](std::string_view n, std::string_view v) {
-      if (std::string_view* slot = Slot(n); slot && !Has(*slot)) *slot = v;
+      if (const int i = Index(n); i != kNone && !Has(this->*kFields[i])) this->*kFields[i] = v;
     });
   }
 
@@ -52,34 +52,42 @@ struct DocumentAttributes {
     return server_reference;
   }
 
-  // Where the value of the attribute of this name goes, or nullptr for a
-  // name that is none of them. A name is told apart by its length and a
-  // letter, then compared in full.
-  std::string_view* Slot(std::string_view n) {
-    auto is = [n](std::string_view word) { return n == word; };
+  // The fields by number: Index(name) is the number of the field of the
+  // attribute of that name, or kNone for a name that is none of them. A
+  // name is told apart by its length and a letter, then compared in full.
+  using Field = std::string_view DocumentAttributes::*;
+  static constexpr int kNone = -1;
+  static constexpr Field kFields[] = {
+      &DocumentAttributes::server_reference, &DocumentAttributes::name,         &DocumentAttributes::diagram_class,
+      &DocumentAttributes::revision,         &DocumentAttributes::status,       &DocumentAttributes::client_id,
+      &DocumentAttributes::sheet_size,       &DocumentAttributes::sheet_height, &DocumentAttributes::sheet_width,
+      &DocumentAttributes::parent,           &DocumentAttributes::process_case, &DocumentAttributes::case_name,
+      &DocumentAttributes::read_only,        &DocumentAttributes::privileges};
+  static int Index(std::string_view n) {
+    auto is = [n](std::string_view word, int field) { return n == word ? field : kNone; };
     switch (n.size()) {
       case 4:
-        if (n[0] == 'N') return is("Name") ? &name : nullptr;
-        return is("Case") ? &process_case : nullptr;
+        if (n[0] == 'N') return is("Name", 1);
+        return is("Case", 10);
       case 6:
-        if (n[0] == 'S') return is("Status") ? &status : nullptr;
-        return is("Parent") ? &parent : nullptr;
+        if (n[0] == 'S') return is("Status", 4);
+        return is("Parent", 9);
       case 8:
         if (n[0] == 'C') {
-          if (n[1] == 'l') return is("ClientId") ? &client_id : nullptr;
-          return is("CaseName") ? &case_name : nullptr;
+          if (n[1] == 'l') return is("ClientId", 5);
+          return is("CaseName", 11);
         }
-        return is("ReadOnly") ? &read_only : nullptr;
+        return is("ReadOnly", 12);
       case 10:
-        if (n[0] == 'P') return is("Privileges") ? &privileges : nullptr;
-        return is("SheetWidth") ? &sheet_width : nullptr;
-      case 11: return is("SheetHeight") ? &sheet_height : nullptr;
-      case 12: return is("DiagramClass") ? &diagram_class : nullptr;
-      case 13: return is("RevisionLevel") ? &revision : nullptr;
+        if (n[0] == 'P') return is("Privileges", 13);
+        return is("SheetWidth", 8);
+      case 11: return is("SheetHeight", 7);
+      case 12: return is("DiagramClass", 2);
+      case 13: return is("RevisionLevel", 3);
       case 15:
-        if (n[1] == 'e') return is("ServerReference") ? &server_reference : nullptr;
-        return is("SheetSizeOption") ? &sheet_size : nullptr;
-      default: return nullptr;
+        if (n[1] == 'e') return is("ServerReference", 0);
+        return is("SheetSizeOption", 6);
+      default: return kNone;
     }
   }
 };
@@ -100,9 +108,11 @@ inline void ReadStatus(const xml::Node& element, std::string& status) {
   });
 }
 
-// field := value (a text of the message).
+// field := value (a text of the message). The same as the assignment, which
+// goes the general way of a replace; clearing and appending is shorter.
 inline void AssignText(std::string& field, std::string_view value) {
-  field.assign(value.data(), value.size());
+  field.clear();
+  field.append(value.data(), value.size());
 }
 
 // StringToBoolean of a text. Messages say "true", "false" or "yes" in some
