@@ -343,7 +343,7 @@ class Scanner {
           if (count == kMaxAttributes) return false;
           const unsigned char* a;
           size_t n;
-          if (as_before && count < shape_count_ && SameName(names_[count], lengths_[count])) {
+          if (as_before && count < shape_count_ && SameName(count)) {
             a = p_;
             n = lengths_[count];
             p_ += n;
@@ -359,6 +359,9 @@ class Scanner {
                 if (lengths_[i] == n && std::memcmp(names_[i], a, n) == 0) return false;
             }
             seen |= bit;
+            // A name of the same length as the one it replaces keeps its masks.
+            low_[count] = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+            high_[count] = n <= 8 ? 0 : n >= 16 ? ~uint64_t{0} : (uint64_t{1} << (8 * (n - 8))) - 1;
           }
           names_[count] = a;
           lengths_[count++] = n;
@@ -410,18 +413,19 @@ class Scanner {
     if constexpr (kEvents) reader_->End(depth_);
   }
 
-  // Whether the text at p_ is the name of length n at name, ended there.
-  bool SameName(const unsigned char* name, size_t n) const {
+  // Whether the text at p_ is attribute name i of the tag before, ended
+  // there.
+  bool SameName(int i) const {
+    const unsigned char* name = names_[i];
+    const size_t n = lengths_[i];
     if (static_cast<size_t>(end_ - p_) <= n || kClasses.name_char[p_[n]]) return false;
     // A short name, with sixteen bytes to read at both places (the earlier
-    // one lies before p_), is compared as two words under a mask.
+    // one lies before p_), is compared as two words under its masks.
     if (std::endian::native == std::endian::little && n <= 16 && end_ - p_ >= 16) {
       uint64_t a[2], b[2];
       std::memcpy(a, p_, 16);
       std::memcpy(b, name, 16);
-      const uint64_t low = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
-      const uint64_t high = n <= 8 ? 0 : n == 16 ? ~uint64_t{0} : (uint64_t{1} << (8 * (n - 8))) - 1;
-      return ((a[0] ^ b[0]) & low) == 0 && ((a[1] ^ b[1]) & high) == 0;
+      return ((a[0] ^ b[0]) & low_[i]) == 0 && ((a[1] ^ b[1]) & high_[i]) == 0;
     }
     return std::memcmp(p_, name, n) == 0;
   }
@@ -511,6 +515,9 @@ class Scanner {
   // before it: only the first shape_count_ are its own).
   const unsigned char* names_[kMaxAttributes];
   size_t lengths_[kMaxAttributes];
+  // The masks of the first and second eight bytes of each of those names.
+  uint64_t low_[kMaxAttributes];
+  uint64_t high_[kMaxAttributes];
   int shape_count_ = 0;
   // With events: the attributes of the tag being read, and whether the
   // value being read needs decoding.
