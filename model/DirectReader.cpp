@@ -75,19 +75,19 @@ class Reader final : public xml::detail::SubsetReader {
     if (!Gather(attributes, seen, known)) return false;
     if (name == "Document") {
       if (DocumentAttributes::Has(seen.status)) AssignText(status_, seen.status);
-      QNDocElementPtr doc = ModelAccess::AddQuietly(*workgroup_.Documents(), seen.server_reference, status_);
+      QNDocElement* doc = ModelAccess::AddQuietly(*workgroup_.Documents(), seen.server_reference, status_);
       if (!doc) return false;
       ModelAccess::Apply(*doc, seen);
       return true;
     }
     if (name != "DocumentSet") return true;
-    QNDocSetElementPtr set = ModelAccess::AddQuietly(*workgroup_.DocumentSets(), seen.server_reference);
+    QNDocSetElement* set = ModelAccess::AddQuietly(*workgroup_.DocumentSets(), seen.server_reference);
     if (!set) return false;
     set->SetServerReference(std::string(seen.server_reference));
     if (DocumentAttributes::Has(seen.name)) set->SetName(std::string(seen.name));
     if (DocumentAttributes::Has(seen.client_id)) ModelAccess::SetClientId(*set, seen.client_id);
     if (DocumentAttributes::Has(seen.parent)) ModelAccess::SetParent(*set, std::string(seen.parent));
-    set_ = set.get();
+    set_ = set;
     set_status_.clear();
     return true;
   }
@@ -98,10 +98,10 @@ class Reader final : public xml::detail::SubsetReader {
     DocumentAttributes seen;
     if (!Gather(attributes, seen, known)) return false;
     if (DocumentAttributes::Has(seen.status)) AssignText(set_status_, seen.status);
-    QNDocElementPtr doc = ModelAccess::AddQuietly(*set_->Documents(), seen.server_reference, set_status_);
+    QNDocElement* doc = ModelAccess::AddQuietly(*set_->Documents(), seen.server_reference, set_status_);
     if (!doc) return false;
     ModelAccess::Apply(*doc, seen);
-    last_in_set_ = doc.get();
+    last_in_set_ = doc;
     return true;
   }
 

@@ -46,8 +46,9 @@ class QN_API QNDocElements : public Object {
 
  private:
   friend class model_internal::ModelAccess;
-  // Add, but a key already present gives nullptr without a report.
-  QNDocElementPtr AddQuietly(std::string_view sServerID, std::string_view sStatus);
+  // Add, but a key already present gives nullptr without a report; the
+  // document is the collection's alone.
+  QNDocElement* AddQuietly(std::string_view sServerID, std::string_view sStatus);
 
   Collection<QNDocElement> m_col;
 };

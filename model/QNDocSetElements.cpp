@@ -23,16 +23,15 @@ QNDocSetElementPtr QNDocSetElements::Add(std::string_view sServerReference) {
   return added;
 }
 
-QNDocSetElementPtr QNDocSetElements::AddQuietly(std::string_view sServerReference) {
+QNDocSetElement* QNDocSetElements::AddQuietly(std::string_view sServerReference) {
   auto set = std::make_shared<QNDocSetElement>();
+  QNDocSetElement* added = set.get();
   if (sServerReference.empty()) {
-    m_col.Add(set);
-    return set;
+    m_col.Add(std::move(set));
+    return added;
   }
-  std::string key = "#" + std::string(sServerReference);
-  if (!m_col.TryAdd(set, key)) return nullptr;
-  set->SetKey(std::move(key));
-  return set;
+  added->SetKey("#" + std::string(sServerReference));
+  return m_col.TryAdd(std::move(set), added->Key()) ? added : nullptr;
 }
 
 QNDocSetElementPtr QNDocSetElements::Item(const Variant& vntIndexKey) const {

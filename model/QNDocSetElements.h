@@ -43,8 +43,9 @@ class QN_API QNDocSetElements : public Object {
 
  private:
   friend class model_internal::ModelAccess;
-  // Add, but a key already present gives nullptr without a report.
-  QNDocSetElementPtr AddQuietly(std::string_view sServerReference);
+  // Add, but a key already present gives nullptr without a report; the
+  // set is the collection's alone.
+  QNDocSetElement* AddQuietly(std::string_view sServerReference);
 
   Collection<QNDocSetElement> m_col;
 };

@@ -70,8 +70,14 @@ bool IsAscii(std::string_view s) {
 }
 
 std::string FoldCase(std::string_view s) {
+  std::string out;
+  FoldCaseInto(s, out);
+  return out;
+}
+
+void FoldCaseInto(std::string_view s, std::string& out) {
   // ASCII eight bytes at a time: a byte from 'A' to 'Z' gets the bit 0x20.
-  std::string out(s);
+  out.assign(s.data(), s.size());
   char* p = out.data();
   size_t n = out.size();
   constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
@@ -87,8 +93,7 @@ std::string FoldCase(std::string_view s) {
     if (static_cast<unsigned char>(*p) >= 0x80) break;
     *p = AsciiLower(*p);
   }
-  if (!n) return out;
-  return MapText(s, AsciiLower, [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
+  if (n) out = MapText(s, AsciiLower, [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
 }
 
 std::string ToUpper(std::string_view s) {

@@ -19,6 +19,7 @@ class ModelAccess {
  public:
   // QNDocElement
   static void SetKey(QNDocElement& doc, std::string sKey) { doc.SetKey(std::move(sKey)); }
+  static std::string& KeyField(QNDocElement& doc) { return doc.key_; }
   // ReadState of a Document element, just made by Add, whose attributes the
   // caller gathered, and WriteState under a node the caller holds (model
   // readers and writers only).
@@ -47,10 +48,10 @@ class ModelAccess {
 
   // QNDocElements, QNDocSetElements: Add, but a key already present gives
   // nullptr without a report.
-  static QNDocElementPtr AddQuietly(QNDocElements& docs, std::string_view sServerID, std::string_view sStatus) {
+  static QNDocElement* AddQuietly(QNDocElements& docs, std::string_view sServerID, std::string_view sStatus) {
     return docs.AddQuietly(sServerID, sStatus);
   }
-  static QNDocSetElementPtr AddQuietly(QNDocSetElements& sets, std::string_view sServerReference) {
+  static QNDocSetElement* AddQuietly(QNDocSetElements& sets, std::string_view sServerReference) {
     return sets.AddQuietly(sServerReference);
   }
 
