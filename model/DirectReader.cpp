@@ -29,9 +29,22 @@ class Reader final : public xml::detail::SubsetReader {
     // same names; only a tag whose slots were found leaves them.
     const bool known = as_before && slots_known_;
     slots_known_ = false;
-    if (depth == 2) return Child(name, attributes, known);
-    if (depth == 3 && set_) return SetChild(name, attributes, known);
-    return true;
+    bool go_on = true;
+    if (depth == 2) {
+      go_on = Child(name, attributes, known);
+    } else if (depth == 3 && set_) {
+      go_on = SetChild(name, attributes, known);
+    } else {
+      return true;
+    }
+    // A long decoded value has been copied where it goes: its room is not
+    // kept for the values after it.
+    if (decoded_long_) {
+      for (std::string& d : decoded_)
+        if (d.capacity() > kLongValue) std::string().swap(d);
+      decoded_long_ = false;
+    }
+    return go_on;
   }
 
   void End(int depth) override {
@@ -64,6 +77,7 @@ class Reader final : public xml::detail::SubsetReader {
         std::string& decoded = decoded_[i];
         xml::detail::DecodeValue(a.value, decoded);
         field = decoded;
+        decoded_long_ |= decoded.capacity() > kLongValue;
       }
     }
     // Without its reference the general reading reports the child.
@@ -112,6 +126,8 @@ class Reader final : public xml::detail::SubsetReader {
   std::string set_status_;
   std::array<int8_t, xml::detail::kSubsetMaxAttributes> fields_{};
   bool slots_known_ = false;
+  static constexpr size_t kLongValue = 1 << 20;
+  bool decoded_long_ = false;
   // Room for decoded values, one for each attribute of a tag.
   std::array<std::string, xml::detail::kSubsetMaxAttributes> decoded_;
 };
