@@ -67,6 +67,17 @@ const char* const kDoc =
     R"(DiagramClass="PID" Case="3" Parent="S1" SheetSizeOption="IsoA3Wide" CaseName="Base" ReadOnly="yes"/>)";
 
 std::string Workgroup(const std::string& content) { return "<Workgroup Name=\"X\">" + content + "</Workgroup>"; }
+std::string Nested(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<n>";
+  for (int i = 0; i < depth; ++i) text += "</n>";
+  return text;
+}
+std::string Attributes(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"&amp;" + std::to_string(i) + "\"";
+  return text;
+}
 
 TEST_F(DirectReadTest, MessagesInTheSubsetReadAsTheGeneralWayReadsThem) {
   const std::string cases[] = {
@@ -107,6 +118,10 @@ TEST_F(DirectReadTest, MessagesInTheSubsetReadAsTheGeneralWayReadsThem) {
       // Any root, with attributes; an empty one; text of any UTF-8.
       "<Root ServerReference=\"R\"><Document ServerReference=\"\xE2\x9C\x93\" Name=\"\xF0\x9F\x98\x80\"/></Root>",
       "<Workgroup/>",
+      // The deepest nesting there may be, and the most attributes the
+      // subset takes, on a document.
+      Workgroup("<Document ServerReference=\"A\">" + Nested(254) + "</Document>"),
+      Workgroup("<Document ServerReference=\"A\"" + Attributes(63) + "/>"),
   };
   for (const auto& text : cases) ExpectSame(text, true);
 }
@@ -148,6 +163,10 @@ TEST_F(DirectReadTest, TextOutsideTheSubsetOrRefusedGoesTheGeneralWay) {
       Workgroup("<Document ServerReference=\"A\" Name=\"x\xFF\"/>"),
       "<!DOCTYPE Workgroup>" + Workgroup(""),
       Workgroup("<Document ServerReference=\"A\"/>").substr(0, 40),
+      // One level or one attribute too many for the subset (the first is
+      // refused, the second accepted by libexpat).
+      Workgroup("<Document ServerReference=\"A\">" + Nested(255) + "</Document>"),
+      Workgroup("<Document ServerReference=\"A\"" + Attributes(64) + "/>"),
   };
   for (const auto& text : cases) ExpectSame(text, false);
 }
