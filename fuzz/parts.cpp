@@ -1,11 +1,14 @@
-// A message as text, read a child of the root at a time, against the same
-// message parsed whole into a document and read from there.
+// A message as text, read as a host's text is read (straight from the text
+// when it lies in the common subset, else a child of the root at a time),
+// against the same text read the general way only (a child at a time), and
+// against the message parsed whole into a document and read from there.
 //
-// For every input the two must agree exactly: both refuse with the same
-// line, column and reason (and the same format box), or both accept with
-// the same read result, the same written message and the same reports and
-// boxes; the host's document is left as it was, and the acceptance hook
-// runs exactly once for an accepted message and never for a refused one.
+// For every input the three must agree exactly: all refuse with the same
+// line, column and reason (and the same format box), or all accept with
+// the same read result, the same workgroup (every field of every document
+// and set, the keys, the written message) and the same reports and boxes;
+// the host's document is left as it was, and the acceptance hook runs
+// exactly once for an accepted message and never for a refused one.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,10 +17,13 @@
 
 #include "fuzz/harness.h"
 #include "model/WorkgroupLoader.h"
+#include "model/internal/DirectReader.h"
 #include "platform/ErrorService.h"
 #include "platform/MessageBox.h"
 #include "platform/Variant.h"
 #include "platform/xml.h"
+#include "platform/xml_subset.h"
+#include "tests/support/ModelView.h"
 
 namespace {
 
@@ -49,18 +55,16 @@ struct Outcome {
   int accepted = 0;
 };
 
-Outcome Read(const qn::Variant& message, Recorder& recorder) {
+template <class LoadFn>
+Outcome Read(const qn::Variant& message, Recorder& recorder, LoadFn load) {
   recorder.lines.clear();
   Outcome o;
-  auto loaded = loader::Load(message, "Fuzz", true, [&] { ++o.accepted; });
+  auto loaded = load(message, "Fuzz", true, [&] { ++o.accepted; });
   o.refused = !loaded.workgroup;
   o.failure = loaded.parse_failure;
   if (loaded.workgroup) {
     o.read = loaded.read;
-    auto out = qn::xml::Document::Create();
-    qn::Variant target(out);
-    loaded.workgroup->WriteState(target, true);
-    o.written = out->Xml();
+    o.written = qn::testing::WorkgroupView(*loaded.workgroup);
   }
   o.reports = recorder.lines;
   return o;
@@ -82,7 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qn::ScopedErrorService errors(recorder);
   static const auto boxes = qn::InstallMessageBoxService(recorder);
 
-  const Outcome in_parts = Read(qn::Variant(text), *recorder);
+  // The direct way settles only text of the subset, and never reports:
+  // what it does not settle is left to the general way, reports and all.
+  recorder->lines.clear();
+  if (qn::model_internal::ReadDirect(text, "Fuzz") && !qn::xml::detail::SubsetAccepts(text))
+    qn::fuzz::Fail("the direct reading took a text outside the subset", text);
+  if (!recorder->lines.empty()) qn::fuzz::Fail("the direct reading reported", text + "\n" + recorder->lines[0]);
+  const Outcome direct = Read(qn::Variant(text), *recorder, loader::Load);
+  const Outcome in_parts = Read(qn::Variant(text), *recorder, loader::LoadGenerally);
+  auto same_outcome = [](const Outcome& a, const Outcome& b) {
+    return a.refused == b.refused && a.accepted == b.accepted && a.read == b.read && a.written == b.written &&
+           a.reports == b.reports && a.failure.has_value() == b.failure.has_value() &&
+           (!a.failure || a.failure->Text() == b.failure->Text());
+  };
+  if (!same_outcome(direct, in_parts))
+    qn::fuzz::Fail("the text read as given differs from the text read a child at a time",
+                   text + "\n--- as given: " + Account(direct) + "\n--- in parts: " + Account(in_parts));
   auto doc = qn::xml::Document::Create();
   if (!doc->LoadXml(text)) {
     // Refused as the whole parse refuses it, at the same place, with the format box.
@@ -98,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const std::string before = doc->Xml();
-  const Outcome whole = Read(qn::Variant(doc), *recorder);
+  const Outcome whole = Read(qn::Variant(doc), *recorder, loader::Load);
   if (doc->Xml() != before) qn::fuzz::Fail("reading the host's document changed it", text);
   if (whole.refused || whole.failure || whole.accepted != 1)
     qn::fuzz::Fail("a parsed document was refused", text + "\n" + Account(whole));

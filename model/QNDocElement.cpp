@@ -80,17 +80,18 @@ void QNDocElement::Apply(const model_internal::DocumentAttributes& seen) {
 
   // From here on an absent or unreadable attribute leaves its field alone,
   // and the fields are taken in this order.
-  auto text = [](const char* value, std::string& field) {
-    if (value) model_internal::AssignText(field, value);
+  using model_internal::DocumentAttributes;
+  auto text = [](std::string_view value, std::string& field) {
+    if (DocumentAttributes::Has(value)) model_internal::AssignText(field, value);
   };
-  auto integer = [](const char* value, int32_t& field) {
+  auto integer = [](std::string_view value, int32_t& field) {
     IgnoreFailures([&] {
-      if (value) model_internal::TextToInteger(value, field);
+      if (DocumentAttributes::Has(value)) model_internal::TextToInteger(value, field);
     });
   };
-  auto number = [](const char* value, double& field) {
+  auto number = [](std::string_view value, double& field) {
     IgnoreFailures([&] {
-      if (value) model_internal::TextToDouble(value, field);
+      if (DocumentAttributes::Has(value)) model_internal::TextToDouble(value, field);
     });
   };
   text(seen.name, name_);
@@ -98,7 +99,7 @@ void QNDocElement::Apply(const model_internal::DocumentAttributes& seen) {
   text(seen.revision, revision_);
   text(seen.status, status_);
   text(seen.client_id, client_id_);
-  if (seen.sheet_size) sheet_size_option_ = DocumentUtilities::SheetSizeFromName(seen.sheet_size);
+  if (DocumentAttributes::Has(seen.sheet_size)) sheet_size_option_ = DocumentUtilities::SheetSizeFromName(seen.sheet_size);
   if (sheet_size_option_ == DocumentUtilities::kCustomSheetSize) {
     number(seen.sheet_height, sheet_height_);
     number(seen.sheet_width, sheet_width_);
@@ -108,7 +109,7 @@ void QNDocElement::Apply(const model_internal::DocumentAttributes& seen) {
   text(seen.case_name, case_name_);
   // An absent "ReadOnly" would read as null, which gives false: the reset value.
   IgnoreFailures([&] {
-    if (seen.read_only) read_only_ = model_internal::TextToBoolean(seen.read_only);
+    if (DocumentAttributes::Has(seen.read_only)) read_only_ = model_internal::TextToBoolean(seen.read_only);
   });
   integer(seen.privileges, privileges_);
 }

@@ -32,4 +32,19 @@ QNDocElementPtr QNDocElements::Add(std::string_view sServerID, std::string_view 
   return added;
 }
 
+QNDocElement* QNDocElements::AddQuietly(std::string_view sServerID, std::string_view sStatus) {
+  auto doc = std::make_shared<QNDocElement>();
+  QNDocElement* added = doc.get();
+  if (sServerID.empty() && sStatus.empty()) {
+    m_col.Add(std::move(doc));
+    return added;
+  }
+  // The key is put together where it stays; a document refused takes it along.
+  std::string& key = model_internal::ModelAccess::KeyField(*added);
+  key.assign(sServerID.size() + sStatus.size() + 2, '#');
+  sServerID.copy(key.data() + 1, sServerID.size());
+  sStatus.copy(key.data() + 2 + sServerID.size(), sStatus.size());
+  return m_col.TryAdd(std::move(doc), key) ? added : nullptr;
+}
+
 }  // namespace qn

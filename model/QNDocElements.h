@@ -16,6 +16,10 @@
 
 namespace qn {
 
+namespace model_internal {
+class ModelAccess;
+}
+
 class QN_API QNDocElements : public Object {
  public:
   using const_iterator = Collection<QNDocElement>::const_iterator;
@@ -41,6 +45,11 @@ class QN_API QNDocElements : public Object {
   const_iterator end() const { return m_col.end(); }
 
  private:
+  friend class model_internal::ModelAccess;
+  // Add, but a key already present gives nullptr without a report; the
+  // document is the collection's alone.
+  QNDocElement* AddQuietly(std::string_view sServerID, std::string_view sStatus);
+
   Collection<QNDocElement> m_col;
 };
 

@@ -59,7 +59,7 @@ bool QNDocSetElement::Read(Variant& vPersistState, bool bRecurse, bool consume) 
       std::optional<model_internal::DocumentAttributes> seen;
       if (!Trap(kModule, "ReadState", [&] { seen.emplace(child).RequiredReference(); })) return;
       const std::string_view reference = seen->server_reference;
-      if (seen->status) model_internal::AssignText(status, seen->status);
+      if (seen->Has(seen->status)) model_internal::AssignText(status, seen->status);
       QNDocElementPtr doc = documents_->Add(reference, status);
       if (!doc) {
         LogDirect("", "Failed to Add Document " + std::string(reference) + "#" + status,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/internal/ModelAccess.h"
 #include "platform/Error.h"
 
 namespace qn {
@@ -20,6 +21,17 @@ QNDocSetElementPtr QNDocSetElements::Add(std::string_view sServerReference) {
     added = std::move(set);
   });
   return added;
+}
+
+QNDocSetElement* QNDocSetElements::AddQuietly(std::string_view sServerReference) {
+  auto set = std::make_shared<QNDocSetElement>();
+  QNDocSetElement* added = set.get();
+  if (sServerReference.empty()) {
+    m_col.Add(std::move(set));
+    return added;
+  }
+  added->SetKey("#" + std::string(sServerReference));
+  return m_col.TryAdd(std::move(set), added->Key()) ? added : nullptr;
 }
 
 QNDocSetElementPtr QNDocSetElements::Item(const Variant& vntIndexKey) const {

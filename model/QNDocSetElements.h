@@ -15,6 +15,10 @@
 
 namespace qn {
 
+namespace model_internal {
+class ModelAccess;
+}
+
 class QN_API QNDocSetElements : public Object {
  public:
   using const_iterator = Collection<QNDocSetElement>::const_iterator;
@@ -38,6 +42,11 @@ class QN_API QNDocSetElements : public Object {
   const_iterator end() const { return m_col.end(); }
 
  private:
+  friend class model_internal::ModelAccess;
+  // Add, but a key already present gives nullptr without a report; the
+  // set is the collection's alone.
+  QNDocSetElement* AddQuietly(std::string_view sServerReference);
+
   Collection<QNDocSetElement> m_col;
 };
 

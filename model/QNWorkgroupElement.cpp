@@ -53,7 +53,7 @@ bool QNWorkgroupElement::Read(Variant& vPersistState, bool bRecurse, xml::ChildR
       if (!Trap(kModule, "ReadState", [&] { seen.emplace(child).RequiredReference(); })) return;
       const std::string_view reference = seen->server_reference;
       if (child.IsElementNamed("Document")) {
-        if (seen->status) model_internal::AssignText(status, seen->status);
+        if (seen->Has(seen->status)) model_internal::AssignText(status, seen->status);
         QNDocElementPtr added = documents_->Add(reference, status);
         if (!added) {
           LogDirect("", "Failed to Add Document " + std::string(reference) + "#" + status, kReader);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/internal/DirectReader.h"
 #include "model/internal/ModelAccess.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
@@ -39,6 +40,20 @@ xml::DocumentPtr MessageDocument(const Variant& vWorkgroupXML, std::optional<Par
 
 Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse,
             const std::function<void()>& accepted) {
+  if (const std::string* text = vWorkgroupXML.TextIf(); text && bRecurse) {
+    if (auto workgroup = model_internal::ReadDirect(*text, sName)) {
+      if (accepted) accepted();
+      Loaded loaded;
+      loaded.workgroup = std::move(workgroup);
+      loaded.read = true;
+      return loaded;
+    }
+  }
+  return LoadGenerally(vWorkgroupXML, sName, bRecurse, accepted);
+}
+
+Loaded LoadGenerally(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse,
+                     const std::function<void()>& accepted) {
   Loaded loaded;
   if (const std::string* text = vWorkgroupXML.TextIf()) {
     // Text is read a child of the root at a time: the tree of the whole

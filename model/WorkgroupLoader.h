@@ -44,12 +44,21 @@ struct Loaded {
 
 // A new workgroup named sName that has read the message with bRecurse.
 // When the message is refused, the box has been shown and workgroup is null.
-// Text is accepted or refused as MessageDocument does it, but then read a
-// child of the root at a time (xml::ChildReader), so its whole tree is never
-// built: what is read and reported is the same. `accepted`, when given,
-// runs once the message is accepted and before the new workgroup is made (a
-// holder lets its old workgroup go there, so the two are never held together).
+// Text is accepted or refused as MessageDocument does it, and no tree of the
+// whole of it is ever built: what is read and reported is the same. A text
+// in the common subset of XML that reads without a report is read straight
+// from the text as it is checked (model_internal::ReadDirect); any other is
+// checked whole and then read a child of the root at a time
+// (xml::ChildReader). `accepted`, when given, runs once the message is
+// accepted, before Load returns: a holder lets its old workgroup go there.
+// The general way runs it before the new workgroup is made, so the two are
+// never held together; the direct way knows the text is accepted only once
+// the new one is read.
 Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse = true,
             const std::function<void()>& accepted = {});
+// Load without the direct way: the general way for every text (for the
+// tests that hold the two against each other).
+Loaded LoadGenerally(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse = true,
+                     const std::function<void()>& accepted = {});
 
 }  // namespace qn::WorkgroupLoader

@@ -46,17 +46,27 @@ class Collection {
       entries_.push_back({std::move(item), {}, 0, false});
       return;
     }
-    std::string folded = text::FoldCase(*key);
-    const uint32_t hash = HashIndex::Hash(folded);
+    if (!TryAdd(std::move(item), *key)) throw errors::DuplicateKey();
+  }
+  // Add under key, but false (and nothing added) when the key is there
+  // already: for a caller to whom a duplicate is an answer, not a failure.
+  // The key is read before the item can go (a view of the item's own key
+  // will do).
+  bool TryAdd(Ptr item, std::string_view key) {
     if (entries_.empty()) entries_.reserve(16);
-    entries_.push_back({std::move(item), std::move(folded), hash, true});
-    const std::string& added = entries_.back().folded_key;
-    const uint32_t there = index_.Insert(static_cast<uint32_t>(entries_.size() - 1), hash,
+    Entry& entry = entries_.emplace_back();
+    text::FoldCaseInto(key, entry.folded_key);
+    entry.item = std::move(item);
+    entry.hash = HashIndex::Hash(entry.folded_key);
+    entry.keyed = true;
+    const std::string& added = entry.folded_key;
+    const uint32_t there = index_.Insert(static_cast<uint32_t>(entries_.size() - 1), entry.hash,
                                          [&](uint32_t e) { return entries_[e].folded_key == added; });
     if (there != HashIndex::kNone) {
       entries_.pop_back();
-      throw errors::DuplicateKey();
+      return false;
     }
+    return true;
   }
 
   const Ptr& Item(int32_t position) const { return entries_[Slot(position)].item; }

@@ -1,5 +1,8 @@
 #include "platform/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -67,7 +70,30 @@ bool IsAscii(std::string_view s) {
 }
 
 std::string FoldCase(std::string_view s) {
-  return MapText(s, AsciiLower, [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
+  std::string out;
+  FoldCaseInto(s, out);
+  return out;
+}
+
+void FoldCaseInto(std::string_view s, std::string& out) {
+  // ASCII eight bytes at a time: a byte from 'A' to 'Z' gets the bit 0x20.
+  out.assign(s.data(), s.size());
+  char* p = out.data();
+  size_t n = out.size();
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (w & kHigh) break;
+    const uint64_t upper = (w + (0x80 - 'A') * kOnes) & ~(w + (0x7F - 'Z') * kOnes) & kHigh;
+    w |= upper >> 2;
+    std::memcpy(p, &w, 8);
+  }
+  for (; n; ++p, --n) {
+    if (static_cast<unsigned char>(*p) >= 0x80) break;
+    *p = AsciiLower(*p);
+  }
+  if (n) out = MapText(s, AsciiLower, [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
 }
 
 std::string ToUpper(std::string_view s) {

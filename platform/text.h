@@ -12,6 +12,8 @@ namespace qn::text {
 
 QN_API bool IsAscii(std::string_view s);
 QN_API std::string FoldCase(std::string_view s);
+// FoldCase into out, reusing its room (s must not be a view of out).
+QN_API void FoldCaseInto(std::string_view s, std::string& out);
 QN_API std::string ToUpper(std::string_view s);
 QN_API std::string ToLower(std::string_view s);
 // Removes leading and trailing blanks (spaces only, like the standard Trim).

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -33,7 +34,9 @@ struct Classes {
   unsigned char value[256] = {};      // kind of each byte in attribute values
   bool name_start[256] = {};
   bool name_char[256] = {};
+  bool blank[256] = {};
   constexpr Classes() {
+    blank[U(' ')] = blank[U('\t')] = blank[U('\n')] = blank[U('\r')] = true;
     for (int c = 0; c < 0x20; ++c) text[c] = value[c] = kControl;
     text[U('\t')] = text[U('\n')] = text[U('\r')] = kPlain;
     value[U('\t')] = value[U('\n')] = value[U('\r')] = kPlain;
@@ -52,22 +55,26 @@ struct Classes {
 };
 constexpr Classes kClasses;
 
-constexpr int kMaxAttributes = 64;
+constexpr int kMaxAttributes = kSubsetMaxAttributes;
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsBlank(unsigned char c) { return kClasses.blank[c]; }
 
 bool IsXmlCharCode(uint32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// kEvents: whether a SubsetReader hears of each element (the plain check
+// keeps none of what that needs).
+template <bool kEvents>
 class Scanner {
  public:
-  Scanner(std::string_view text, ChildReader::Parts* parts)
+  Scanner(std::string_view text, ChildReader::Parts* parts, SubsetReader* reader = nullptr)
       : begin_(reinterpret_cast<const unsigned char*>(text.data())),
         p_(begin_),
         end_(begin_ + text.size()),
-        parts_(parts) {}
+        parts_(parts),
+        reader_(reader) {}
 
   bool Document() {
     if (Ahead("<?xml") && end_ - p_ > 5 && IsBlank(p_[5])) {
@@ -114,7 +121,10 @@ class Scanner {
       }
 #endif
       if (p_ == end_ || table[*p_] != kPlain) return;
-      ++p_;  // tab, line feed and carriage return stop the block test but stand for themselves
+      // Tab, line feed and carriage return stop the block test but stand
+      // for themselves (in a value, a parser makes them spaces).
+      if (kEvents && !kText && *p_ < 0x20) raw_ = true;
+      ++p_;
     }
   }
 
@@ -162,6 +172,12 @@ class Scanner {
 
   // An Eq and an opening quote, which quote gets; p_ is left past it.
   bool EqQuote(unsigned char& quote) {
+    // Mostly '=' and the quote, with no blank around.
+    if (end_ - p_ >= 2 && *p_ == '=' && (p_[1] == '"' || p_[1] == '\'')) {
+      quote = p_[1];
+      p_ += 2;
+      return true;
+    }
     SkipBlanks();
     if (p_ == end_ || *p_ != '=') return false;
     ++p_;
@@ -279,6 +295,7 @@ class Scanner {
         continue;
       }
       if (kind == kAmp) {
+        if (kEvents) raw_ = true;
         if (!Reference()) return false;
         continue;
       }
@@ -309,8 +326,11 @@ class Scanner {
     // nor, while all before it matched too, compared with the others.
     int count = 0;
     bool as_before = true;
+    [[maybe_unused]] const int count_before = shape_count_;
     // A bit for each attribute name seen, from its length and its ends: only
-    // a name whose bit is taken is compared with the others.
+    // a name whose bit is taken is compared with the others. The names
+    // that repeat the tag before are distinct already: their bits are
+    // taken only when a name that does not comes.
     uint64_t seen = 0;
     for (;;) {
       if (p_ == end_) return false;
@@ -323,24 +343,35 @@ class Scanner {
           if (count == kMaxAttributes) return false;
           const unsigned char* a;
           size_t n;
-          if (as_before && count < shape_count_ && SameName(names_[count], lengths_[count])) {
+          if (as_before && count < shape_count_ && SameName(count)) {
             a = p_;
             n = lengths_[count];
             p_ += n;
           } else {
-            as_before = false;
+            if (as_before) {
+              as_before = false;
+              for (int i = 0; i < count; ++i) seen |= NameBit(names_[i], lengths_[i]);
+            }
             if (!Name(a, n)) return false;
+            const uint64_t bit = NameBit(a, n);
+            if (seen & bit) {
+              for (int i = 0; i < count; ++i)
+                if (lengths_[i] == n && std::memcmp(names_[i], a, n) == 0) return false;
+            }
+            seen |= bit;
+            // A name of the same length as the one it replaces keeps its masks.
+            low_[count] = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+            high_[count] = n <= 8 ? 0 : n >= 16 ? ~uint64_t{0} : (uint64_t{1} << (8 * (n - 8))) - 1;
           }
-          const uint64_t bit = uint64_t{1} << ((n * 7 + a[0] * 3 + a[n - 1]) & 63);
-          if (!as_before && (seen & bit)) {
-            for (int i = 0; i < count; ++i)
-              if (lengths_[i] == n && std::memcmp(names_[i], a, n) == 0) return false;
-          }
-          seen |= bit;
           names_[count] = a;
           lengths_[count++] = n;
           unsigned char quote;
-          if (!EqQuote(quote) || !AttributeValue(quote)) return false;
+          if (!EqQuote(quote)) return false;
+          [[maybe_unused]] const unsigned char* value = p_;
+          if (kEvents) raw_ = false;
+          if (!AttributeValue(quote)) return false;
+          if constexpr (kEvents)
+            attributes_[count - 1] = {Span(a, n), Span(value, static_cast<size_t>(p_ - 1 - value)), raw_};
           continue;
         }
       }
@@ -348,37 +379,60 @@ class Scanner {
         ++p_;
         empty = false;
         shape_count_ = count;
-        return true;
+        return Started(name, length, count, as_before && count == count_before);
       }
       if (c == '/') {
         if (end_ - p_ < 2 || p_[1] != '>') return false;
         p_ += 2;
         empty = true;
         shape_count_ = count;
-        return true;
+        return Started(name, length, count, as_before && count == count_before);
       }
       return false;
     }
   }
 
-  // Whether the text at p_ is the name of length n at name, ended there.
-  bool SameName(const unsigned char* name, size_t n) const {
+  static uint64_t NameBit(const unsigned char* a, size_t n) {
+    return uint64_t{1} << ((n * 7 + a[0] * 3 + a[n - 1]) & 63);
+  }
+
+  static std::string_view Span(const unsigned char* s, size_t n) {
+    return {reinterpret_cast<const char*>(s), n};
+  }
+
+  // A start tag read whole: the reader hears of it.
+  bool Started([[maybe_unused]] const unsigned char* name, [[maybe_unused]] size_t length,
+               [[maybe_unused]] int count, [[maybe_unused]] bool as_before) {
+    if constexpr (kEvents) {
+      return reader_->Start(depth_, Span(name, length),
+                            std::span<const SubsetAttribute>(attributes_, static_cast<size_t>(count)), as_before);
+    }
+    return true;
+  }
+  void Ended() {
+    if constexpr (kEvents) reader_->End(depth_);
+  }
+
+  // Whether the text at p_ is attribute name i of the tag before, ended
+  // there.
+  bool SameName(int i) const {
+    const unsigned char* name = names_[i];
+    const size_t n = lengths_[i];
     if (static_cast<size_t>(end_ - p_) <= n || kClasses.name_char[p_[n]]) return false;
     // A short name, with sixteen bytes to read at both places (the earlier
-    // one lies before p_), is compared as two words under a mask.
+    // one lies before p_), is compared as two words under its masks.
     if (std::endian::native == std::endian::little && n <= 16 && end_ - p_ >= 16) {
       uint64_t a[2], b[2];
       std::memcpy(a, p_, 16);
       std::memcpy(b, name, 16);
-      const uint64_t low = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
-      const uint64_t high = n <= 8 ? 0 : n == 16 ? ~uint64_t{0} : (uint64_t{1} << (8 * (n - 8))) - 1;
-      return ((a[0] ^ b[0]) & low) == 0 && ((a[1] ^ b[1]) & high) == 0;
+      return ((a[0] ^ b[0]) & low_[i]) == 0 && ((a[1] ^ b[1]) & high_[i]) == 0;
     }
     return std::memcmp(p_, name, n) == 0;
   }
 
   // The element just closed: its ranges, as libexpat's events give them.
   void Closed() {
+    Ended();
     if (parts_) {
       if (depth_ == 2) parts_->children.back().second = Offset();
       if (depth_ == 1) parts_->content_end = Offset();
@@ -415,6 +469,7 @@ class Scanner {
             if (p_ == end_ || *p_ != '>') return false;
             if (parts_ && depth_ == 1) parts_->content_end = tag_start;
             ++p_;
+            Ended();
             if (parts_ && depth_ == 2) parts_->children.back().second = Offset();
             if (--depth_ == 0) return true;
           } else if (next == '!') {
@@ -453,23 +508,105 @@ class Scanner {
   const unsigned char* p_;
   const unsigned char* end_;
   ChildReader::Parts* parts_;
+  SubsetReader* reader_;
   int depth_ = 0;
   Open open_[Document::kMaxDepth];
   // The attribute names of the tag read last (and, past its count, of tags
   // before it: only the first shape_count_ are its own).
   const unsigned char* names_[kMaxAttributes];
   size_t lengths_[kMaxAttributes];
+  // The masks of the first and second eight bytes of each of those names.
+  uint64_t low_[kMaxAttributes];
+  uint64_t high_[kMaxAttributes];
   int shape_count_ = 0;
+  // With events: the attributes of the tag being read, and whether the
+  // value being read needs decoding.
+  struct NoAttributes {};
+  std::conditional_t<kEvents, SubsetAttribute[kMaxAttributes], NoAttributes> attributes_;
+  bool raw_ = false;
 };
 
 }  // namespace
 
 bool SubsetAccepts(std::string_view text, ChildReader::Parts* parts) {
   ChildReader::Parts found;
-  Scanner scanner(text, parts ? &found : nullptr);
+  Scanner<false> scanner(text, parts ? &found : nullptr);
   if (!scanner.Document()) return false;
   if (parts) *parts = std::move(found);
   return true;
+}
+
+bool SubsetRead(std::string_view text, SubsetReader& reader) {
+  Scanner<true> scanner(text, nullptr, &reader);
+  return scanner.Document();
+}
+
+namespace {
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+}  // namespace
+
+void DecodeValue(std::string_view raw, std::string& out) {
+  out.clear();
+  out.reserve(raw.size());
+  const char* p = raw.data();
+  const char* const end = p + raw.size();
+  while (p < end) {
+    const char* run = p;
+    while (p < end && *p != '&' && *p != '\t' && *p != '\n' && *p != '\r') ++p;
+    out.append(run, static_cast<size_t>(p - run));
+    if (p == end) break;
+    const char c = *p++;
+    if (c != '&') {
+      // A carriage return and the line feed after it are one line end.
+      if (c == '\r' && p < end && *p == '\n') ++p;
+      out.push_back(' ');
+      continue;
+    }
+    // The scan accepted the reference: one of the five, or &#...; of an
+    // allowed character.
+    if (*p != '#') {
+      switch (*p) {
+        case 'l': out.push_back('<'); p += 3; break;
+        case 'g': out.push_back('>'); p += 3; break;
+        case 'q': out.push_back('"'); p += 5; break;
+        default:
+          if (p[1] == 'm') {
+            out.push_back('&');
+            p += 4;
+          } else {
+            out.push_back('\'');
+            p += 5;
+          }
+      }
+      continue;
+    }
+    ++p;
+    const bool hex = *p == 'x';
+    if (hex) ++p;
+    uint32_t code = 0;
+    for (; *p != ';'; ++p) {
+      const unsigned d = static_cast<unsigned char>(*p);
+      code = code * (hex ? 16 : 10) + (d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
+    }
+    ++p;
+    AppendUtf8(out, code);
+  }
 }
 
 }  // namespace qn::xml::detail

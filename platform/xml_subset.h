@@ -25,6 +25,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,46 @@ struct ParseFailure {
 };
 
 bool SubsetAccepts(std::string_view text, ChildReader::Parts* parts = nullptr);
+
+// The most attributes an element of the subset has.
+inline constexpr int kSubsetMaxAttributes = 64;
+
+// The same pass telling a reader what it meets, for a reader that builds
+// what it needs as the text goes by instead of reading a tree afterwards.
+// An attribute is its name and its value as spans of the text; `raw` says
+// the span still holds a reference or a blank a parser changes (tab, line
+// feed, carriage return), so the value is DecodeValue of it, else the span
+// itself. The events of an element come once its start tag is known to be
+// well-formed in the subset, so they come before the verdict on the rest:
+// a reader must drop what it built when SubsetRead gives false. A reader
+// may stop the pass by returning false from Start (SubsetRead then gives
+// false as well).
+struct SubsetAttribute {
+  std::string_view name;
+  std::string_view value;
+  bool raw;
+};
+
+class SubsetReader {
+ public:
+  // An element at depth (1 for the root) with its attributes, in order.
+  // as_before: the names of the attributes are those of the start tag met
+  // just before (whatever its depth), in the same order.
+  virtual bool Start(int depth, std::string_view name, std::span<const SubsetAttribute> attributes,
+                     bool as_before) = 0;
+  // The end of the element last started at depth.
+  virtual void End(int depth) = 0;
+
+ protected:
+  ~SubsetReader() = default;
+};
+
+bool SubsetRead(std::string_view text, SubsetReader& reader);
+
+// The value a parser gives for the raw span of an attribute value the
+// subset accepted: references replaced, tab, line feed, carriage return and
+// each carriage return and line feed pair made one space.
+void DecodeValue(std::string_view raw, std::string& out);
 
 // nullopt when libexpat accepts the text under this DOM's rules.
 std::optional<ParseFailure> ExpatConformance(std::string_view text, ChildReader::Parts* parts = nullptr);

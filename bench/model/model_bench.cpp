@@ -2,13 +2,14 @@
 //
 // Messages of 1,000, 10,000 and 100,000 documents in sets of 100, each
 // document with twelve attributes.
-//   load:  text -> model as WorkgroupLoader::Load does it (the one-pass
-//          check of the common subset, or libexpat for anything outside it,
-//          checks the whole text, then pugixml parses it a batch of children
-//          of the root at a time for the recursive read), against a bare
-//          libexpat parse (no handlers) and a bare pugixml parse of the same
-//          text (the tree and the model are let go outside the timing);
-//          besides, the two ways of filling the DOM from libexpat: the
+//   load:  text -> model as WorkgroupLoader::Load does it (the model read
+//          straight from the one-pass check of the common subset), against
+//          a bare libexpat parse (no handlers) and a bare pugixml parse of
+//          the same text (the tree and the model are let go outside the
+//          timing); besides, the general way that takes every text outside
+//          the subset (the check, then pugixml parsing a batch of children
+//          of the root at a time for the recursive read), the subset check
+//          alone, and the two ways of filling the DOM from libexpat: the
 //          platform's (libexpat checks, then pugixml parses) and building
 //          the pugixml tree from libexpat's events;
 //   memory: the peak resident memory of loading the 100,000-document
@@ -46,6 +47,7 @@
 #include "model/QNWorkgroupElement.h"
 #include "model/WorkgroupLoader.h"
 #include "platform/xml.h"
+#include "platform/xml_subset.h"
 
 namespace {
 
@@ -207,7 +209,7 @@ bool EventBuiltParse(const std::string& text) {
 void BM_LoadVsBareParse(benchmark::State& state) {
   const std::string& text = Messages().at(static_cast<int>(state.range(0)));
   const qn::Variant message(text);
-  Stopwatch bare, expat, event_built, platform_parse, load, libxml2_sax;
+  Stopwatch bare, expat, event_built, platform_parse, load, libxml2_sax, general, subset_check;
   for (auto _ : state) {
     libxml2_sax.Time([&] {
       if (!Libxml2SaxParse(text)) state.SkipWithError("libxml2 refused the message");
@@ -230,7 +232,14 @@ void BM_LoadVsBareParse(benchmark::State& state) {
       auto doc = qn::xml::Document::Create();
       benchmark::DoNotOptimize(doc->LoadXml(text));
     });
+    subset_check.Time([&] {
+      if (!qn::xml::detail::SubsetAccepts(text)) state.SkipWithError("the message is outside the subset");
+    });
     qn::WorkgroupLoader::Loaded loaded;
+    general.Time([&] { loaded = qn::WorkgroupLoader::LoadGenerally(message, "Bench"); });
+    if (!loaded.read || loaded.workgroup->DocumentSets()->Count() != state.range(0) / 100)
+      state.SkipWithError("the message did not load the general way");
+    loaded = {};
     load.Time([&] { loaded = qn::WorkgroupLoader::Load(message, "Bench"); });
     if (!loaded.read || loaded.workgroup->DocumentSets()->Count() != state.range(0) / 100)
       state.SkipWithError("the message did not load");
@@ -244,6 +253,8 @@ void BM_LoadVsBareParse(benchmark::State& state) {
   state.counters["platform_parse_expat_ratio"] = platform_parse.Seconds() / expat.Seconds();
   state.counters["event_built_expat_ratio"] = event_built.Seconds() / expat.Seconds();
   state.counters["libxml2_sax_ratio"] = libxml2_sax.Seconds() / bare.Seconds();
+  state.counters["general_ratio"] = general.Seconds() / bare.Seconds();
+  state.counters["subset_check_ratio"] = subset_check.Seconds() / bare.Seconds();
 }
 
 void BM_WriteVsBareSerialise(benchmark::State& state) {
@@ -361,9 +372,9 @@ int main(int argc, char** argv) {
     auto& load = reporter.counters["BM_LoadVsBareParse" + arg];
     auto& write = reporter.counters["BM_WriteVsBareSerialise" + arg];
     if (load.count("ratio")) {
-      std::printf("load ratio %d docs: %.2f against bare pugixml  (bare parse %.2f ms, load %.2f ms; platform parse alone %.2fx; libxml2 SAX2 check alone %.2fx)\n",
-                  n, load["ratio"], load["baseline_ms"], load["model_ms"], load["platform_parse_ratio"],
-                  load["libxml2_sax_ratio"]);
+      std::printf("load ratio %d docs: %.2f against bare pugixml  (bare parse %.2f ms, load %.2f ms; the general way %.2fx; subset check alone %.2fx; platform parse alone %.2fx; libxml2 SAX2 check alone %.2fx)\n",
+                  n, load["ratio"], load["baseline_ms"], load["model_ms"], load["general_ratio"],
+                  load["subset_check_ratio"], load["platform_parse_ratio"], load["libxml2_sax_ratio"]);
       std::printf("load ratio %d docs: %.2f against bare libexpat (bare parse %.2f ms; DOM filled by check then pugixml %.2fx, built from libexpat events %.2fx)\n",
                   n, load["expat_ratio"], load["expat_ms"], load["platform_parse_expat_ratio"],
                   load["event_built_expat_ratio"]);

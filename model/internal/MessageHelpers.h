@@ -25,75 +25,70 @@ inline xml::Node NodeView(const Variant& v) {
   return {};
 }
 
-// The attributes a Document element may carry, gathered in one pass over
-// the element. Each is the value as NUL-terminated text of the message
-// (valid while the element is unchanged), or nullptr when absent. The
-// readers of a set and of the workgroup gather a child once: they take its
-// "ServerReference" and "Status" from here and hand the rest to the document.
+// The attributes a Document element may carry. Each is a view of the
+// value (valid while the element, or the text it was read from, is
+// unchanged); an absent one is a view without data, told apart from an
+// empty value by Has. The readers of a set and of the workgroup gather a
+// child once: they take its "ServerReference" and "Status" from here and
+// hand the rest to the document. The first of two attributes of one name
+// counts.
 struct DocumentAttributes {
-  const char *server_reference = nullptr, *name = nullptr, *diagram_class = nullptr,
-             *revision = nullptr, *status = nullptr, *client_id = nullptr, *sheet_size = nullptr,
-             *sheet_height = nullptr, *sheet_width = nullptr, *parent = nullptr,
-             *process_case = nullptr, *case_name = nullptr, *read_only = nullptr,
-             *privileges = nullptr;
+  std::string_view server_reference, name, diagram_class, revision, status, client_id, sheet_size,
+      sheet_height, sheet_width, parent, process_case, case_name, read_only, privileges;
 
+  DocumentAttributes() = default;
   explicit DocumentAttributes(const xml::Node& element) {
-    element.ForEachAttributeText([this](const char* n, const char* v) {
-      if (const char** slot = Slot(n); slot && !*slot) *slot = v;
+    element.ForEachAttribute([this](std::string_view n, std::string_view v) {
+      if (const int i = Index(n); i != kNone && !Has(this->*kFields[i])) this->*kFields[i] = v;
     });
   }
 
+  static bool Has(std::string_view value) { return value.data() != nullptr; }
+
   // "ServerReference" is required; its absence fails like reading an
   // attribute that is not there (error 91).
-  const char* RequiredReference() const {
-    if (!server_reference) throw errors::ObjectNotSet();
+  std::string_view RequiredReference() const {
+    if (!Has(server_reference)) throw errors::ObjectNotSet();
     return server_reference;
   }
 
- private:
-  // Whether the NUL-terminated name is exactly word. The compare stops at
-  // the first difference, so it never reads past the end of a shorter name,
-  // and it needs no length: taking one would cost a strlen per attribute.
-  template <size_t N>
-  static bool Is(const char* name, const char (&word)[N]) {
-#pragma GCC unroll 16
-    for (size_t i = 0; i < N; ++i)
-      if (name[i] != word[i]) return false;
-    return true;
-  }
-
-  // A name is told apart by its first letter, then compared in full.
-  const char** Slot(const char* name) {
-    switch (name[0]) {
-      case 'N':
-        if (Is(name, "Name")) return &this->name;
-        break;
-      case 'C':
-        if (Is(name, "ClientId")) return &client_id;
-        if (Is(name, "Case")) return &process_case;
-        if (Is(name, "CaseName")) return &case_name;
-        break;
-      case 'S':
-        if (Is(name, "Status")) return &status;
-        if (Is(name, "ServerReference")) return &server_reference;
-        if (Is(name, "SheetSizeOption")) return &sheet_size;
-        if (Is(name, "SheetHeight")) return &sheet_height;
-        if (Is(name, "SheetWidth")) return &sheet_width;
-        break;
-      case 'P':
-        if (Is(name, "Parent")) return &parent;
-        if (Is(name, "Privileges")) return &privileges;
-        break;
-      case 'R':
-        if (Is(name, "RevisionLevel")) return &revision;
-        if (Is(name, "ReadOnly")) return &read_only;
-        break;
-      case 'D':
-        if (Is(name, "DiagramClass")) return &diagram_class;
-        break;
-      default: break;
+  // The fields by number: Index(name) is the number of the field of the
+  // attribute of that name, or kNone for a name that is none of them. A
+  // name is told apart by its length and a letter, then compared in full.
+  using Field = std::string_view DocumentAttributes::*;
+  static constexpr int kNone = -1;
+  static constexpr Field kFields[] = {
+      &DocumentAttributes::server_reference, &DocumentAttributes::name,         &DocumentAttributes::diagram_class,
+      &DocumentAttributes::revision,         &DocumentAttributes::status,       &DocumentAttributes::client_id,
+      &DocumentAttributes::sheet_size,       &DocumentAttributes::sheet_height, &DocumentAttributes::sheet_width,
+      &DocumentAttributes::parent,           &DocumentAttributes::process_case, &DocumentAttributes::case_name,
+      &DocumentAttributes::read_only,        &DocumentAttributes::privileges};
+  static int Index(std::string_view n) {
+    auto is = [n](std::string_view word, int field) { return n == word ? field : kNone; };
+    switch (n.size()) {
+      case 4:
+        if (n[0] == 'N') return is("Name", 1);
+        return is("Case", 10);
+      case 6:
+        if (n[0] == 'S') return is("Status", 4);
+        return is("Parent", 9);
+      case 8:
+        if (n[0] == 'C') {
+          if (n[1] == 'l') return is("ClientId", 5);
+          return is("CaseName", 11);
+        }
+        return is("ReadOnly", 12);
+      case 10:
+        if (n[0] == 'P') return is("Privileges", 13);
+        return is("SheetWidth", 8);
+      case 11: return is("SheetHeight", 7);
+      case 12: return is("DiagramClass", 2);
+      case 13: return is("RevisionLevel", 3);
+      case 15:
+        if (n[1] == 'e') return is("ServerReference", 0);
+        return is("SheetSizeOption", 6);
+      default: return kNone;
     }
-    return nullptr;
   }
 };
 
@@ -115,9 +110,9 @@ inline void ReadStatus(const xml::Node& element, std::string& status) {
 
 // field := value (a text of the message). The same as the assignment, which
 // goes the general way of a replace; clearing and appending is shorter.
-inline void AssignText(std::string& field, const char* value) {
+inline void AssignText(std::string& field, std::string_view value) {
   field.clear();
-  field.append(value);
+  field.append(value.data(), value.size());
 }
 
 // StringToBoolean of a text. Messages say "true", "false" or "yes" in some

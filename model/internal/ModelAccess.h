@@ -6,7 +6,9 @@
 #include <string>
 
 #include "model/QNDocElement.h"
+#include "model/QNDocElements.h"
 #include "model/QNDocSetElement.h"
+#include "model/QNDocSetElements.h"
 #include "model/QNWorkgroupElement.h"
 #include "platform/Variant.h"
 #include "platform/xml.h"
@@ -17,12 +19,15 @@ class ModelAccess {
  public:
   // QNDocElement
   static void SetKey(QNDocElement& doc, std::string sKey) { doc.SetKey(std::move(sKey)); }
+  static std::string& KeyField(QNDocElement& doc) { return doc.key_; }
   // ReadState of a Document element, just made by Add, whose attributes the
   // caller gathered, and WriteState under a node the caller holds (model
   // readers and writers only).
   static bool ReadAttributes(QNDocElement& doc, const DocumentAttributes& seen) {
     return doc.ReadAttributes(seen);
   }
+  // ReadAttributes without its trap: a failure goes to the caller.
+  static void Apply(QNDocElement& doc, const DocumentAttributes& seen) { doc.Apply(seen); }
   static bool WriteInto(const QNDocElement& doc, const xml::ElementWriter& parent) {
     return doc.WriteInto(parent);
   }
@@ -41,7 +46,19 @@ class ModelAccess {
     doc.SetParent(std::move(sParent));
   }
 
+  // QNDocElements, QNDocSetElements: Add, but a key already present gives
+  // nullptr without a report.
+  static QNDocElement* AddQuietly(QNDocElements& docs, std::string_view sServerID, std::string_view sStatus) {
+    return docs.AddQuietly(sServerID, sStatus);
+  }
+  static QNDocSetElement* AddQuietly(QNDocSetElements& sets, std::string_view sServerReference) {
+    return sets.AddQuietly(sServerReference);
+  }
+
   // QNDocSetElement
+  static void SetClientId(QNDocSetElement& set, std::string_view sClientId) {
+    set.client_id_.assign(sClientId.data(), sClientId.size());
+  }
   static const std::string& Parent(const QNDocSetElement& set) { return set.Parent(); }
   static void SetParent(QNDocSetElement& set, std::string sParent) {
     set.SetParent(std::move(sParent));

@@ -130,11 +130,13 @@ bool ReadInteger(const std::string& text, int32_t& out) {
 
 // A part of a line: words [first, last) of the line's words.
 struct Part {
-  const std::vector<Word>* words;
+  std::vector<Word>* words;
   size_t first, last;
   std::string_view line;
   size_t size() const { return last - first; }
   const Word& operator[](size_t i) const { return (*words)[first + i]; }
+  // The text of word i, taken: a word may be a whole file's text.
+  std::string Take(size_t i) const { return std::move((*words)[first + i].text); }
   std::string Text() const {
     if (first == last) return {};
     size_t b = (*words)[first].begin, e = (*words)[last - 1].end;
@@ -247,7 +249,8 @@ class Parser {
     cmd.text = part.Text();
     for (size_t i = 1; i < part.size(); ++i) {
       if (part[i].separator && word->args != Args::Special) return Error("unexpected ; after " + head.text);
-      cmd.args.push_back(part[i].text);
+      // The special commands read their words again below.
+      cmd.args.push_back(word->args == Args::Special ? part[i].text : part.Take(i));
     }
     const std::string& w = head.text;
     auto count = [&](size_t n) {
