@@ -219,7 +219,7 @@ void ListView::AddRowDone(ListItem& item, uint32_t key_hash) {
   item.block_ = &block;
   item.selected_ = false;
   block.pos[&item - block.rows] = static_cast<uint32_t>(rows_.size());
-  rows_.push_back(std::shared_ptr<ListItem>(blocks_[b], &item));
+  rows_.push_back(&item);
   if (sorted_) order_dirty_ = true;  // its sorted place is found when next needed
   Notify(ChangeKind::Rows);
 }
@@ -273,7 +273,7 @@ void ListView::FreeBlockIfEmpty(ListRowBlock* block) {
                     static_cast<uint32_t>(kBlockRows));
 }
 
-const std::vector<std::shared_ptr<ListItem>>& ListView::Items() const {
+const std::vector<ListItem*>& ListView::Items() const {
   EnsureOrder();
   return rows_;
 }
@@ -326,11 +326,9 @@ void ListView::Detach(ListItem& item) {
 void ListView::RemoveItem(int index) {
   ListItem& item = Item(index);
   size_t slot = ListRowBlock::Pos(item);
-  auto keep = std::move(rows_[slot]);
   Detach(item);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(slot));
   Renumber(slot);
-  keep.reset();
   FreeBlockIfEmpty(item.block_);
   Notify(ChangeKind::Rows);
 }

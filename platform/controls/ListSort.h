@@ -6,10 +6,16 @@
 // folded for case); descending turns the comparison round; keys that compare
 // equal keep their input order either way. It gives exactly what
 // std::stable_sort of the positions by that comparison gives, in about
-// O(n) for keys that differ early: a stable radix sort on 8 bytes past the
-// prefix every key shares, then a comparison sort within each run of equal
-// bytes. The sorter keeps its working storage, so a re-sort allocates
-// nothing.
+// O(n) for keys that differ early:
+//   - keys already in order (documents often arrive sorted) are found so in
+//     one pass and not moved;
+//   - otherwise each key becomes one 64-bit word: the bits in which the 8
+//     bytes after the prefix every key shares differ, then its position, so
+//     that words compare as their keys' heads do and ties fall to input
+//     order. A radix sort on the head bits alone orders the words without
+//     reading a key, and only runs of equal heads compare the rest of
+//     their keys.
+// The sorter keeps its working storage, so a re-sort allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +33,7 @@ class StableSorter {
   void Release();
 
  private:
-  struct Entry {
-    uint64_t head;  // the 8 bytes of the key after the common prefix
-    uint32_t row;   // position in the input: the tie-break that keeps it stable
-  };
-  std::vector<Entry> entries_, scratch_;
+  std::vector<uint64_t> words_, scratch_;
   std::vector<uint32_t> order_;
 };
 

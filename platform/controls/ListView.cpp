@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
+#include <memory>
 
 #include "platform/controls/Errors.h"
 #include "platform/controls/Form.h"
@@ -20,33 +22,74 @@ namespace {
 constexpr double kRowHeight = 240;
 constexpr double kHeaderHeight = 285;
 
-constexpr std::array<unsigned char, 256> MakeLower() {
-  std::array<unsigned char, 256> t{};
-  for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
-  return t;
-}
-constexpr auto kLower = MakeLower();
+// The keys of a sort, folded for case, one after the other in one buffer
+// that always has 8 bytes to spare past its end, so that a key is written
+// 8 bytes at a time.
+class FoldedKeys {
+ public:
+  explicit FoldedKeys(size_t expected) { Grow(expected + kSlack); }
+  size_t Size() const { return size_; }
+  const char* Data() const { return data_.get(); }
+  // Appends the join of a and b folded: ASCII 8 bytes at a time, anything
+  // else through ICU.
+  void Append(std::string_view a, std::string_view b) {
+    const size_t start = size_;
+    Reserve(a.size() + b.size());
+    if (FoldAscii(a) && FoldAscii(b)) return;
+    size_ = start;
+    std::string folded = qn::text::FoldCase(a);
+    folded += qn::text::FoldCase(b);
+    Reserve(folded.size());
+    std::memcpy(data_.get() + size_, folded.data(), folded.size());
+    size_ += folded.size();
+  }
 
-// Appends the join of a and b folded for comparison: ASCII through the
-// table, anything else through ICU.
-void AppendFolded(std::string& out, std::string_view a, std::string_view b = {}) {
-  const size_t start = out.size();
-  out.resize(start + a.size() + b.size());
-  unsigned char high = 0;
-  char* dst = out.data() + start;
-  for (std::string_view text : {a, b}) {
-    for (char ch : text) {
-      auto c = static_cast<unsigned char>(ch);
-      high |= c;
-      *dst++ = static_cast<char>(kLower[c]);
+ private:
+  static constexpr size_t kSlack = 8;
+  static constexpr uint64_t kOnes = 0x0101010101010101;
+  // A-Z of 8 ASCII bytes get 0x20 added: a byte at or above 'A' carries
+  // into its top bit once raised by 0x80 - 'A', one above 'Z' by
+  // 0x80 - 'Z' - 1; no byte carries into the next one.
+  static uint64_t Lower8(uint64_t x) {
+    const uint64_t upper = ((x + (0x80 - 'A') * kOnes) ^ (x + (0x80 - 'Z' - 1) * kOnes)) & (0x80 * kOnes);
+    return x | (upper >> 2);
+  }
+  // False, with the text partly written, when text has a byte above ASCII.
+  bool FoldAscii(std::string_view text) {
+    const char* in = text.data();
+    size_t n = text.size();
+    char* out = data_.get() + size_;
+    uint64_t high = 0;
+    for (; n >= 8; n -= 8, in += 8, out += 8) {
+      uint64_t x;
+      std::memcpy(&x, in, 8);
+      high |= x;
+      x = Lower8(x & (0x7F * kOnes));
+      std::memcpy(out, &x, 8);
     }
+    if (n > 0) {
+      uint64_t x = 0;
+      std::memcpy(&x, in, n);
+      high |= x;
+      x = Lower8(x & (0x7F * kOnes));
+      std::memcpy(out, &x, 8);  // into the slack; only n bytes count
+    }
+    if (high & (0x80 * kOnes)) return false;
+    size_ += text.size();
+    return true;
   }
-  if (high & 0x80) {
-    out.resize(start);
-    out += qn::text::FoldCase(a);
-    out += qn::text::FoldCase(b);
+  void Reserve(size_t more) {
+    if (size_ + more + kSlack > capacity_) Grow(std::max(2 * capacity_, size_ + more + kSlack));
   }
-}
+  void Grow(size_t capacity) {
+    auto fresh = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_) std::memcpy(fresh.get(), data_.get(), size_);
+    data_ = std::move(fresh);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, capacity_ = 0;
+};
 
 }  // namespace
 
@@ -172,7 +215,7 @@ std::vector<ListItem*> ListView::SelectedItems() const {
   out.reserve(static_cast<size_t>(selected_count_));
   for (size_t w = 0; w < at.size(); ++w)
     for (uint64_t bits = at[w]; bits != 0; bits &= bits - 1)
-      out.push_back(rows_[w * 64 + static_cast<size_t>(std::countr_zero(bits))].get());
+      out.push_back(rows_[w * 64 + static_cast<size_t>(std::countr_zero(bits))]);
   return out;
 }
 
@@ -198,7 +241,7 @@ void ListView::SetSelectedItem(ListItem* item) {
 void ListView::SelectionChanged(ListItem& item, bool selected) {
   if (selected && !multi_select_ && selected_count_ > 0) {
     for (auto& r : rows_)
-      if (r->selected_ && r.get() != &item) {
+      if (r->selected_ && r != &item) {
         r->selected_ = false;
         --selected_count_;
       }
@@ -287,33 +330,32 @@ void ListView::SortNow() const {
     uint32_t length;
     uint32_t slot;  // the row's slot
   };
-  std::string keys;
-  keys.reserve(n * 16);
+  FoldedKeys keys(n * 16);
   std::vector<Gathered> gathered(n);  // by position before the sort
   uint32_t slot = 0;
   ForEachSlot([&](const ListItem& r) {
     const uint32_t this_slot = slot++;
     if (r.owner_ != this) return;
-    const size_t offset = keys.size();
+    const size_t offset = keys.Size();
     if (rule) {
       const bool marked = r.Stored(rule->marker) == rule->marker_text;
-      AppendFolded(keys, marked ? rule->marked_prefix : rule->plain_prefix, r.Stored(rule->source));
+      keys.Append(marked ? rule->marked_prefix : rule->plain_prefix, r.Stored(rule->source));
     } else {
-      AppendFolded(keys, r.Stored(key));
+      keys.Append(r.Stored(key), {});
     }
-    gathered[ListRowBlock::Pos(r)] = {offset, static_cast<uint32_t>(keys.size() - offset), this_slot};
+    gathered[ListRowBlock::Pos(r)] = {offset, static_cast<uint32_t>(keys.Size() - offset), this_slot};
   });
   std::vector<std::string_view> views(n);
   for (size_t i = 0; i < n; ++i)
-    views[i] = std::string_view(keys.data() + gathered[i].offset, gathered[i].length);
+    views[i] = std::string_view(keys.Data() + gathered[i].offset, gathered[i].length);
   StableSorter sorter;
   const std::vector<uint32_t>& order = sorter.Sort(views, sort_order_ == kSortDescending);
-  std::vector<std::shared_ptr<ListItem>> sorted_rows;
-  sorted_rows.reserve(n);
-  for (uint32_t from : order) {
+  std::vector<ListItem*> sorted_rows(n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t from = order[i];
     const uint32_t s = gathered[from].slot;
-    blocks_[s / kBlockRows]->pos[s % kBlockRows] = static_cast<uint32_t>(sorted_rows.size());
-    sorted_rows.push_back(std::move(rows_[from]));
+    blocks_[s / kBlockRows]->pos[s % kBlockRows] = static_cast<uint32_t>(i);
+    sorted_rows[i] = rows_[from];
   }
   rows_.swap(sorted_rows);
   const_cast<ListView*>(this)->Notify(ChangeKind::Order);

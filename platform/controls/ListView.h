@@ -8,10 +8,10 @@
 // Rows. Each row has a key (unique, exact comparison, found in O(1); a missing
 // key is error 35601, a duplicate 35602; an empty key is allowed and not
 // indexed), a text, sub-items 1..n where n = column count - 1 (another number
-// is error 380; one never set reads empty), a selected state, and icon keys. Rows are held by
-// shared_ptr: a ListItem& handed out stays valid while the row is in the list,
-// and one kept through Share() (or a copy of its pointer from Items())
-// outlives its removal (Owner() is then nullptr). Rows live side by side in
+// is error 380; one never set reads empty), a selected state, and icon keys. A
+// ListItem& (or a pointer from Items()) handed out stays valid while the row
+// is in the list; one kept through Share() outlives its removal, and its
+// list (Owner() is then nullptr). Rows live side by side in
 // blocks that the list reuses, buffers and all, once nobody holds a row of
 // them: a rebuild then allocates next to nothing and reads memory in order.
 // AddRow adds a row with all its sub-items in one step.
@@ -265,7 +265,7 @@ class ListView : public Control {
   void RemoveItem(std::string_view key);
   void ClearItems();
   // All rows in display order.
-  const std::vector<std::shared_ptr<ListItem>>& Items() const;
+  const std::vector<ListItem*>& Items() const;
   // The selected rows in display order.
   std::vector<ListItem*> SelectedItems() const;
   int SelectedCount() const { return selected_count_; }
@@ -392,7 +392,9 @@ class ListView : public Control {
   void CheckIcon(const ImageList* images, std::string_view key);
   uint16_t last_icon_ = 0;
   bool SortDependsOn(int column) const;
-  mutable std::vector<std::shared_ptr<ListItem>> rows_;
+  // Display order. The blocks own the rows; a block stays while a row of
+  // it is shared (Share()).
+  mutable std::vector<ListItem*> rows_;
   // The row storage: slots [0, used_slots_) of the blocks in this order have
   // been handed out since the last ClearItems (some may have been removed
   // since); the rest are free. A block someone holds a row of is let go.
