@@ -15,6 +15,7 @@
 #include "platform/Error.h"
 #include "platform/ErrorService.h"
 #include "platform/text.h"
+#include "/tmp/phase.h"
 
 namespace qn {
 
@@ -90,6 +91,19 @@ void frmDocManager::AddDocumentRow(const QNDocElement& doc) {
              {doc.DiagramClass(), doc.CaseName(), doc.Revision(), status_name, {}});
 }
 
+void frmDocManager::AddDocumentRows(const QNDocElements& docs, const FilterCriteria& criteria) {
+  // The list is told the key of the document a few ahead, so that its
+  // index's memory for that row is on its way by the time the row comes.
+  constexpr int kAhead = 8;
+  auto ahead = docs.begin();
+  const auto end = docs.end();
+  for (int i = 0; i < kAhead && ahead != end; ++i, ++ahead) lstElements.ExpectKey((*ahead)->Key());
+  for (const auto& doc : docs) {
+    if (ahead != end) lstElements.ExpectKey((*ahead++)->Key());
+    if (MatchesFilter(*doc, criteria)) AddDocumentRow(*doc);
+  }
+}
+
 void frmDocManager::UpdateElementList() {
   auto keep = weak_from_this().lock();
   EnsureLoaded();
@@ -97,22 +111,25 @@ void frmDocManager::UpdateElementList() {
     // Read once: nothing changes the filter controls while the rows are added.
     const FilterCriteria criteria = ReadFilter();
     const std::string diagram = cbDiagramClass.Text();
+    auto t0=phase::Now();
     lstElements.ClearItems();
+    phase::Add("clear",t0); t0=phase::Now();
     if (QNDocSetElementPtr set = CurrentSet()) {
-      for (const auto& doc : *set->Documents())
-        if (MatchesFilter(*doc, criteria)) AddDocumentRow(*doc);
+      AddDocumentRows(*set->Documents(), criteria);
     } else if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get())) {
       // Sets obey the diagram type only, never the name or status.
       const bool any_diagram = diagram == "<All>";
       for (const auto& set : *workgroup->DocumentSets())
         if (any_diagram || set->DiagramClass() == diagram) AddSetRow(*set);
-      for (const auto& doc : *workgroup->Documents())
-        if (MatchesFilter(*doc, criteria)) AddDocumentRow(*doc);
+      AddDocumentRows(*workgroup->Documents(), criteria);
     }
+    phase::Add("add",t0); t0=phase::Now();
     // The rows are new and none is selected yet: the first in display order
     // becomes the only selected row and the current one.
     if (lstElements.ItemCount() > 0) lstElements.SetSelectedItem(&lstElements.Item(1));
+    phase::Add("select1",t0); t0=phase::Now();
     UpdateCommands(/*with_tools=*/true);
+    phase::Add("commands",t0);
   });
 }
 

@@ -211,6 +211,7 @@ void ListView::AddRowDone(ListItem& item, uint32_t key_hash) {
                                           [&](uint32_t slot) { return RowAt(slot).key_ == key; });
     if (there != HashIndex::kNone) throw errors::KeyNotUnique();
   }
+  const bool first = used_slots_ == 0 && rows_.empty();
   const size_t b = used_slots_ / kBlockRows;
   ListRowBlock& block = *blocks_[b];
   ++used_slots_;
@@ -220,8 +221,19 @@ void ListView::AddRowDone(ListItem& item, uint32_t key_hash) {
   item.selected_ = false;
   block.pos[&item - block.rows] = static_cast<uint32_t>(rows_.size());
   rows_.push_back(&item);
-  if (sorted_) order_dirty_ = true;  // its sorted place is found when next needed
+  if (sorted_) {
+    order_dirty_ = true;  // its sorted place is found when next needed
+    if (first) added_keys_ = std::make_unique<AddedKeys>();
+    if (added_keys_) {
+      AppendSortKey(added_keys_->keys, item);
+      added_keys_->ends.push_back(added_keys_->keys.Size());
+    }
+  }
   Notify(ChangeKind::Rows);
+}
+
+void ListView::ExpectKey(std::string_view key) const {
+  if (!key.empty()) by_key_.Prefetch(HashIndex::Hash(key));
 }
 
 ListItem& ListView::AddItem(std::string key, std::string text, std::string icon,
@@ -326,6 +338,7 @@ void ListView::Detach(ListItem& item) {
 void ListView::RemoveItem(int index) {
   ListItem& item = Item(index);
   size_t slot = ListRowBlock::Pos(item);
+  DropAddedKeys();
   Detach(item);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(slot));
   Renumber(slot);
@@ -338,11 +351,17 @@ void ListView::RemoveItem(std::string_view key) { RemoveItem(Item(key).Index());
 void ListView::ClearItems() {
   if (editing_) AbandonEdit();
   DropSlowClick();
-  ForEachSlot([](ListItem& r) { r.owner_ = nullptr; });
+  DropAddedKeys();
   rows_.clear();
   // Blocks nobody holds a row of are filled again from the start; the others
-  // are left to their holders.
-  std::erase_if(blocks_, [](const auto& b) { return b.use_count() != 1; });
+  // are left to their holders, their rows told they have left the list. A
+  // row of a block filled again is not walked before it is added anew.
+  std::erase_if(blocks_, [&](const auto& b) {
+    if (b.use_count() == 1) return false;
+    const size_t first = b->number * kBlockRows;
+    for (size_t i = 0; first + i < used_slots_ && i < kBlockRows; ++i) b->rows[i].owner_ = nullptr;
+    return true;
+  });
   NumberBlocks(0);
   for (auto& b : blocks_) b->live = 0;
   used_slots_ = 0;

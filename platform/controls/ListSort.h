@@ -18,12 +18,40 @@
 // The sorter keeps its working storage, so a re-sort allocates nothing.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
 namespace qn::controls {
+
+// Keys folded for case, one after the other in one buffer: ASCII letters
+// through a table 8 bytes at a time, a key with any byte above ASCII
+// through ICU's case folding.
+class FoldedKeys {
+ public:
+  FoldedKeys() = default;
+  explicit FoldedKeys(size_t expected_bytes) { Grow(expected_bytes + kSlack); }
+  size_t Size() const { return size_; }
+  const char* Data() const { return data_.get(); }
+  // Appends the join of a and b, each folded.
+  void Append(std::string_view a, std::string_view b);
+
+ private:
+  // The buffer always has this much to spare past the keys, so that a key
+  // is written 8 bytes at a time.
+  static constexpr size_t kSlack = 8;
+  bool FoldAscii(std::string_view text);
+  void Reserve(size_t more) {
+    if (size_ + more + kSlack > capacity_) Grow(std::max(2 * capacity_, size_ + more + kSlack));
+  }
+  void Grow(size_t capacity);
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, capacity_ = 0;
+};
 
 class StableSorter {
  public:

@@ -14,6 +14,7 @@
 #include "platform/controls/ImageList.h"
 #include "platform/controls/ListRowBlock.h"
 #include "platform/text.h"
+#include "/tmp/phase.h"
 
 namespace qn::controls {
 
@@ -21,75 +22,6 @@ namespace {
 
 constexpr double kRowHeight = 240;
 constexpr double kHeaderHeight = 285;
-
-// The keys of a sort, folded for case, one after the other in one buffer
-// that always has 8 bytes to spare past its end, so that a key is written
-// 8 bytes at a time.
-class FoldedKeys {
- public:
-  explicit FoldedKeys(size_t expected) { Grow(expected + kSlack); }
-  size_t Size() const { return size_; }
-  const char* Data() const { return data_.get(); }
-  // Appends the join of a and b folded: ASCII 8 bytes at a time, anything
-  // else through ICU.
-  void Append(std::string_view a, std::string_view b) {
-    const size_t start = size_;
-    Reserve(a.size() + b.size());
-    if (FoldAscii(a) && FoldAscii(b)) return;
-    size_ = start;
-    std::string folded = qn::text::FoldCase(a);
-    folded += qn::text::FoldCase(b);
-    Reserve(folded.size());
-    std::memcpy(data_.get() + size_, folded.data(), folded.size());
-    size_ += folded.size();
-  }
-
- private:
-  static constexpr size_t kSlack = 8;
-  static constexpr uint64_t kOnes = 0x0101010101010101;
-  // A-Z of 8 ASCII bytes get 0x20 added: a byte at or above 'A' carries
-  // into its top bit once raised by 0x80 - 'A', one above 'Z' by
-  // 0x80 - 'Z' - 1; no byte carries into the next one.
-  static uint64_t Lower8(uint64_t x) {
-    const uint64_t upper = ((x + (0x80 - 'A') * kOnes) ^ (x + (0x80 - 'Z' - 1) * kOnes)) & (0x80 * kOnes);
-    return x | (upper >> 2);
-  }
-  // False, with the text partly written, when text has a byte above ASCII.
-  bool FoldAscii(std::string_view text) {
-    const char* in = text.data();
-    size_t n = text.size();
-    char* out = data_.get() + size_;
-    uint64_t high = 0;
-    for (; n >= 8; n -= 8, in += 8, out += 8) {
-      uint64_t x;
-      std::memcpy(&x, in, 8);
-      high |= x;
-      x = Lower8(x & (0x7F * kOnes));
-      std::memcpy(out, &x, 8);
-    }
-    if (n > 0) {
-      uint64_t x = 0;
-      std::memcpy(&x, in, n);
-      high |= x;
-      x = Lower8(x & (0x7F * kOnes));
-      std::memcpy(out, &x, 8);  // into the slack; only n bytes count
-    }
-    if (high & (0x80 * kOnes)) return false;
-    size_ += text.size();
-    return true;
-  }
-  void Reserve(size_t more) {
-    if (size_ + more + kSlack > capacity_) Grow(std::max(2 * capacity_, size_ + more + kSlack));
-  }
-  void Grow(size_t capacity) {
-    auto fresh = std::make_unique_for_overwrite<char[]>(capacity);
-    if (size_) std::memcpy(fresh.get(), data_.get(), size_);
-    data_ = std::move(fresh);
-    capacity_ = capacity;
-  }
-  std::unique_ptr<char[]> data_;
-  size_t size_ = 0, capacity_ = 0;
-};
 
 }  // namespace
 
@@ -158,6 +90,7 @@ ColumnHeader& ListView::Column(int index) const {
 void ListView::ClearColumns() {
   for (auto& c : columns_) c->owner_ = nullptr;
   columns_.clear();
+  DropAddedKeys();
   if (shared_->first_derived != 0) {
     const bool sorted_on_derived = SortDependsOn(-1);
     shared_->rules.clear();
@@ -180,6 +113,7 @@ void ListView::DeriveSubItem(int index, DerivedSubItem rule) {
     if (r.source >= 0 && (r.source == index || r.marker == index)) throw errors::InvalidPropertyValue();
   if (rules.size() <= static_cast<size_t>(index)) rules.resize(static_cast<size_t>(index) + 1);
   rules[static_cast<size_t>(index)] = ListRowShared::Rule(std::move(rule));
+  DropAddedKeys();
   if (shared_->first_derived == 0 || index < shared_->first_derived) shared_->first_derived = index;
   // What rows made of the old texts is stale.
   ForEachSlot([](ListItem& r) { r.derived_.clear(); });
@@ -279,6 +213,7 @@ void ListView::SetView(int view) {
 }
 
 void ListView::SetSorted(bool sorted) {
+  if (sorted != sorted_) DropAddedKeys();
   if (sorted && !sorted_) order_dirty_ = true;
   sorted_ = sorted;
   Notify(ChangeKind::Sort);
@@ -286,7 +221,10 @@ void ListView::SetSorted(bool sorted) {
 
 void ListView::SetSortKey(int key) {
   if (key < 0) throw errors::InvalidPropertyValue();
-  if (key != sort_key_) order_dirty_ = sorted_;
+  if (key != sort_key_) {
+    order_dirty_ = sorted_;
+    DropAddedKeys();
+  }
   sort_key_ = key;
   Notify(ChangeKind::Sort);
 }
@@ -306,6 +244,7 @@ void ListView::SetLabelEdit(int mode) {
 }
 
 void ListView::RowTextChanged(int column) {
+  DropAddedKeys();
   if (sorted_ && SortDependsOn(column)) order_dirty_ = true;
   Notify(ChangeKind::Rows);
 }
@@ -316,44 +255,52 @@ void ListView::EnsureOrder() const {
   if (order_dirty_) SortNow();
 }
 
+void ListView::AppendSortKey(FoldedKeys& keys, const ListItem& r) const {
+  if (const ListRowShared::Rule* rule = shared_->RuleOf(sort_key_)) {
+    const bool marked = r.Stored(rule->marker) == rule->marker_text;
+    keys.Append(marked ? rule->marked_prefix : rule->plain_prefix, r.Stored(rule->source));
+  } else {
+    keys.Append(r.Stored(sort_key_), {});
+  }
+}
+
 void ListView::SortNow() const {
   order_dirty_ = false;
   const size_t n = rows_.size();
-  const int key = sort_key_;
-  const ListRowShared::Rule* rule = shared_->RuleOf(key);
-  // The keys, case-folded, go into one buffer first, gathered in memory
-  // order: the sort then reads bytes that sit together instead of chasing
-  // every row. A derived key is made here as it would read. The storage is
-  // the sort's alone and goes with it: a list at rest holds only its rows.
-  struct Gathered {
-    size_t offset;
-    uint32_t length;
-    uint32_t slot;  // the row's slot
-  };
-  FoldedKeys keys(n * 16);
-  std::vector<Gathered> gathered(n);  // by position before the sort
-  uint32_t slot = 0;
-  ForEachSlot([&](const ListItem& r) {
-    const uint32_t this_slot = slot++;
-    if (r.owner_ != this) return;
-    const size_t offset = keys.Size();
-    if (rule) {
-      const bool marked = r.Stored(rule->marker) == rule->marker_text;
-      keys.Append(marked ? rule->marked_prefix : rule->plain_prefix, r.Stored(rule->source));
-    } else {
-      keys.Append(r.Stored(key), {});
-    }
-    gathered[ListRowBlock::Pos(r)] = {offset, static_cast<uint32_t>(keys.Size() - offset), this_slot};
-  });
-  std::vector<std::string_view> views(n);
-  for (size_t i = 0; i < n; ++i)
-    views[i] = std::string_view(keys.Data() + gathered[i].offset, gathered[i].length);
+  const std::unique_ptr<AddedKeys> added = std::move(added_keys_);
+  std::vector<std::string_view> views(n);  // by position before the sort
+  std::vector<uint32_t> slots;             // by position; empty when it is the slot
+  FoldedKeys gathered;
+  if (added && added->ends.size() == n) {
+    for (size_t i = 0, begin = 0; i < n; begin = added->ends[i++])
+      views[i] = std::string_view(added->keys.Data() + begin, added->ends[i] - begin);
+  } else {
+    // The keys go into one buffer first, gathered in memory order: the sort
+    // then reads bytes that sit together instead of chasing every row. The
+    // storage is the sort's alone and goes with it: a list at rest holds
+    // only its rows.
+    gathered = FoldedKeys(n * 16);
+    std::vector<std::pair<size_t, size_t>> spans(n);  // begin and end in gathered, by position
+    slots.resize(n);
+    uint32_t slot = 0;
+    ForEachSlot([&](const ListItem& r) {
+      const uint32_t this_slot = slot++;
+      if (r.owner_ != this) return;
+      const size_t begin = gathered.Size();
+      AppendSortKey(gathered, r);
+      const uint32_t pos = ListRowBlock::Pos(r);
+      spans[pos] = {begin, gathered.Size()};
+      slots[pos] = this_slot;
+    });
+    for (size_t i = 0; i < n; ++i)
+      views[i] = std::string_view(gathered.Data() + spans[i].first, spans[i].second - spans[i].first);
+  }
   StableSorter sorter;
   const std::vector<uint32_t>& order = sorter.Sort(views, sort_order_ == kSortDescending);
   std::vector<ListItem*> sorted_rows(n);
   for (size_t i = 0; i < n; ++i) {
     const uint32_t from = order[i];
-    const uint32_t s = gathered[from].slot;
+    const uint32_t s = slots.empty() ? from : slots[from];
     blocks_[s / kBlockRows]->pos[s % kBlockRows] = static_cast<uint32_t>(i);
     sorted_rows[i] = rows_[from];
   }

@@ -261,6 +261,10 @@ class ListView : public Control {
   // FindItem for each key, the lookups stepping together over all the keys
   // so that their reads of memory overlap (a selection restored by key).
   std::vector<ListItem*> FindItems(std::span<const std::string> keys) const;
+  // A hint, with no effect on what the list holds: a row of this key may
+  // be added soon. Its place in the key index is fetched meanwhile, so a
+  // caller adding many rows names the key of a row a few rows ahead.
+  void ExpectKey(std::string_view key) const;
   void RemoveItem(int index);
   void RemoveItem(std::string_view key);
   void ClearItems();
@@ -350,6 +354,19 @@ class ListView : public Control {
   friend class ColumnHeader;
   void EnsureOrder() const;
   void SortNow() const;
+  // Appends the key row r sorts by now, folded, to keys.
+  void AppendSortKey(FoldedKeys& keys, const ListItem& r) const;
+  // The sort keys of the rows added since the list was last empty, folded
+  // as each row was added, while its texts were at hand: the sort that
+  // follows a rebuild reads them instead of every row again. Kept only
+  // while they are every row's key in display order, which is also slot
+  // order then; anything that could change that drops them.
+  struct AddedKeys {
+    FoldedKeys keys;
+    std::vector<size_t> ends;  // where the key of each row ends in keys
+  };
+  mutable std::unique_ptr<AddedKeys> added_keys_;
+  void DropAddedKeys() const { added_keys_.reset(); }
   ListItem& NewRow(std::string_view key, std::string_view text, std::string_view icon,
                    std::string_view small_icon);
   // Hands out the row NewRow filled: indexes its key (hashed to key_hash)
