@@ -40,6 +40,13 @@ namespace {
   return out + n;
 }
 
+// Sets s to text. A reused row's texts mostly have the length of the new
+// ones, so that the resize only sets the length and the copy is inline.
+inline void AssignText(std::string& s, std::string_view text) {
+  s.resize(text.size());
+  CopyText(s.data(), text);
+}
+
 }  // namespace
 
 // ---- ListItem ----
@@ -61,8 +68,8 @@ template <class Pieces>
 void ListItem::StoreSubs(size_t count, Pieces piece, bool from_own_buffer) {
   size_t length = 0;
   for (size_t i = 0; i < count; ++i) {
-    const auto [first, second] = piece(i);
-    length += first.size() + second.size();
+    const auto& text = piece(i);
+    length += text.first.size() + text.second.size();
   }
   if (length > UINT32_MAX) throw errors::InvalidPropertyValue();
   // The ends take as few bytes as the texts' length allows: most rows'
@@ -81,8 +88,8 @@ void ListItem::StoreSubs(size_t count, Pieces piece, bool from_own_buffer) {
   }
   char* out = buffer + header;
   for (size_t i = 0; i < count; ++i) {
-    const auto [first, second] = piece(i);
-    out = CopyText(CopyText(out, first), second);
+    const auto& text = piece(i);
+    out = CopyText(CopyText(out, text.first), text.second);
     const auto end = static_cast<uint32_t>(out - (buffer + header));
     char* at = buffer + (i << width);
     if (width == 0) {
@@ -122,9 +129,9 @@ void ListItem::SetSubItem(int index, std::string text) {
   // any unset before it): edits are rare, rows many.
   const size_t slot = static_cast<size_t>(index - 1);
   const size_t count = std::max<size_t>(sub_count_, slot + 1);
-  StoreSubs(count, [&](size_t i) {
-    return std::pair<std::string_view, std::string_view>(i == slot ? std::string_view(text) : Sub(i), {});
-  }, /*from_own_buffer=*/true);
+  std::vector<std::pair<std::string_view, std::string_view>> pieces(count);
+  for (size_t i = 0; i < count; ++i) pieces[i].first = i == slot ? std::string_view(text) : Sub(i);
+  StoreSubs(count, [&](size_t i) -> const auto& { return pieces[i]; }, /*from_own_buffer=*/true);
   if (owner_) owner_->RowTextChanged(index);
 }
 
@@ -170,8 +177,8 @@ ListItem& ListView::NewRow(std::string_view key, std::string_view text, std::str
   const uint16_t small_icon_number = small_icon == icon ? icon_number : IconNumber(small_icon);
   // A reused row keeps its buffers: the assignments below allocate only when
   // a text outgrows them. The slot is not handed out until AddRowDone.
-  item.key_.assign(key);
-  item.text_.assign(text);
+  AssignText(item.key_, key);
+  AssignText(item.text_, text);
   item.icon_ = icon_number;
   item.small_icon_ = small_icon_number;
   item.sub_count_ = 0;
@@ -256,9 +263,8 @@ ListItem& ListView::AddRow(std::string_view key, std::string_view text, std::str
   const uint32_t hash = HashIndex::Hash(key);
   if (!key.empty()) by_key_.Prefetch(hash);
   ListItem& item = NewRow(key, text, icon, small_icon);
-  item.StoreSubs(sub_items.size(), [&](size_t i) {
-    return std::pair<std::string_view, std::string_view>(sub_items[i].first, sub_items[i].second);
-  }, /*from_own_buffer=*/false);
+  item.StoreSubs(sub_items.size(), [&](size_t i) -> const SubItemText& { return sub_items[i]; },
+                 /*from_own_buffer=*/false);
   AddRowDone(item, hash);
   return item;
 }

@@ -19,8 +19,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -38,13 +40,67 @@ class FoldedKeys {
   size_t Size() const { return size_; }
   const char* Data() const { return data_.get(); }
   // Appends the join of a and b, each folded.
-  void Append(std::string_view a, std::string_view b);
+  void Append(std::string_view a, std::string_view b) {
+    const size_t start = size_;
+    Reserve(a.size() + b.size());
+    if (!FoldAscii(a) || !FoldAscii(b)) AppendBeyondAscii(start, a, b);
+  }
 
  private:
   // The buffer always has this much to spare past the keys, so that a key
   // is written 8 bytes at a time.
   static constexpr size_t kSlack = 8;
-  bool FoldAscii(std::string_view text);
+  static constexpr uint64_t kOnes = 0x0101010101010101;
+  // A-Z of 8 ASCII bytes get 0x20 added: a byte at or above 'A' carries
+  // into its top bit once raised by 0x80 - 'A', one above 'Z' by
+  // 0x80 - 'Z' - 1; no byte carries into the next one.
+  static uint64_t Lower8(uint64_t x) {
+    const uint64_t upper =
+        ((x + (0x80 - 'A') * kOnes) ^ (x + (0x80 - 'Z' - 1) * kOnes)) & (0x80 * kOnes);
+    return x | (upper >> 2);
+  }
+  // False, with the text partly written, when text has a byte above ASCII.
+  bool FoldAscii(std::string_view text) {
+    static_assert(std::endian::native == std::endian::little, "bytes are put together little-endian");
+    const char* in = text.data();
+    size_t n = text.size();
+    char* out = data_.get() + size_;
+    uint64_t high = 0;
+    for (; n >= 8; n -= 8, in += 8, out += 8) {
+      uint64_t x;
+      std::memcpy(&x, in, 8);
+      high |= x;
+      x = Lower8(x & (0x7F * kOnes));
+      std::memcpy(out, &x, 8);
+    }
+    if (n > 0) {
+      // The last 1 to 7 bytes, gathered in pieces of 4, 2 and 1 without a
+      // call to the library.
+      uint64_t x = 0;
+      size_t at = 0;
+      if (n & 4) {
+        uint32_t v;
+        std::memcpy(&v, in, 4);
+        x = v;
+        at = 4;
+      }
+      if (n & 2) {
+        uint16_t v;
+        std::memcpy(&v, in + at, 2);
+        x |= uint64_t{v} << (8 * at);
+        at += 2;
+      }
+      if (n & 1) x |= uint64_t{static_cast<unsigned char>(in[at])} << (8 * at);
+      high |= x;
+      x = Lower8(x & (0x7F * kOnes));
+      std::memcpy(out, &x, 8);  // into the slack; only n bytes count
+    }
+    if (high & (0x80 * kOnes)) return false;
+    size_ += text.size();
+    return true;
+  }
+  // The join of a and b through ICU, written from start.
+  void AppendBeyondAscii(size_t start, std::string_view a, std::string_view b);
   void Reserve(size_t more) {
     if (size_ + more + kSlack > capacity_) Grow(std::max(2 * capacity_, size_ + more + kSlack));
   }

@@ -184,7 +184,7 @@ class ListItem {
     return end;
   }
   // Stores count texts as sub-items 1..count; piece(i) gives text i as two
-  // views that are joined (ListRows.cpp).
+  // views that are joined, its members first and second (ListRows.cpp).
   template <class Pieces>
   void StoreSubs(size_t count, Pieces piece, bool from_own_buffer);
 };
