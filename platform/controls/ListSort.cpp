@@ -111,17 +111,63 @@ void FoldedKeys::Grow(size_t capacity) {
 
 // ---- StableSorter
 
-const std::vector<uint32_t>& StableSorter::Sort(std::span<const std::string_view> keys,
-                                                bool descending) {
-  const size_t n = keys.size();
+namespace {
+
+// The bits of a head that some key has different from the others, packed
+// together in their order (a parallel bit extract, a table a byte): heads
+// that agree everywhere else compare as their packed bits do.
+class BitPacker {
+ public:
+  explicit BitPacker(uint64_t differ) {
+    unsigned offset = 0;
+    for (unsigned b = 0; b < 8; ++b) {
+      const auto mask = static_cast<unsigned>((differ >> (8 * b)) & 0xFF);
+      if (mask == 0) continue;
+      Byte& byte = bytes_[count_++];
+      byte.shift = 8 * b;
+      byte.offset = offset;
+      for (unsigned v = 0; v < 256; ++v) {
+        unsigned packed = 0, out = 0;
+        for (unsigned bit = 0; bit < 8; ++bit)
+          if (mask & (1u << bit)) packed |= ((v >> bit) & 1u) << out++;
+        byte.table[v] = static_cast<uint8_t>(packed);
+      }
+      offset += static_cast<unsigned>(std::popcount(mask));
+    }
+    width_ = offset;
+  }
+  unsigned Width() const { return width_; }
+  uint64_t Pack(uint64_t head) const {
+    uint64_t packed = 0;
+    for (unsigned i = 0; i < count_; ++i) {
+      const Byte& byte = bytes_[i];
+      packed |= uint64_t{byte.table[(head >> byte.shift) & 0xFF]} << byte.offset;
+    }
+    return packed;
+  }
+
+ private:
+  struct Byte {
+    unsigned shift = 0, offset = 0;
+    uint8_t table[256];
+  };
+  Byte bytes_[8];
+  unsigned count_ = 0, width_ = 0;
+};
+
+}  // namespace
+
+template <class Keys>
+const std::vector<uint32_t>& StableSorter::SortKeys(size_t n, const Keys& key, bool descending) {
   order_.resize(n);
   std::iota(order_.begin(), order_.end(), 0u);
   if (n < 2) return order_;
   // Keys of one column often share a long start ("bdrawing-"); past it, the
   // next 8 bytes as one integer decide nearly every comparison.
-  size_t common = keys[0].size();
-  for (size_t i = 1; i < n && common > 0; ++i) common = CommonLength(keys[0].data(), keys[i], common);
-  auto tail = [&](size_t i) { return keys[i].substr(common); };
+  const std::string_view key0 = key(0);
+  size_t common = key0.size();
+  for (size_t i = 1; i < n && common > 0; ++i) common = CommonLength(key0.data(), key(i), common);
+  auto tail = [&](size_t i) { return key(i).substr(common); };
   // Whether key b may follow key a, their heads being ha and hb.
   auto may_follow = [&](size_t a, uint64_t ha, size_t b, uint64_t hb) {
     if (ha != hb) return descending ? hb < ha : ha < hb;
@@ -131,30 +177,25 @@ const std::vector<uint32_t>& StableSorter::Sort(std::span<const std::string_view
   words_.resize(n);
   uint64_t differ = 0;  // the head bits in which some key differs from the first
   for (size_t i = 0; i < n; ++i) {
-    words_[i] = Head(keys[i].data() + common, keys[i].size() - common);
+    const std::string_view k = key(i);
+    words_[i] = Head(k.data() + common, k.size() - common);
     differ |= words_[i] ^ words_[0];
   }
   bool in_order = true;
   for (size_t i = 1; i < n && in_order; ++i) in_order = may_follow(i - 1, words_[i - 1], i, words_[i]);
   if (in_order) return order_;
 
-  // Each word: the differing head bits (all of them when the position
-  // leaves room, else the highest), turned round for a descending sort,
-  // above the position.
+  // Each word: the head bits in which keys differ, packed (the highest of
+  // them when the position leaves too little room), turned round for a
+  // descending sort, above the position.
   const unsigned row_bits = static_cast<unsigned>(std::bit_width(n - 1));
   const unsigned room = 64 - row_bits;
-  unsigned low = 0, width = 0;
-  if (differ != 0) {
-    low = static_cast<unsigned>(std::countr_zero(differ));
-    width = 64 - low - static_cast<unsigned>(std::countl_zero(differ));
-    if (width > room) {
-      low += width - room;
-      width = room;
-    }
-  }
+  const BitPacker packer(differ);
+  const unsigned dropped = packer.Width() > room ? packer.Width() - room : 0;
+  const unsigned width = packer.Width() - dropped;
   const uint64_t field = width == 0 ? 0 : (~uint64_t{0} >> (64 - width));
   for (size_t i = 0; i < n; ++i) {
-    uint64_t f = (words_[i] >> low) & field;
+    uint64_t f = packer.Pack(words_[i]) >> dropped;
     if (descending) f = field - f;
     words_[i] = width == 0 ? i : (f << row_bits) | i;
   }
@@ -187,6 +228,19 @@ const std::vector<uint32_t>& StableSorter::Sort(std::span<const std::string_view
               });
   }
   return order_;
+}
+
+const std::vector<uint32_t>& StableSorter::Sort(std::span<const std::string_view> keys,
+                                                bool descending) {
+  return SortKeys(keys.size(), [&](size_t i) { return keys[i]; }, descending);
+}
+
+const std::vector<uint32_t>& StableSorter::Sort(const char* joined, std::span<const size_t> ends,
+                                                bool descending) {
+  return SortKeys(ends.size(), [&](size_t i) {
+    const size_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(joined + begin, ends[i] - begin);
+  }, descending);
 }
 
 void StableSorter::Release() {

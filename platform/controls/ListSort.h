@@ -10,9 +10,10 @@
 //   - keys already in order (documents often arrive sorted) are found so in
 //     one pass and not moved;
 //   - otherwise each key becomes one 64-bit word: the bits in which the 8
-//     bytes after the prefix every key shares differ, then its position, so
-//     that words compare as their keys' heads do and ties fall to input
-//     order. A radix sort on the head bits alone orders the words without
+//     bytes after the prefix every key shares differ (packed together, so
+//     that names numbered in decimal take 4 bits a digit), then its
+//     position, so that words compare as their keys' heads do and ties
+//     fall to input order. A radix sort on the head bits alone orders the words without
 //     reading a key, and only runs of equal heads compare the rest of
 //     their keys.
 // The sorter keeps its working storage, so a re-sort allocates nothing.
@@ -113,10 +114,16 @@ class StableSorter {
  public:
   // The answer stays valid until the next Sort.
   const std::vector<uint32_t>& Sort(std::span<const std::string_view> keys, bool descending);
+  // The same for keys one after the other in joined, key i ending at
+  // ends[i] (and beginning where key i - 1 ends, the first at 0).
+  const std::vector<uint32_t>& Sort(const char* joined, std::span<const size_t> ends,
+                                    bool descending);
   // Gives the working storage back.
   void Release();
 
  private:
+  template <class Keys>
+  const std::vector<uint32_t>& SortKeys(size_t n, const Keys& key, bool descending);
   std::vector<uint64_t> words_, scratch_;
   std::vector<uint32_t> order_;
 };

@@ -268,12 +268,13 @@ void ListView::SortNow() const {
   order_dirty_ = false;
   const size_t n = rows_.size();
   const std::unique_ptr<AddedKeys> added = std::move(added_keys_);
-  std::vector<std::string_view> views(n);  // by position before the sort
-  std::vector<uint32_t> slots;             // by position; empty when it is the slot
+  std::vector<uint32_t> slots;  // by position; empty when it is the slot
+  StableSorter sorter;
+  const bool descending = sort_order_ == kSortDescending;
+  const std::vector<uint32_t>* order;
   FoldedKeys gathered;
   if (added && added->ends.size() == n) {
-    for (size_t i = 0, begin = 0; i < n; begin = added->ends[i++])
-      views[i] = std::string_view(added->keys.Data() + begin, added->ends[i] - begin);
+    order = &sorter.Sort(added->keys.Data(), added->ends, descending);
   } else {
     // The keys go into one buffer first, gathered in memory order: the sort
     // then reads bytes that sit together instead of chasing every row. The
@@ -292,14 +293,22 @@ void ListView::SortNow() const {
       spans[pos] = {begin, gathered.Size()};
       slots[pos] = this_slot;
     });
+    std::vector<std::string_view> views(n);
     for (size_t i = 0; i < n; ++i)
       views[i] = std::string_view(gathered.Data() + spans[i].first, spans[i].second - spans[i].first);
+    order = &sorter.Sort(views, descending);
   }
-  StableSorter sorter;
-  const std::vector<uint32_t>& order = sorter.Sort(views, sort_order_ == kSortDescending);
+  // Rows and their places are read in the new order, which jumps about:
+  // each is fetched a few steps ahead.
+  constexpr size_t kAhead = 16;
   std::vector<ListItem*> sorted_rows(n);
   for (size_t i = 0; i < n; ++i) {
-    const uint32_t from = order[i];
+    if (i + kAhead < n) {
+      const uint32_t ahead = (*order)[i + kAhead];
+      __builtin_prefetch(&rows_[ahead]);
+      if (slots.empty()) __builtin_prefetch(&blocks_[ahead / kBlockRows]->pos[ahead % kBlockRows], 1);
+    }
+    const uint32_t from = (*order)[i];
     const uint32_t s = slots.empty() ? from : slots[from];
     blocks_[s / kBlockRows]->pos[s % kBlockRows] = static_cast<uint32_t>(i);
     sorted_rows[i] = rows_[from];
