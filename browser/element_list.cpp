@@ -15,7 +15,6 @@
 #include "platform/Error.h"
 #include "platform/ErrorService.h"
 #include "platform/text.h"
-#include "/tmp/phase.h"
 
 namespace qn {
 
@@ -111,9 +110,7 @@ void frmDocManager::UpdateElementList() {
     // Read once: nothing changes the filter controls while the rows are added.
     const FilterCriteria criteria = ReadFilter();
     const std::string diagram = cbDiagramClass.Text();
-    auto t0=phase::Now();
     lstElements.ClearItems();
-    phase::Add("clear",t0); t0=phase::Now();
     if (QNDocSetElementPtr set = CurrentSet()) {
       AddDocumentRows(*set->Documents(), criteria);
     } else if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get())) {
@@ -123,13 +120,10 @@ void frmDocManager::UpdateElementList() {
         if (any_diagram || set->DiagramClass() == diagram) AddSetRow(*set);
       AddDocumentRows(*workgroup->Documents(), criteria);
     }
-    phase::Add("add",t0); t0=phase::Now();
     // The rows are new and none is selected yet: the first in display order
     // becomes the only selected row and the current one.
     if (lstElements.ItemCount() > 0) lstElements.SetSelectedItem(&lstElements.Item(1));
-    phase::Add("select1",t0); t0=phase::Now();
     UpdateCommands(/*with_tools=*/true);
-    phase::Add("commands",t0);
   });
 }
 

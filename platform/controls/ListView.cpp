@@ -14,7 +14,6 @@
 #include "platform/controls/ImageList.h"
 #include "platform/controls/ListRowBlock.h"
 #include "platform/text.h"
-#include "/tmp/phase.h"
 
 namespace qn::controls {
 
