@@ -225,7 +225,7 @@ void ListView::AddRowDone(ListItem& item, uint32_t key_hash) {
   ++block.live;
   item.owner_ = this;
   item.block_ = &block;
-  item.selected_ = false;
+  ListRowBlock::Select(item, false);
   block.pos[&item - block.rows] = static_cast<uint32_t>(rows_.size());
   rows_.push_back(&item);
   if (sorted_) {
@@ -333,7 +333,10 @@ std::vector<ListItem*> ListView::FindItems(std::span<const std::string> keys) co
 }
 
 void ListView::Detach(ListItem& item) {
-  if (item.selected_) --selected_count_;
+  if (item.selected_) {
+    --selected_count_;
+    ListRowBlock::Mark(item, false);  // the row keeps its state for whoever holds it
+  }
   if (focused_ == &item) focused_ = nullptr;
   if (editing_.get() == &item) AbandonEdit();
   if (!item.key_.empty()) by_key_.Erase(ListRowBlock::SlotOf(item), HashIndex::Hash(item.key_));
@@ -369,7 +372,10 @@ void ListView::ClearItems() {
     return true;
   });
   NumberBlocks(0);
-  for (auto& b : blocks_) b->live = 0;
+  for (auto& b : blocks_) {
+    b->live = 0;
+    std::fill(std::begin(b->selected), std::end(b->selected), 0);
+  }
   used_slots_ = 0;
   by_key_.Clear();
   focused_ = nullptr;

@@ -135,13 +135,13 @@ std::vector<ListItem*> ListView::SelectedItems() const {
   if (selected_count_ == 0) return out;
   // The usual case, one selected row that has the focus, needs no walk.
   if (selected_count_ == 1 && focused_ && focused_->selected_) return {focused_};
-  // The rows are walked in memory order, which reads them in sequence where
-  // display order after a sort would jump about; their positions, marked in
-  // a bit set, then give display order.
+  // The selected rows are found by their blocks' bits, in memory order,
+  // which reads them in sequence where display order after a sort would
+  // jump about; their positions, marked in a bit set, then give display
+  // order.
   EnsureOrder();
   std::vector<uint64_t> at((rows_.size() + 63) / 64);
-  ForEachSlot([&](const ListItem& r) {
-    if (!r.selected_ || r.owner_ != this) return;
+  ForEachSelected([&](const ListItem& r) {
     const uint32_t pos = ListRowBlock::Pos(r);
     at[pos / 64] |= uint64_t{1} << (pos % 64);
   });
@@ -157,9 +157,8 @@ ListItem* ListView::SelectedItem() const {
   if (focused_ && focused_->selected_) return focused_;
   EnsureOrder();
   ListItem* first = nullptr;
-  ForEachSlot([&](ListItem& r) {
-    if (r.selected_ && r.owner_ == this && (!first || ListRowBlock::Pos(r) < ListRowBlock::Pos(*first)))
-      first = &r;
+  ForEachSelected([&](ListItem& r) {
+    if (!first || ListRowBlock::Pos(r) < ListRowBlock::Pos(*first)) first = &r;
   });
   return first;
 }
@@ -173,14 +172,14 @@ void ListView::SetSelectedItem(ListItem* item) {
 
 void ListView::SelectionChanged(ListItem& item, bool selected) {
   if (selected && !multi_select_ && selected_count_ > 0) {
-    for (auto& r : rows_)
-      if (r->selected_ && r != &item) {
-        r->selected_ = false;
-        --selected_count_;
-      }
+    ForEachSelected([&](ListItem& r) {
+      if (&r == &item) return;
+      ListRowBlock::Select(r, false);
+      --selected_count_;
+    });
   }
   if (item.selected_ != selected) {
-    item.selected_ = selected;
+    ListRowBlock::Select(item, selected);
     selected_count_ += selected ? 1 : -1;
   }
   Notify(ChangeKind::Selection);
@@ -188,7 +187,7 @@ void ListView::SelectionChanged(ListItem& item, bool selected) {
 
 void ListView::ClearSelection() {
   if (selected_count_ == 0) return;
-  for (auto& r : rows_) r->selected_ = false;
+  ForEachSelected([](ListItem& r) { ListRowBlock::Select(r, false); });
   selected_count_ = 0;
   Notify(ChangeKind::Selection);
 }

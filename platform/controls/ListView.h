@@ -377,6 +377,8 @@ class ListView : public Control {
   void FreeBlockIfEmpty(ListRowBlock* block);
   template <class Fn>
   void ForEachSlot(Fn&& fn) const;
+  template <class Fn>
+  void ForEachSelected(Fn&& fn) const;
   void Detach(ListItem& item);
   void RowTextChanged(int column);
   void SelectionChanged(ListItem& item, bool selected);
