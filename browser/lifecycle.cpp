@@ -161,11 +161,7 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
     return;
   }
 
-  std::vector<controls::ListItem*> reselect;
-  IgnoreFailures([&] { reselect = lstElements.FindItems(selected_keys); });
-  for (controls::ListItem* item : reselect) {
-    if (item) IgnoreFailures([&] { item->SetSelected(true); });
-  }
+  IgnoreFailures([&] { lstElements.SelectItems(lstElements.FindItems(selected_keys)); });
   IgnoreFailures([&] {
     if (controls::ListItem* item = lstElements.FindItem(focused_key))
       lstElements.SetSelectedItem(item);

@@ -321,13 +321,24 @@ std::vector<ListItem*> ListView::FindItems(std::span<const std::string> keys) co
     hashes[i] = HashIndex::Hash(keys[i]);
     if (!keys[i].empty()) by_key_.Prefetch(hashes[i]);
   }
+  // Then each key's row, fetched a few keys ahead of comparing its key.
+  constexpr size_t kAhead = 8;
   std::vector<ListItem*> found(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].empty()) continue;
+  auto find = [&](size_t i) -> ListItem* {
+    if (keys[i].empty()) return nullptr;
     const std::string& key = keys[i];
     const uint32_t slot =
         by_key_.Find(hashes[i], [&](uint32_t s) { return RowAt(s).key_ == key; });
-    if (slot != HashIndex::kNone) found[i] = &RowAt(slot);
+    return slot == HashIndex::kNone ? nullptr : &RowAt(slot);
+  };
+  auto prefetch_row = [&](size_t i) {
+    if (keys[i].empty()) return;
+    const uint32_t slot = by_key_.Find(hashes[i], [](uint32_t) { return true; });
+    if (slot != HashIndex::kNone) __builtin_prefetch(&RowAt(slot).key_);
+  };
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i + kAhead < keys.size()) prefetch_row(i + kAhead);
+    found[i] = find(i);
   }
   return found;
 }

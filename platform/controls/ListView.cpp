@@ -163,6 +163,28 @@ ListItem* ListView::SelectedItem() const {
   return first;
 }
 
+void ListView::SelectItems(std::span<ListItem* const> rows) {
+  for (ListItem* r : rows)
+    if (r && r->owner_ != this) throw qn::errors::InvalidArgument();
+  if (!multi_select_) {
+    for (ListItem* r : rows)
+      if (r) r->SetSelected(true);
+    return;
+  }
+  // The rows lie anywhere in memory: each is fetched a few steps ahead.
+  constexpr size_t kAhead = 8;
+  bool changed = false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i + kAhead < rows.size() && rows[i + kAhead]) __builtin_prefetch(rows[i + kAhead], 1);
+    ListItem* r = rows[i];
+    if (!r || r->selected_) continue;
+    ListRowBlock::Select(*r, true);
+    ++selected_count_;
+    changed = true;
+  }
+  if (changed) Notify(ChangeKind::Selection);
+}
+
 void ListView::SetSelectedItem(ListItem* item) {
   if (item && item->owner_ != this) throw qn::errors::InvalidArgument();
   focused_ = item;

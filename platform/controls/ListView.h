@@ -274,6 +274,9 @@ class ListView : public Control {
   std::vector<ListItem*> SelectedItems() const;
   int SelectedCount() const { return selected_count_; }
 
+  // SetSelected(true) on each of rows (nullptr entries skipped; each must be
+  // a row of this list), with one notification: a selection restored by key.
+  void SelectItems(std::span<ListItem* const> rows);
   ListItem* SelectedItem() const;
   ListItem* FocusedItem() const { return focused_; }
   void SetSelectedItem(ListItem* item);
