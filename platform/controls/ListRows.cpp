@@ -230,7 +230,11 @@ void ListView::AddRowDone(ListItem& item, uint32_t key_hash) {
   rows_.push_back(&item);
   if (sorted_) {
     order_dirty_ = true;  // its sorted place is found when next needed
-    if (first) added_keys_ = std::make_unique<AddedKeys>();
+    if (first) {
+      added_keys_ = std::make_unique<AddedKeys>();
+      added_keys_->keys = FoldedKeys(added_bytes_hint_);
+      added_keys_->ends.reserve(added_rows_hint_);
+    }
     if (added_keys_) {
       AppendSortKey(added_keys_->keys, item);
       added_keys_->ends.push_back(added_keys_->keys.Size());

@@ -294,6 +294,8 @@ void ListView::SortNow() const {
   const std::vector<uint32_t>* order;
   FoldedKeys gathered;
   if (added && added->ends.size() == n) {
+    added_rows_hint_ = n;
+    added_bytes_hint_ = added->keys.Size();
     order = &sorter.Sort(added->keys.Data(), added->ends, descending);
   } else {
     // The keys go into one buffer first, gathered in memory order: the sort

@@ -369,6 +369,9 @@ class ListView : public Control {
     std::vector<size_t> ends;  // where the key of each row ends in keys
   };
   mutable std::unique_ptr<AddedKeys> added_keys_;
+  // How many keys, of how many bytes, the last rebuild's sort read: the
+  // next one reserves that much at once.
+  mutable size_t added_rows_hint_ = 0, added_bytes_hint_ = 0;
   void DropAddedKeys() const { added_keys_.reset(); }
   ListItem& NewRow(std::string_view key, std::string_view text, std::string_view icon,
                    std::string_view small_icon);
