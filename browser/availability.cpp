@@ -41,7 +41,13 @@ CommandState frmDocManager::CommandStateNow(bool with_tools) {
   // The documents behind the rows are found all at once: a selection may be
   // thousands of rows.
   std::vector<std::string_view> document_keys;
-  for (controls::ListItem* item : items) {
+  // The rows lie anywhere in memory: each is fetched some steps ahead, its
+  // texts a few steps after.
+  constexpr size_t kRowAhead = 16, kTextsAhead = 8;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i + kRowAhead < items.size()) items[i + kRowAhead]->FetchRow();
+    if (i + kTextsAhead < items.size()) items[i + kTextsAhead]->FetchTexts();
+    controls::ListItem* item = items[i];
     if (item == selected) selected_index = rows.size();
     rows.push_back({IsDocumentSetItem(item), nullptr});
     if (!rows.back().is_set) document_keys.push_back(item->Key());

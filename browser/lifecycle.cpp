@@ -116,7 +116,10 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
     if (controls::ListItem* item = lstElements.SelectedItem()) focused_key = item->Key();
     const std::vector<controls::ListItem*> selected = lstElements.SelectedItems();
     selected_keys.reserve(selected.size());
-    for (controls::ListItem* item : selected) selected_keys.push_back(item->Key());
+    for (size_t i = 0; i < selected.size(); ++i) {
+      if (i + 8 < selected.size()) selected[i + 8]->FetchRow();  // rows lie anywhere in memory
+      selected_keys.push_back(selected[i]->Key());
+    }
 
     RefillHierarchyCombo();
 

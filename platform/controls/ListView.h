@@ -135,6 +135,12 @@ class ListItem {
   // Position in display order, from 1 (0 once removed).
   int Index() const;
   void EnsureVisible();
+  // Hints, with no effect on the row: a caller about to read the texts of
+  // many rows scattered in memory names a row some steps ahead, first to
+  // fetch the row (FetchRow), a few steps later its stored texts
+  // (FetchTexts, which reads the row).
+  void FetchRow() const { __builtin_prefetch(this); }
+  void FetchTexts() const { __builtin_prefetch(subs_.get()); }
   ListView* Owner() const { return owner_; }
   // Keeps this row alive after its removal.
   std::shared_ptr<ListItem> Share();
