@@ -7,6 +7,7 @@
 // UpdateCommands traps nothing of the selection's part: a failure (a status
 // that is no number, a row whose key no longer resolves) is applied as far as
 // the rules got, then thrown for the caller to report under its own name.
+#include <typeinfo>
 #include <vector>
 
 #include "browser/CommandState.h"
@@ -21,6 +22,16 @@ namespace {
 constexpr std::string_view kModule = "frmDocManager";
 constexpr std::string_view kSetMarker = "Document-Set";
 constexpr int kTypeColumn = 5;
+
+// The object as a document, or none: most are documents exactly, which a
+// comparison of types tells without a search of the class hierarchy.
+std::shared_ptr<const QNDocElement> AsDocument(ObjectPtr object) {
+  if (!object) return nullptr;
+  const Object& o = *object;
+  if (typeid(o) == typeid(QNDocElement))
+    return std::static_pointer_cast<const QNDocElement>(std::move(object));
+  return std::dynamic_pointer_cast<const QNDocElement>(std::move(object));
+}
 
 }  // namespace
 
@@ -41,7 +52,13 @@ CommandState frmDocManager::CommandStateNow(bool with_tools) {
   // The documents behind the rows are found all at once: a selection may be
   // thousands of rows.
   std::vector<std::string_view> document_keys;
-  for (controls::ListItem* item : items) {
+  // The rows lie anywhere in memory: each is fetched some steps ahead, its
+  // texts a few steps after.
+  constexpr size_t kRowAhead = 16, kTextsAhead = 8;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i + kRowAhead < items.size()) items[i + kRowAhead]->FetchRow();
+    if (i + kTextsAhead < items.size()) items[i + kTextsAhead]->FetchTexts();
+    controls::ListItem* item = items[i];
     if (item == selected) selected_index = rows.size();
     rows.push_back({IsDocumentSetItem(item), nullptr});
     if (!rows.back().is_set) document_keys.push_back(item->Key());
@@ -49,7 +66,7 @@ CommandState frmDocManager::CommandStateNow(bool with_tools) {
   std::vector<ObjectPtr> documents = FindObjectsInContainer(document_keys);
   for (size_t r = 0, d = 0; r < rows.size(); ++r)
     if (!rows[r].is_set)
-      rows[r].document = std::dynamic_pointer_cast<const QNDocElement>(std::move(documents[d++]));
+      rows[r].document = AsDocument(std::move(documents[d++]));
   CommandState state =
       CommandsFor(rows, selected_index < rows.size() ? &rows[selected_index] : nullptr);
   if (with_tools)

@@ -90,6 +90,19 @@ void frmDocManager::AddDocumentRow(const QNDocElement& doc) {
              {doc.DiagramClass(), doc.CaseName(), doc.Revision(), status_name, {}});
 }
 
+void frmDocManager::AddDocumentRows(const QNDocElements& docs, const FilterCriteria& criteria) {
+  // The list is told the key of the document a few ahead, so that its
+  // index's memory for that row is on its way by the time the row comes.
+  constexpr int kAhead = 8;
+  auto ahead = docs.begin();
+  const auto end = docs.end();
+  for (int i = 0; i < kAhead && ahead != end; ++i, ++ahead) lstElements.ExpectKey((*ahead)->Key());
+  for (const auto& doc : docs) {
+    if (ahead != end) lstElements.ExpectKey((*ahead++)->Key());
+    if (MatchesFilter(*doc, criteria)) AddDocumentRow(*doc);
+  }
+}
+
 void frmDocManager::UpdateElementList() {
   auto keep = weak_from_this().lock();
   EnsureLoaded();
@@ -99,15 +112,13 @@ void frmDocManager::UpdateElementList() {
     const std::string diagram = cbDiagramClass.Text();
     lstElements.ClearItems();
     if (QNDocSetElementPtr set = CurrentSet()) {
-      for (const auto& doc : *set->Documents())
-        if (MatchesFilter(*doc, criteria)) AddDocumentRow(*doc);
+      AddDocumentRows(*set->Documents(), criteria);
     } else if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get())) {
       // Sets obey the diagram type only, never the name or status.
       const bool any_diagram = diagram == "<All>";
       for (const auto& set : *workgroup->DocumentSets())
         if (any_diagram || set->DiagramClass() == diagram) AddSetRow(*set);
-      for (const auto& doc : *workgroup->Documents())
-        if (MatchesFilter(*doc, criteria)) AddDocumentRow(*doc);
+      AddDocumentRows(*workgroup->Documents(), criteria);
     }
     // The rows are new and none is selected yet: the first in display order
     // becomes the only selected row and the current one.

@@ -178,6 +178,8 @@ class frmDocManager : public controls::Form {
   // Whether doc passes criteria (a status that is no number, or a pattern
   // that could not be read, is reported and fails it).
   bool MatchesFilter(const QNDocElement& doc, const FilterCriteria& criteria);
+  // A row for each of docs that passes criteria (element_list.cpp).
+  void AddDocumentRows(const QNDocElements& docs, const FilterCriteria& criteria);
   void GotFocus(controls::Control& control);
   void cmdFilter_Click();
   void cmdClearFilter_Click();

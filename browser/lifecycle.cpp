@@ -116,7 +116,10 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
     if (controls::ListItem* item = lstElements.SelectedItem()) focused_key = item->Key();
     const std::vector<controls::ListItem*> selected = lstElements.SelectedItems();
     selected_keys.reserve(selected.size());
-    for (controls::ListItem* item : selected) selected_keys.push_back(item->Key());
+    for (size_t i = 0; i < selected.size(); ++i) {
+      if (i + 8 < selected.size()) selected[i + 8]->FetchRow();  // rows lie anywhere in memory
+      selected_keys.push_back(selected[i]->Key());
+    }
 
     RefillHierarchyCombo();
 
@@ -161,11 +164,7 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
     return;
   }
 
-  std::vector<controls::ListItem*> reselect;
-  IgnoreFailures([&] { reselect = lstElements.FindItems(selected_keys); });
-  for (controls::ListItem* item : reselect) {
-    if (item) IgnoreFailures([&] { item->SetSelected(true); });
-  }
+  IgnoreFailures([&] { lstElements.SelectItems(lstElements.FindItems(selected_keys)); });
   IgnoreFailures([&] {
     if (controls::ListItem* item = lstElements.FindItem(focused_key))
       lstElements.SetSelectedItem(item);

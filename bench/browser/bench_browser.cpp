@@ -399,7 +399,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\nRatios (same run):\n");
+  // Each of these divides two benchmarks timed one after the other: on a
+  // machine shared with other work they move with its load, which the
+  // figures in turns below cancel.
+  std::printf("\nRatios of separate benchmarks (same run, timed apart):\n");
   PrintRatio("rebuild, default filter", "BM_Rebuild", "BM_PlainVector", 1.5);
   PrintRatio("18 stored texts a row (diagnostic)", "BM_ListViewOnly", "BM_PlainVector", 3.0);
   PrintRatio("rebuild, name pattern", "BM_RebuildWithPattern", "BM_PlainVector", 3.0);

@@ -5,9 +5,9 @@
 // child of the workgroup) and in sets of 100, each document with twelve
 // attributes, and for a message of one document whose name is a single
 // attribute value of 200 MB:
-//   time:   the wall time of docmanager-script playing "load the message,
-//           display the window, close it" (the list shows every row of the
-//           top level), against a bare pugixml parse of the message in this
+//   time:   the wall time of docmanager-script playing "name the workgroup,
+//           allow every status, load the message, display the window, close
+//           it" (the list shows every row of the top level), against a bare pugixml parse of the message in this
 //           process (each the median of three runs);
 //   memory: the script's peak resident memory (its own copy of the message,
 //           the model, the window) over that of the script loading an
@@ -128,7 +128,10 @@ Figures Measure(const fs::path& dir, const std::string& name, const std::string&
   const fs::path message = dir / (name + ".xml");
   const fs::path scenario = dir / (name + ".scn");
   std::ofstream(message, std::ios::binary) << text;
-  std::ofstream(scenario) << "load @" << message.filename().string() << "\ndisplay\nend\n";
+  // The workgroup named and every status allowed, so that the window opens
+  // on the top level with every row of it listed.
+  std::ofstream(scenario) << "name Bench\nallow-all-statii true\nload @" << message.filename().string()
+                          << "\ndisplay\nend\n";
   std::vector<double> script, parse, peak;
   for (int i = 0; i < runs; ++i) {
     parse.push_back(BareParseSeconds(text));

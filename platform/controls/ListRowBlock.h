@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -52,15 +53,40 @@ struct ListRowBlock : std::enable_shared_from_this<ListRowBlock> {
   // the rows, so that renumbering after a sort writes 1 KB a block instead
   // of a cache line a row.
   uint32_t pos[kBlockRows];
+  // Which of the rows now in the list are selected, a bit a row: the
+  // selection is found without reading every row.
+  uint64_t selected[kBlockRows / 64] = {};
   size_t live = 0;    // rows of this block now in the list
   size_t number = 0;  // place among the list's blocks: its rows' slots start at number * kBlockRows
   static uint32_t& Pos(const ListItem& r) { return r.block_->pos[&r - r.block_->rows]; }
+  // Sets the selected state of a row in the list, and its bit.
+  static void Select(ListItem& r, bool on) {
+    r.selected_ = on;
+    Mark(r, on);
+  }
+  static void Mark(const ListItem& r, bool on) {
+    const auto i = static_cast<size_t>(&r - r.block_->rows);
+    const uint64_t bit = uint64_t{1} << (i % 64);
+    uint64_t& word = r.block_->selected[i / 64];
+    word = on ? word | bit : word & ~bit;
+  }
   // The row's slot: its number in the row store and in the key index.
   static uint32_t SlotOf(const ListItem& r) {
     return static_cast<uint32_t>(r.block_->number * kBlockRows +
                                  static_cast<size_t>(&r - r.block_->rows));
   }
 };
+
+// Every selected row of the list, in memory order.
+template <class Fn>
+void ListView::ForEachSelected(Fn&& fn) const {
+  for (size_t b = 0; b * kBlockRows < used_slots_; ++b) {
+    ListRowBlock& block = *blocks_[b];
+    for (size_t w = 0; w < kBlockRows / 64; ++w)
+      for (uint64_t bits = block.selected[w]; bits != 0; bits &= bits - 1)
+        fn(block.rows[w * 64 + static_cast<size_t>(std::countr_zero(bits))]);
+  }
+}
 
 // Every row handed out since the last ClearItems, in memory order (removed
 // ones too): walking rows this way reads memory in order, where display

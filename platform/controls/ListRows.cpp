@@ -40,6 +40,13 @@ namespace {
   return out + n;
 }
 
+// Sets s to text. A reused row's texts mostly have the length of the new
+// ones, so that the resize only sets the length and the copy is inline.
+inline void AssignText(std::string& s, std::string_view text) {
+  s.resize(text.size());
+  CopyText(s.data(), text);
+}
+
 }  // namespace
 
 // ---- ListItem ----
@@ -61,8 +68,8 @@ template <class Pieces>
 void ListItem::StoreSubs(size_t count, Pieces piece, bool from_own_buffer) {
   size_t length = 0;
   for (size_t i = 0; i < count; ++i) {
-    const auto [first, second] = piece(i);
-    length += first.size() + second.size();
+    const auto& text = piece(i);
+    length += text.first.size() + text.second.size();
   }
   if (length > UINT32_MAX) throw errors::InvalidPropertyValue();
   // The ends take as few bytes as the texts' length allows: most rows'
@@ -81,8 +88,8 @@ void ListItem::StoreSubs(size_t count, Pieces piece, bool from_own_buffer) {
   }
   char* out = buffer + header;
   for (size_t i = 0; i < count; ++i) {
-    const auto [first, second] = piece(i);
-    out = CopyText(CopyText(out, first), second);
+    const auto& text = piece(i);
+    out = CopyText(CopyText(out, text.first), text.second);
     const auto end = static_cast<uint32_t>(out - (buffer + header));
     char* at = buffer + (i << width);
     if (width == 0) {
@@ -122,9 +129,9 @@ void ListItem::SetSubItem(int index, std::string text) {
   // any unset before it): edits are rare, rows many.
   const size_t slot = static_cast<size_t>(index - 1);
   const size_t count = std::max<size_t>(sub_count_, slot + 1);
-  StoreSubs(count, [&](size_t i) {
-    return std::pair<std::string_view, std::string_view>(i == slot ? std::string_view(text) : Sub(i), {});
-  }, /*from_own_buffer=*/true);
+  std::vector<std::pair<std::string_view, std::string_view>> pieces(count);
+  for (size_t i = 0; i < count; ++i) pieces[i].first = i == slot ? std::string_view(text) : Sub(i);
+  StoreSubs(count, [&](size_t i) -> const auto& { return pieces[i]; }, /*from_own_buffer=*/true);
   if (owner_) owner_->RowTextChanged(index);
 }
 
@@ -170,8 +177,8 @@ ListItem& ListView::NewRow(std::string_view key, std::string_view text, std::str
   const uint16_t small_icon_number = small_icon == icon ? icon_number : IconNumber(small_icon);
   // A reused row keeps its buffers: the assignments below allocate only when
   // a text outgrows them. The slot is not handed out until AddRowDone.
-  item.key_.assign(key);
-  item.text_.assign(text);
+  AssignText(item.key_, key);
+  AssignText(item.text_, text);
   item.icon_ = icon_number;
   item.small_icon_ = small_icon_number;
   item.sub_count_ = 0;
@@ -211,17 +218,33 @@ void ListView::AddRowDone(ListItem& item, uint32_t key_hash) {
                                           [&](uint32_t slot) { return RowAt(slot).key_ == key; });
     if (there != HashIndex::kNone) throw errors::KeyNotUnique();
   }
+  const bool first = used_slots_ == 0 && rows_.empty();
   const size_t b = used_slots_ / kBlockRows;
   ListRowBlock& block = *blocks_[b];
   ++used_slots_;
   ++block.live;
   item.owner_ = this;
   item.block_ = &block;
-  item.selected_ = false;
+  ListRowBlock::Select(item, false);
   block.pos[&item - block.rows] = static_cast<uint32_t>(rows_.size());
-  rows_.push_back(std::shared_ptr<ListItem>(blocks_[b], &item));
-  if (sorted_) order_dirty_ = true;  // its sorted place is found when next needed
+  rows_.push_back(&item);
+  if (sorted_) {
+    order_dirty_ = true;  // its sorted place is found when next needed
+    if (first) {
+      added_keys_ = std::make_unique<AddedKeys>();
+      added_keys_->keys = FoldedKeys(added_bytes_hint_);
+      added_keys_->ends.reserve(added_rows_hint_);
+    }
+    if (added_keys_) {
+      AppendSortKey(added_keys_->keys, item);
+      added_keys_->ends.push_back(added_keys_->keys.Size());
+    }
+  }
   Notify(ChangeKind::Rows);
+}
+
+void ListView::ExpectKey(std::string_view key) const {
+  if (!key.empty()) by_key_.Prefetch(HashIndex::Hash(key));
 }
 
 ListItem& ListView::AddItem(std::string key, std::string text, std::string icon,
@@ -244,9 +267,8 @@ ListItem& ListView::AddRow(std::string_view key, std::string_view text, std::str
   const uint32_t hash = HashIndex::Hash(key);
   if (!key.empty()) by_key_.Prefetch(hash);
   ListItem& item = NewRow(key, text, icon, small_icon);
-  item.StoreSubs(sub_items.size(), [&](size_t i) {
-    return std::pair<std::string_view, std::string_view>(sub_items[i].first, sub_items[i].second);
-  }, /*from_own_buffer=*/false);
+  item.StoreSubs(sub_items.size(), [&](size_t i) -> const SubItemText& { return sub_items[i]; },
+                 /*from_own_buffer=*/false);
   AddRowDone(item, hash);
   return item;
 }
@@ -273,7 +295,7 @@ void ListView::FreeBlockIfEmpty(ListRowBlock* block) {
                     static_cast<uint32_t>(kBlockRows));
 }
 
-const std::vector<std::shared_ptr<ListItem>>& ListView::Items() const {
+const std::vector<ListItem*>& ListView::Items() const {
   EnsureOrder();
   return rows_;
 }
@@ -303,19 +325,33 @@ std::vector<ListItem*> ListView::FindItems(std::span<const std::string> keys) co
     hashes[i] = HashIndex::Hash(keys[i]);
     if (!keys[i].empty()) by_key_.Prefetch(hashes[i]);
   }
+  // Then each key's row, fetched a few keys ahead of comparing its key.
+  constexpr size_t kAhead = 8;
   std::vector<ListItem*> found(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].empty()) continue;
+  auto find = [&](size_t i) -> ListItem* {
+    if (keys[i].empty()) return nullptr;
     const std::string& key = keys[i];
     const uint32_t slot =
         by_key_.Find(hashes[i], [&](uint32_t s) { return RowAt(s).key_ == key; });
-    if (slot != HashIndex::kNone) found[i] = &RowAt(slot);
+    return slot == HashIndex::kNone ? nullptr : &RowAt(slot);
+  };
+  auto prefetch_row = [&](size_t i) {
+    if (keys[i].empty()) return;
+    const uint32_t slot = by_key_.Find(hashes[i], [](uint32_t) { return true; });
+    if (slot != HashIndex::kNone) __builtin_prefetch(&RowAt(slot).key_);
+  };
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i + kAhead < keys.size()) prefetch_row(i + kAhead);
+    found[i] = find(i);
   }
   return found;
 }
 
 void ListView::Detach(ListItem& item) {
-  if (item.selected_) --selected_count_;
+  if (item.selected_) {
+    --selected_count_;
+    ListRowBlock::Mark(item, false);  // the row keeps its state for whoever holds it
+  }
   if (focused_ == &item) focused_ = nullptr;
   if (editing_.get() == &item) AbandonEdit();
   if (!item.key_.empty()) by_key_.Erase(ListRowBlock::SlotOf(item), HashIndex::Hash(item.key_));
@@ -326,11 +362,10 @@ void ListView::Detach(ListItem& item) {
 void ListView::RemoveItem(int index) {
   ListItem& item = Item(index);
   size_t slot = ListRowBlock::Pos(item);
-  auto keep = std::move(rows_[slot]);
+  DropAddedKeys();
   Detach(item);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(slot));
   Renumber(slot);
-  keep.reset();
   FreeBlockIfEmpty(item.block_);
   Notify(ChangeKind::Rows);
 }
@@ -340,13 +375,22 @@ void ListView::RemoveItem(std::string_view key) { RemoveItem(Item(key).Index());
 void ListView::ClearItems() {
   if (editing_) AbandonEdit();
   DropSlowClick();
-  ForEachSlot([](ListItem& r) { r.owner_ = nullptr; });
+  DropAddedKeys();
   rows_.clear();
   // Blocks nobody holds a row of are filled again from the start; the others
-  // are left to their holders.
-  std::erase_if(blocks_, [](const auto& b) { return b.use_count() != 1; });
+  // are left to their holders, their rows told they have left the list. A
+  // row of a block filled again is not walked before it is added anew.
+  std::erase_if(blocks_, [&](const auto& b) {
+    if (b.use_count() == 1) return false;
+    const size_t first = b->number * kBlockRows;
+    for (size_t i = 0; first + i < used_slots_ && i < kBlockRows; ++i) b->rows[i].owner_ = nullptr;
+    return true;
+  });
   NumberBlocks(0);
-  for (auto& b : blocks_) b->live = 0;
+  for (auto& b : blocks_) {
+    b->live = 0;
+    std::fill(std::begin(b->selected), std::end(b->selected), 0);
+  }
   used_slots_ = 0;
   by_key_.Clear();
   focused_ = nullptr;

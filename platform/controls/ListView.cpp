@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
+#include <memory>
 
 #include "platform/controls/Errors.h"
 #include "platform/controls/Form.h"
@@ -19,34 +21,6 @@ namespace {
 
 constexpr double kRowHeight = 240;
 constexpr double kHeaderHeight = 285;
-
-constexpr std::array<unsigned char, 256> MakeLower() {
-  std::array<unsigned char, 256> t{};
-  for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
-  return t;
-}
-constexpr auto kLower = MakeLower();
-
-// Appends the join of a and b folded for comparison: ASCII through the
-// table, anything else through ICU.
-void AppendFolded(std::string& out, std::string_view a, std::string_view b = {}) {
-  const size_t start = out.size();
-  out.resize(start + a.size() + b.size());
-  unsigned char high = 0;
-  char* dst = out.data() + start;
-  for (std::string_view text : {a, b}) {
-    for (char ch : text) {
-      auto c = static_cast<unsigned char>(ch);
-      high |= c;
-      *dst++ = static_cast<char>(kLower[c]);
-    }
-  }
-  if (high & 0x80) {
-    out.resize(start);
-    out += qn::text::FoldCase(a);
-    out += qn::text::FoldCase(b);
-  }
-}
 
 }  // namespace
 
@@ -115,6 +89,7 @@ ColumnHeader& ListView::Column(int index) const {
 void ListView::ClearColumns() {
   for (auto& c : columns_) c->owner_ = nullptr;
   columns_.clear();
+  DropAddedKeys();
   if (shared_->first_derived != 0) {
     const bool sorted_on_derived = SortDependsOn(-1);
     shared_->rules.clear();
@@ -137,6 +112,7 @@ void ListView::DeriveSubItem(int index, DerivedSubItem rule) {
     if (r.source >= 0 && (r.source == index || r.marker == index)) throw errors::InvalidPropertyValue();
   if (rules.size() <= static_cast<size_t>(index)) rules.resize(static_cast<size_t>(index) + 1);
   rules[static_cast<size_t>(index)] = ListRowShared::Rule(std::move(rule));
+  DropAddedKeys();
   if (shared_->first_derived == 0 || index < shared_->first_derived) shared_->first_derived = index;
   // What rows made of the old texts is stale.
   ForEachSlot([](ListItem& r) { r.derived_.clear(); });
@@ -159,20 +135,20 @@ std::vector<ListItem*> ListView::SelectedItems() const {
   if (selected_count_ == 0) return out;
   // The usual case, one selected row that has the focus, needs no walk.
   if (selected_count_ == 1 && focused_ && focused_->selected_) return {focused_};
-  // The rows are walked in memory order, which reads them in sequence where
-  // display order after a sort would jump about; their positions, marked in
-  // a bit set, then give display order.
+  // The selected rows are found by their blocks' bits, in memory order,
+  // which reads them in sequence where display order after a sort would
+  // jump about; their positions, marked in a bit set, then give display
+  // order.
   EnsureOrder();
   std::vector<uint64_t> at((rows_.size() + 63) / 64);
-  ForEachSlot([&](const ListItem& r) {
-    if (!r.selected_ || r.owner_ != this) return;
+  ForEachSelected([&](const ListItem& r) {
     const uint32_t pos = ListRowBlock::Pos(r);
     at[pos / 64] |= uint64_t{1} << (pos % 64);
   });
   out.reserve(static_cast<size_t>(selected_count_));
   for (size_t w = 0; w < at.size(); ++w)
     for (uint64_t bits = at[w]; bits != 0; bits &= bits - 1)
-      out.push_back(rows_[w * 64 + static_cast<size_t>(std::countr_zero(bits))].get());
+      out.push_back(rows_[w * 64 + static_cast<size_t>(std::countr_zero(bits))]);
   return out;
 }
 
@@ -181,11 +157,32 @@ ListItem* ListView::SelectedItem() const {
   if (focused_ && focused_->selected_) return focused_;
   EnsureOrder();
   ListItem* first = nullptr;
-  ForEachSlot([&](ListItem& r) {
-    if (r.selected_ && r.owner_ == this && (!first || ListRowBlock::Pos(r) < ListRowBlock::Pos(*first)))
-      first = &r;
+  ForEachSelected([&](ListItem& r) {
+    if (!first || ListRowBlock::Pos(r) < ListRowBlock::Pos(*first)) first = &r;
   });
   return first;
+}
+
+void ListView::SelectItems(std::span<ListItem* const> rows) {
+  for (ListItem* r : rows)
+    if (r && r->owner_ != this) throw qn::errors::InvalidArgument();
+  if (!multi_select_) {
+    for (ListItem* r : rows)
+      if (r) r->SetSelected(true);
+    return;
+  }
+  // The rows lie anywhere in memory: each is fetched a few steps ahead.
+  constexpr size_t kAhead = 8;
+  bool changed = false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i + kAhead < rows.size() && rows[i + kAhead]) __builtin_prefetch(rows[i + kAhead], 1);
+    ListItem* r = rows[i];
+    if (!r || r->selected_) continue;
+    ListRowBlock::Select(*r, true);
+    ++selected_count_;
+    changed = true;
+  }
+  if (changed) Notify(ChangeKind::Selection);
 }
 
 void ListView::SetSelectedItem(ListItem* item) {
@@ -197,14 +194,14 @@ void ListView::SetSelectedItem(ListItem* item) {
 
 void ListView::SelectionChanged(ListItem& item, bool selected) {
   if (selected && !multi_select_ && selected_count_ > 0) {
-    for (auto& r : rows_)
-      if (r->selected_ && r.get() != &item) {
-        r->selected_ = false;
-        --selected_count_;
-      }
+    ForEachSelected([&](ListItem& r) {
+      if (&r == &item) return;
+      ListRowBlock::Select(r, false);
+      --selected_count_;
+    });
   }
   if (item.selected_ != selected) {
-    item.selected_ = selected;
+    ListRowBlock::Select(item, selected);
     selected_count_ += selected ? 1 : -1;
   }
   Notify(ChangeKind::Selection);
@@ -212,7 +209,7 @@ void ListView::SelectionChanged(ListItem& item, bool selected) {
 
 void ListView::ClearSelection() {
   if (selected_count_ == 0) return;
-  for (auto& r : rows_) r->selected_ = false;
+  ForEachSelected([](ListItem& r) { ListRowBlock::Select(r, false); });
   selected_count_ = 0;
   Notify(ChangeKind::Selection);
 }
@@ -236,6 +233,7 @@ void ListView::SetView(int view) {
 }
 
 void ListView::SetSorted(bool sorted) {
+  if (sorted != sorted_) DropAddedKeys();
   if (sorted && !sorted_) order_dirty_ = true;
   sorted_ = sorted;
   Notify(ChangeKind::Sort);
@@ -243,7 +241,10 @@ void ListView::SetSorted(bool sorted) {
 
 void ListView::SetSortKey(int key) {
   if (key < 0) throw errors::InvalidPropertyValue();
-  if (key != sort_key_) order_dirty_ = sorted_;
+  if (key != sort_key_) {
+    order_dirty_ = sorted_;
+    DropAddedKeys();
+  }
   sort_key_ = key;
   Notify(ChangeKind::Sort);
 }
@@ -263,6 +264,7 @@ void ListView::SetLabelEdit(int mode) {
 }
 
 void ListView::RowTextChanged(int column) {
+  DropAddedKeys();
   if (sorted_ && SortDependsOn(column)) order_dirty_ = true;
   Notify(ChangeKind::Rows);
 }
@@ -273,47 +275,65 @@ void ListView::EnsureOrder() const {
   if (order_dirty_) SortNow();
 }
 
+void ListView::AppendSortKey(FoldedKeys& keys, const ListItem& r) const {
+  if (const ListRowShared::Rule* rule = shared_->RuleOf(sort_key_)) {
+    const bool marked = r.Stored(rule->marker) == rule->marker_text;
+    keys.Append(marked ? rule->marked_prefix : rule->plain_prefix, r.Stored(rule->source));
+  } else {
+    keys.Append(r.Stored(sort_key_), {});
+  }
+}
+
 void ListView::SortNow() const {
   order_dirty_ = false;
   const size_t n = rows_.size();
-  const int key = sort_key_;
-  const ListRowShared::Rule* rule = shared_->RuleOf(key);
-  // The keys, case-folded, go into one buffer first, gathered in memory
-  // order: the sort then reads bytes that sit together instead of chasing
-  // every row. A derived key is made here as it would read. The storage is
-  // the sort's alone and goes with it: a list at rest holds only its rows.
-  struct Gathered {
-    size_t offset;
-    uint32_t length;
-    uint32_t slot;  // the row's slot
-  };
-  std::string keys;
-  keys.reserve(n * 16);
-  std::vector<Gathered> gathered(n);  // by position before the sort
-  uint32_t slot = 0;
-  ForEachSlot([&](const ListItem& r) {
-    const uint32_t this_slot = slot++;
-    if (r.owner_ != this) return;
-    const size_t offset = keys.size();
-    if (rule) {
-      const bool marked = r.Stored(rule->marker) == rule->marker_text;
-      AppendFolded(keys, marked ? rule->marked_prefix : rule->plain_prefix, r.Stored(rule->source));
-    } else {
-      AppendFolded(keys, r.Stored(key));
-    }
-    gathered[ListRowBlock::Pos(r)] = {offset, static_cast<uint32_t>(keys.size() - offset), this_slot};
-  });
-  std::vector<std::string_view> views(n);
-  for (size_t i = 0; i < n; ++i)
-    views[i] = std::string_view(keys.data() + gathered[i].offset, gathered[i].length);
+  const std::unique_ptr<AddedKeys> added = std::move(added_keys_);
+  std::vector<uint32_t> slots;  // by position; empty when it is the slot
   StableSorter sorter;
-  const std::vector<uint32_t>& order = sorter.Sort(views, sort_order_ == kSortDescending);
-  std::vector<std::shared_ptr<ListItem>> sorted_rows;
-  sorted_rows.reserve(n);
-  for (uint32_t from : order) {
-    const uint32_t s = gathered[from].slot;
-    blocks_[s / kBlockRows]->pos[s % kBlockRows] = static_cast<uint32_t>(sorted_rows.size());
-    sorted_rows.push_back(std::move(rows_[from]));
+  const bool descending = sort_order_ == kSortDescending;
+  const std::vector<uint32_t>* order;
+  FoldedKeys gathered;
+  if (added && added->ends.size() == n) {
+    added_rows_hint_ = n;
+    added_bytes_hint_ = added->keys.Size();
+    order = &sorter.Sort(added->keys.Data(), added->ends, descending);
+  } else {
+    // The keys go into one buffer first, gathered in memory order: the sort
+    // then reads bytes that sit together instead of chasing every row. The
+    // storage is the sort's alone and goes with it: a list at rest holds
+    // only its rows.
+    gathered = FoldedKeys(n * 16);
+    std::vector<std::pair<size_t, size_t>> spans(n);  // begin and end in gathered, by position
+    slots.resize(n);
+    uint32_t slot = 0;
+    ForEachSlot([&](const ListItem& r) {
+      const uint32_t this_slot = slot++;
+      if (r.owner_ != this) return;
+      const size_t begin = gathered.Size();
+      AppendSortKey(gathered, r);
+      const uint32_t pos = ListRowBlock::Pos(r);
+      spans[pos] = {begin, gathered.Size()};
+      slots[pos] = this_slot;
+    });
+    std::vector<std::string_view> views(n);
+    for (size_t i = 0; i < n; ++i)
+      views[i] = std::string_view(gathered.Data() + spans[i].first, spans[i].second - spans[i].first);
+    order = &sorter.Sort(views, descending);
+  }
+  // Rows and their places are read in the new order, which jumps about:
+  // each is fetched a few steps ahead.
+  constexpr size_t kAhead = 16;
+  std::vector<ListItem*> sorted_rows(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      const uint32_t ahead = (*order)[i + kAhead];
+      __builtin_prefetch(&rows_[ahead]);
+      if (slots.empty()) __builtin_prefetch(&blocks_[ahead / kBlockRows]->pos[ahead % kBlockRows], 1);
+    }
+    const uint32_t from = (*order)[i];
+    const uint32_t s = slots.empty() ? from : slots[from];
+    blocks_[s / kBlockRows]->pos[s % kBlockRows] = static_cast<uint32_t>(i);
+    sorted_rows[i] = rows_[from];
   }
   rows_.swap(sorted_rows);
   const_cast<ListView*>(this)->Notify(ChangeKind::Order);

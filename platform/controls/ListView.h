@@ -8,10 +8,10 @@
 // Rows. Each row has a key (unique, exact comparison, found in O(1); a missing
 // key is error 35601, a duplicate 35602; an empty key is allowed and not
 // indexed), a text, sub-items 1..n where n = column count - 1 (another number
-// is error 380; one never set reads empty), a selected state, and icon keys. Rows are held by
-// shared_ptr: a ListItem& handed out stays valid while the row is in the list,
-// and one kept through Share() (or a copy of its pointer from Items())
-// outlives its removal (Owner() is then nullptr). Rows live side by side in
+// is error 380; one never set reads empty), a selected state, and icon keys. A
+// ListItem& (or a pointer from Items()) handed out stays valid while the row
+// is in the list; one kept through Share() outlives its removal, and its
+// list (Owner() is then nullptr). Rows live side by side in
 // blocks that the list reuses, buffers and all, once nobody holds a row of
 // them: a rebuild then allocates next to nothing and reads memory in order.
 // AddRow adds a row with all its sub-items in one step.
@@ -135,6 +135,12 @@ class ListItem {
   // Position in display order, from 1 (0 once removed).
   int Index() const;
   void EnsureVisible();
+  // Hints, with no effect on the row: a caller about to read the texts of
+  // many rows scattered in memory names a row some steps ahead, first to
+  // fetch the row (FetchRow), a few steps later its stored texts
+  // (FetchTexts, which reads the row).
+  void FetchRow() const { __builtin_prefetch(this); }
+  void FetchTexts() const { __builtin_prefetch(subs_.get()); }
   ListView* Owner() const { return owner_; }
   // Keeps this row alive after its removal.
   std::shared_ptr<ListItem> Share();
@@ -184,7 +190,7 @@ class ListItem {
     return end;
   }
   // Stores count texts as sub-items 1..count; piece(i) gives text i as two
-  // views that are joined (ListRows.cpp).
+  // views that are joined, its members first and second (ListRows.cpp).
   template <class Pieces>
   void StoreSubs(size_t count, Pieces piece, bool from_own_buffer);
 };
@@ -261,15 +267,22 @@ class ListView : public Control {
   // FindItem for each key, the lookups stepping together over all the keys
   // so that their reads of memory overlap (a selection restored by key).
   std::vector<ListItem*> FindItems(std::span<const std::string> keys) const;
+  // A hint, with no effect on what the list holds: a row of this key may
+  // be added soon. Its place in the key index is fetched meanwhile, so a
+  // caller adding many rows names the key of a row a few rows ahead.
+  void ExpectKey(std::string_view key) const;
   void RemoveItem(int index);
   void RemoveItem(std::string_view key);
   void ClearItems();
   // All rows in display order.
-  const std::vector<std::shared_ptr<ListItem>>& Items() const;
+  const std::vector<ListItem*>& Items() const;
   // The selected rows in display order.
   std::vector<ListItem*> SelectedItems() const;
   int SelectedCount() const { return selected_count_; }
 
+  // SetSelected(true) on each of rows (nullptr entries skipped; each must be
+  // a row of this list), with one notification: a selection restored by key.
+  void SelectItems(std::span<ListItem* const> rows);
   ListItem* SelectedItem() const;
   ListItem* FocusedItem() const { return focused_; }
   void SetSelectedItem(ListItem* item);
@@ -350,6 +363,22 @@ class ListView : public Control {
   friend class ColumnHeader;
   void EnsureOrder() const;
   void SortNow() const;
+  // Appends the key row r sorts by now, folded, to keys.
+  void AppendSortKey(FoldedKeys& keys, const ListItem& r) const;
+  // The sort keys of the rows added since the list was last empty, folded
+  // as each row was added, while its texts were at hand: the sort that
+  // follows a rebuild reads them instead of every row again. Kept only
+  // while they are every row's key in display order, which is also slot
+  // order then; anything that could change that drops them.
+  struct AddedKeys {
+    FoldedKeys keys;
+    std::vector<size_t> ends;  // where the key of each row ends in keys
+  };
+  mutable std::unique_ptr<AddedKeys> added_keys_;
+  // How many keys, of how many bytes, the last rebuild's sort read: the
+  // next one reserves that much at once.
+  mutable size_t added_rows_hint_ = 0, added_bytes_hint_ = 0;
+  void DropAddedKeys() const { added_keys_.reset(); }
   ListItem& NewRow(std::string_view key, std::string_view text, std::string_view icon,
                    std::string_view small_icon);
   // Hands out the row NewRow filled: indexes its key (hashed to key_hash)
@@ -360,6 +389,8 @@ class ListView : public Control {
   void FreeBlockIfEmpty(ListRowBlock* block);
   template <class Fn>
   void ForEachSlot(Fn&& fn) const;
+  template <class Fn>
+  void ForEachSelected(Fn&& fn) const;
   void Detach(ListItem& item);
   void RowTextChanged(int column);
   void SelectionChanged(ListItem& item, bool selected);
@@ -392,7 +423,9 @@ class ListView : public Control {
   void CheckIcon(const ImageList* images, std::string_view key);
   uint16_t last_icon_ = 0;
   bool SortDependsOn(int column) const;
-  mutable std::vector<std::shared_ptr<ListItem>> rows_;
+  // Display order. The blocks own the rows; a block stays while a row of
+  // it is shared (Share()).
+  mutable std::vector<ListItem*> rows_;
   // The row storage: slots [0, used_slots_) of the blocks in this order have
   // been handed out since the last ClearItems (some may have been removed
   // since); the rest are free. A block someone holds a row of is let go.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/controls/Form.h"
+#include "platform/controls/ListRowBlock.h"
 #include "platform/controls/ListView.h"
 #include "platform/text.h"
 
@@ -43,7 +44,7 @@ void ListView::SelectSpan(ListItem& to) {
   const auto& rows = Items();
   for (int i = a; i <= b; ++i) {
     ListItem& r = *rows[static_cast<size_t>(i - 1)];
-    r.selected_ = true;
+    ListRowBlock::Select(r, true);
     ++selected_count_;
   }
   Notify(ChangeKind::Selection);

@@ -53,7 +53,7 @@ int ListModel::SectionOf(int column) const {
 
 controls::ListItem* ListModel::Row(int r) const {
   if (r < 0 || r >= rows_ || !Alive() || r >= list_.ItemCount()) return nullptr;
-  return list_.Items()[static_cast<size_t>(r)].get();
+  return list_.Items()[static_cast<size_t>(r)];
 }
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {

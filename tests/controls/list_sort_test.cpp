@@ -34,6 +34,19 @@ std::vector<std::string> Random(size_t n, std::string_view prefix, std::string_v
   return out;
 }
 
+// "bdrawing-NNNNNN" in shuffled order: only 4 bits a digit differ.
+std::vector<std::string> Numbered(size_t n, unsigned seed) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < n; ++i) out.push_back("bdrawing-" + std::to_string(100000 + i % 5000));
+  std::shuffle(out.begin(), out.end(), std::mt19937(seed));
+  return out;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> keys) {
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
 TEST(StableSorter, AgreesWithStdStableSort) {
   using namespace std::string_literals;
   const struct {
@@ -53,13 +66,27 @@ TEST(StableSorter, AgreesWithStdStableSort) {
       {"few distinct keys, many rows", Random(20000, "", "xyz", 2, 2)},
       {"many distinct keys", Random(20000, "", "abcdefghijklmnopqrstuvwxyz0123456789", 12, 3)},
       {"binary", Random(3000, "", std::string("\0\x01\x80\xFF", 4), 10, 4)},
+      {"numbered names, some twice", Numbered(8000, 5)},
+      {"in order already, with ties", Sorted(Random(3000, "b", "ab", 4, 6))},
+      {"in order but for the last", [] {
+         auto keys = Sorted(Random(3000, "", "abcdef", 6, 7));
+         keys.push_back("a");
+         return keys;
+       }()},
+      {"in order but for equal heads", {"abcdefgh2", "abcdefgh1", "abcdefgi"}},
   };
   StableSorter sorter;  // one sorter throughout: its storage is reused
   for (const auto& c : cases) {
     std::vector<std::string_view> views(c.keys.begin(), c.keys.end());
     for (bool descending : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (descending ? ", descending" : ", ascending"));
-      EXPECT_EQ(sorter.Sort(views, descending), Expected(views, descending));
+      const std::vector<uint32_t> expected = Expected(views, descending);
+      EXPECT_EQ(sorter.Sort(views, descending), expected);
+      // The same keys one after the other in one buffer.
+      std::string joined;
+      std::vector<size_t> ends;
+      for (std::string_view k : views) ends.push_back((joined += k).size());
+      EXPECT_EQ(sorter.Sort(joined.data(), ends, descending), expected);
     }
   }
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 
 #include "fixture.h"
+#include "platform/text.h"
 #include "tests/support/Churn.h"
 #include "tests/support/Recording.h"
 
@@ -254,6 +256,71 @@ TEST_F(DerivedSubItems, CannotBeSetNorDeriveFromDerived) {
     expect_error(380, [&] { list.DeriveSubItem(r.index, r.rule); });
   EXPECT_EQ(row.SubItems(3), "BZeta");
   EXPECT_EQ(row.SubItems(2), "");
+}
+
+// The order a sort by sub-item k gives, worked out as plainly as can be: a
+// stable sort of the rows, in the order they were added, by the folded text.
+// The keys the list folds as rows are added after a clear must give the same
+// order as the keys it gathers from the rows, whatever happens in between.
+TEST_F(DerivedSubItems, KeysFoldedAsRowsComeSortAsGatheredOnes) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"Pump 10", ""}, {"pump 2", ""}, {"PUMP 2", ""}, {"\xC3\x84rger", ""}, {"\xC3\xA4rger", ""},
+      {"Zebra", ""}, {"zebra-with-a-long-name-1", ""}, {"ZEBRA-with-a-long-name-0", ""},
+      {"", ""}, {"a", ""}, {"A", ""}, {"Unit 1", "set"}, {"unit 1", "set"}, {"Unit 0", "set"},
+      {"pump 2\x01", ""}, {"pump 2 ", ""}};
+  std::vector<std::string> added;
+  auto add = [&](size_t i) {
+    added.push_back("k" + std::to_string(i));
+    Row(added.back(), rows[i].first, rows[i].second);
+  };
+  auto expected = [&] {
+    const int k = list.SortKey();
+    std::vector<std::pair<std::string, std::string>> folded;  // folded key, row key
+    for (const std::string& key : added)
+      if (ListItem* r = list.FindItem(key))
+        folded.emplace_back(text::FoldCase(k == 0 ? std::string_view(r->Text()) : r->SubItems(k)), key);
+    const bool descending = list.SortOrder() == kSortDescending;
+    std::stable_sort(folded.begin(), folded.end(), [&](const auto& a, const auto& b) {
+      return descending ? b.first < a.first : a.first < b.first;
+    });
+    std::string s;
+    for (const auto& f : folded) s += (s.empty() ? "" : " ") + f.second;
+    return s;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> between;  // after half the rows
+    std::function<void()> after;    // after all of them, before the order is read
+  } cases[] = {
+      {"nothing", {}, {}},
+      {"another sort key", {}, [&] { list.SetSortKey(4); list.SetSortOrder(kSortDescending); }},
+      {"the name sort key", {}, [&] { list.SetSortKey(0); }},
+      {"a name changed", {}, [&] { list.Item("k3").SetText("aardvark"); }},
+      {"a document made a set", {}, [&] { list.Item("k5").SetSubItem(2, "set"); }},
+      {"a row removed", {}, [&] { list.RemoveItem("k1"); }},
+      {"the order read halfway", [&] { (void)list.Item(1); }, {}},
+      {"unsorted while added", [&] { list.SetSorted(false); }, [&] { list.SetSorted(true); }},
+      {"the rules derived again", {}, [&] {
+         list.DeriveSubItem(3, {.source = 1, .marker = 2, .marker_text = "set",
+                                .marked_prefix = "A", .plain_prefix = "B"});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    list.ClearItems();
+    list.DeriveSubItem(3, {.source = 0, .marker = 2, .marker_text = "set",
+                           .marked_prefix = "A", .plain_prefix = "B"});
+    list.SetSorted(true);
+    list.SetSortKey(3);
+    list.SetSortOrder(kSortAscending);
+    added.clear();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (i == rows.size() / 2 && c.between) c.between();
+      add(i);
+    }
+    if (c.after) c.after();
+    EXPECT_EQ(Keys(), expected());
+  }
 }
 
 // Rows live in blocks the list reuses: a held row must survive any reuse,

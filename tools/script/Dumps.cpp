@@ -51,7 +51,7 @@ void Session::RunDump(const Command& cmd) {
           f.push_back(sub);
         }
         f.push_back(Bit(row->Selected()));
-        f.push_back(Bit(list->FocusedItem() == row.get()));
+        f.push_back(Bit(list->FocusedItem() == row));
         out_.Line(f);
       }
     } else if (what == "commands") {
