@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/ProcStatus.h"
 #include "browser/frmDocManager.h"
 #include "component/QNDocManager.h"
 #include "platform/ErrorService.h"
@@ -27,15 +28,6 @@
 namespace {
 
 constexpr int kDocuments = 100000;
-
-long StatusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(field);
-  while (std::getline(in, line))
-    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1);
-  return -1;
-}
 
 // Takes trace lines (or not) and keeps only how long they were.
 class Service : public qn::ErrorService {
@@ -87,14 +79,14 @@ int Measure(Side side) {
       std::ofstream reset("/proc/self/clear_refs");
       reset << "5";
     }
-    const long before = StatusKb("VmRSS");
+    const long before = qn::bench::StatusKb("VmRSS");
     if (side == Side::kWholeText) {
       std::string text = qn::xml::AsDocument(manager.Window()->CurrentSelectionList())->Xml();
       service->traced = text.size();
     } else {
       qn::Variant selection = manager.CurrentSelectionXML();
     }
-    const long peak = StatusKb("VmHWM");
+    const long peak = qn::bench::StatusKb("VmHWM");
     if (before >= 0 && peak >= 0) grown = peak - before;
   });
   manager.Display();

@@ -43,6 +43,7 @@
 #include <fstream>
 #include <vector>
 
+#include "bench/support/ProcStatus.h"
 #include "model/QNDocSetElement.h"
 #include "model/QNWorkgroupElement.h"
 #include "model/WorkgroupLoader.h"
@@ -319,16 +320,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-// kB of a line of /proc/self/status ("VmRSS", "VmHWM").
-long StatusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(field);
-  while (std::getline(in, line))
-    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1);
-  return -1;
-}
-
 // In a fresh process: the message is made, the peak is reset to what is
 // resident then, and the growth of the peak over loading the message and
 // listing every document (the name of each, as a list shows them) is
@@ -341,7 +332,7 @@ int PeakMemory(int documents) {
     std::ofstream reset("/proc/self/clear_refs");
     reset << "5";
   }
-  const long before = StatusKb("VmRSS");
+  const long before = qn::bench::StatusKb("VmRSS");
   size_t listed = 0;
   {
     auto loaded = qn::WorkgroupLoader::Load(message, "Bench");
@@ -352,7 +343,7 @@ int PeakMemory(int documents) {
       for (const auto& doc : *set->Documents()) names.push_back(doc->Name());
     listed = names.size();
   }
-  const long peak = StatusKb("VmHWM");
+  const long peak = qn::bench::StatusKb("VmHWM");
   if (before < 0 || peak < 0) return 1;
   const double grown = static_cast<double>(peak - before) * 1024.0;
   std::printf("peak memory %d docs: %.2fx the message (%zu bytes; peak grew by %.1f MB; %zu documents listed)\n",
