@@ -128,6 +128,12 @@ class frmDocManager : public controls::Form {
   void Form_Terminate();
   // Forgets the current level and empties the list (a new workgroup came).
   void DropLevel();
+  // The rows of the rebuilt list for keys, the keys rows had before a
+  // refresh at old_level: a row whose key is gone is found by its
+  // document's reference (a change of status changes a row's key).
+  // nullptr for a row that went.
+  std::vector<controls::ListItem*> FollowSelection(std::span<const std::string> keys,
+                                                   const ObjectPtr& old_level);
 
   // ---- navigation.cpp
   void LoadHierarchyCombo();

@@ -1,6 +1,10 @@
 // The window object's life, the members through which the component drives
 // it, and the workgroup refresh that keeps the user's level and selection.
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "browser/basDocManager_combos.h"
@@ -13,8 +17,18 @@
 namespace qn {
 
 namespace {
+
 constexpr std::string_view kModule = "frmDocManager";
+
+// The documents of a level (the workgroup or a set), or none.
+const QNDocElements* LevelDocuments(const ObjectPtr& level) {
+  if (auto* workgroup = dynamic_cast<const QNWorkgroupElement*>(level.get()))
+    return workgroup->Documents().get();
+  if (auto* set = dynamic_cast<const QNDocSetElement*>(level.get())) return set->Documents().get();
+  return nullptr;
 }
+
+}  // namespace
 
 // ---- Life cycle
 
@@ -77,6 +91,45 @@ void frmDocManager::AllowAllDocumentStatii(bool bAllow) {
 
 // ---- Refresh
 
+std::vector<controls::ListItem*> frmDocManager::FollowSelection(std::span<const std::string> keys,
+                                                                const ObjectPtr& old_level) {
+  std::vector<controls::ListItem*> rows = lstElements.FindItems(keys);
+  // A key no row has now is a document's whose status changed (its key
+  // holds the status), or a row that went. Its document in the old level
+  // tells its reference, and the document of that reference at the new
+  // level, if any, its row.
+  std::vector<std::string_view> missed;
+  std::vector<size_t> missed_at;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (rows[i] || keys[i].empty()) continue;
+    missed.push_back(keys[i]);
+    missed_at.push_back(i);
+  }
+  const QNDocElements* before = LevelDocuments(old_level);
+  const QNDocElements* now = LevelDocuments(CurrentContainer_);
+  if (missed.empty() || !before || !now) return rows;
+  const std::vector<QNDocElementPtr> old_documents = before->FindEach(missed);
+  // Each reference once (the focused row is among the selected ones).
+  std::unordered_map<std::string_view, size_t> wanted;  // reference -> entry of new_keys
+  std::vector<size_t> entry_of(missed.size(), SIZE_MAX);
+  for (size_t m = 0; m < missed.size(); ++m)
+    if (old_documents[m])
+      entry_of[m] = wanted.emplace(old_documents[m]->ServerReference(), wanted.size()).first->second;
+  if (wanted.empty()) return rows;
+  std::vector<std::string> new_keys(wanted.size());
+  size_t left = wanted.size();
+  for (const auto& doc : *now) {
+    auto it = wanted.find(doc->ServerReference());
+    if (it == wanted.end() || !new_keys[it->second].empty()) continue;
+    new_keys[it->second] = doc->Key();
+    if (--left == 0) break;
+  }
+  const std::vector<controls::ListItem*> found = lstElements.FindItems(new_keys);
+  for (size_t m = 0; m < missed.size(); ++m)
+    if (entry_of[m] != SIZE_MAX) rows[missed_at[m]] = found[entry_of[m]];
+  return rows;
+}
+
 void frmDocManager::DropLevel() {
   CurrentContainer_.reset();
   ClickedItem_.reset();
@@ -92,6 +145,7 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
   EnsureLoaded();
   std::string focused_key;
   std::vector<std::string> selected_keys;
+  ObjectPtr old_level;
   bool rebuilt = false;
   const bool completed = Trap(kModule, "RefreshWorkgroup", [&] {
     // Where the old level was, told apart before the old workgroup goes:
@@ -108,11 +162,8 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
       if (QNDocSetElementPtr set = CurrentSet()) set_key = set->Key();
     }
 
-    workgroup_ = oNewValue;
-    // Nothing of the old workgroup stays current, whatever fails below.
-    CurrentContainer_.reset();
-    ClickedItem_.reset();
-
+    // The selection; the old level tells each row's document until the
+    // rows are found again.
     if (controls::ListItem* item = lstElements.SelectedItem()) focused_key = item->Key();
     const std::vector<controls::ListItem*> selected = lstElements.SelectedItems();
     selected_keys.reserve(selected.size());
@@ -120,6 +171,13 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
       if (i + 8 < selected.size()) selected[i + 8]->FetchRow();  // rows lie anywhere in memory
       selected_keys.push_back(selected[i]->Key());
     }
+    selected_keys.push_back(focused_key);  // last: the row commands act on
+    old_level = CurrentContainer_;
+
+    workgroup_ = oNewValue;
+    // Nothing of the old workgroup stays current, whatever fails below.
+    CurrentContainer_.reset();
+    ClickedItem_.reset();
 
     RefillHierarchyCombo();
 
@@ -164,10 +222,12 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
     return;
   }
 
-  IgnoreFailures([&] { lstElements.SelectItems(lstElements.FindItems(selected_keys)); });
   IgnoreFailures([&] {
-    if (controls::ListItem* item = lstElements.FindItem(focused_key))
-      lstElements.SetSelectedItem(item);
+    const std::vector<controls::ListItem*> rows = FollowSelection(selected_keys, old_level);
+    old_level.reset();
+    if (rows.empty()) return;
+    lstElements.SelectItems({rows.data(), rows.size() - 1});
+    if (controls::ListItem* item = rows.back()) lstElements.SetSelectedItem(item);
   });
   // The rebuild weighed the commands for its own first row; the buttons and
   // menus must follow the selection the user has again, or a menu entry
