@@ -5,7 +5,10 @@
 //     own Refresh of the same message;
 //   - startup to the first paint of the window (store opened, message built
 //     and loaded, window shown and painted) against a plain Qt host that
-//     reads the same rows into a QStandardItemModel shown in a QTreeView.
+//     reads the same rows into a QStandardItemModel shown in a QTreeView;
+//   - Submit of k selected Current documents (the request, the store's
+//     change, the message mended and the window refreshed, k rows kept
+//     selected) against a full read of the store and a refresh with it.
 // Each is run several times; min, median and max are printed.
 #include <sqlite3.h>
 
@@ -22,7 +25,9 @@
 #include <vector>
 
 #include "bench/demo/BigStore.h"
+#include "browser/frmDocManager.h"
 #include "platform/controls/Form.h"
+#include "platform/controls/ListView.h"
 #include "platform/qt/FormWindow.h"
 #include "platform/qt/QtPlatform.h"
 #include "tools/demo/DemoHost.h"
@@ -75,6 +80,16 @@ void Paint(qt::FormWindow& window) {
 }
 
 constexpr int kRuns = 7;
+constexpr int kSelectionRuns = 5;
+
+// The event a window raises for a command on these documents.
+void Command(demo::DemoHost& host, DocManagerEvent id, const std::vector<std::string>& refs) {
+  auto message = xml::Document::Create();
+  xml::Node root = message->AsNode().AppendElement("Selection");
+  for (const auto& ref : refs) root.AppendElement("Document").SetAttribute("ServerReference", ref);
+  Variant argument(message);
+  host.OnEvent(id, &argument);
+}
 
 }  // namespace
 
@@ -161,13 +176,56 @@ int main(int argc, char** argv) {
     });
   }
 
+  // Submit of k selected Current documents (those of d % 4 == 0), withdrawn
+  // again afterwards, against a full read and refresh.
+  const int ks[] = {1, 100, 1000, 10000};
+  std::vector<Figures> submit(std::size(ks));
+  Figures full;
+  {
+    auto store = demo::DemoStore::Open(path, {.seed = false});
+    WithWindow(platform, *store, [&](QNDocManager& dm, demo::DemoHost& host, qt::FormWindow& window) {
+      Paint(window);
+      auto& list = dm.Window()->Get<controls::ListView>("lstElements");
+      for (int run = 0; run < kSelectionRuns; ++run) {
+        auto start = Clock::now();
+        xml::DocumentPtr message = host.WorkgroupMessage();
+        dm.Refresh(message);
+        window.Flush();
+        full.ms.push_back(Since(start));
+      }
+      for (size_t i = 0; i < std::size(ks); ++i) {
+        for (int run = 0; run < kSelectionRuns; ++run) {
+          std::vector<std::string> refs;
+          std::vector<controls::ListItem*> rows;
+          for (int d = 0; static_cast<int>(refs.size()) < ks[i]; d += 4) {
+            refs.push_back("D" + std::to_string((d + 4 * run) % bench::kDocuments));
+            rows.push_back(list.FindItem("#" + refs.back() + "#1"));
+          }
+          list.SelectItems(rows);
+          auto start = Clock::now();
+          Command(host, DocManagerEvent::SubmitDocument, refs);
+          window.Flush();
+          submit[i].ms.push_back(Since(start));
+          Command(host, DocManagerEvent::WithdrawDocument, refs);
+        }
+      }
+      if (host.FullReads() != 1) std::fprintf(stderr, "bench_demo_window: a Submit read the whole store\n");
+    });
+  }
+
   std::printf("100,000 documents, all listed at the workgroup level\n");
   startup.Print("startup to first paint (ours)");
   plain.Print("startup to first paint (QStandardItemModel)");
   round_trip.Print("change round trip (request to refreshed)");
   refresh.Print("component Refresh of the same message");
+  full.Print("full read and refresh");
+  for (size_t i = 0; i < std::size(ks); ++i)
+    submit[i].Print(("Submit of " + std::to_string(ks[i]) + " selected").c_str());
   std::printf("\nRatios of medians (same run):\n");
   Ratio("round trip / component Refresh", round_trip, refresh, 1.5);
   Ratio("startup / QStandardItemModel host", startup, plain, 0.25);
+  for (size_t i = 0; i < std::size(ks); ++i)
+    Ratio(("Submit of " + std::to_string(ks[i]) + " / full read and refresh").c_str(), submit[i], full,
+          ks[i] <= 100 ? 0.1 : 1.0);
   return 0;
 }

@@ -54,13 +54,16 @@ bool PlainText(std::string_view text) {
 
 // Adds the attribute to an element being filled (each name once) unless the
 // value is empty, as the component's own messages do; text from the store
-// is made safe for XML first.
-void Put(const xml::Node& element, xml::FixedName name, std::string_view value) {
+// is made safe for XML first (and is then known to be XML text).
+void Put(const xml::ElementWriter& element, xml::FixedName name, std::string_view value) {
   if (value.empty()) return;
   if (PlainText(value))
-    element.AppendAttribute(name, value);
+    element.AppendKnownAttribute(name, value);
   else
-    element.AppendAttribute(name, SafeText(value));
+    element.AppendKnownAttribute(name, SafeText(value));
+}
+void Put(const xml::Node& element, xml::FixedName name, std::string_view value) {
+  Put(xml::ElementWriter(element), name, value);
 }
 
 std::string Number(double value) {
@@ -73,7 +76,8 @@ std::string Number(double value) {
 // name from a foreign file is mended).
 bool Unmended(std::string_view name) { return PlainText(name) || SafeText(name) == name; }
 
-void FillDocument(const xml::Node& e, const DocumentRow& row, int32_t privileges) {
+void FillDocument(const xml::Node& element, const DocumentRow& row, int32_t privileges) {
+  const xml::ElementWriter e(element);
   Put(e, "Name", row.name);
   Put(e, "RevisionLevel", row.revision);
   Put(e, "Status", std::to_string(row.status));
@@ -90,8 +94,10 @@ void FillDocument(const xml::Node& e, const DocumentRow& row, int32_t privileges
   if (row.read_only) Put(e, "ReadOnly", "yes");
 }
 
-void WriteDocument(const xml::Node& parent, const DocumentRow& row, int32_t privileges) {
-  FillDocument(parent.AppendElement("Document"), row, privileges);
+xml::Node WriteDocument(const xml::Node& parent, const DocumentRow& row, int32_t privileges) {
+  xml::Node e = parent.AppendElement("Document");
+  FillDocument(e, row, privileges);
+  return e;
 }
 
 std::string Attr(const xml::Node& e, const char* name) { return e.GetAttribute(name).value_or(""); }
@@ -137,8 +143,8 @@ DemoHost::DemoHost(DemoStore& store, Role role, std::shared_ptr<MessageBoxServic
 
 Target DemoHost::Shown(const std::string& ref) {
   asked_.push_back(ref);
-  auto found = versions_.find(ref);
-  return {ref, found == versions_.end() ? 0 : found->second.version};
+  auto found = index_.find(ref);
+  return {ref, found == index_.end() ? 0 : found->second.version};
 }
 
 Targets DemoHost::Shown(const std::vector<std::string>& refs) {
@@ -153,7 +159,7 @@ xml::DocumentPtr DemoHost::WorkgroupMessage() {
   return BuildWorkgroup(exact, nullptr);
 }
 
-xml::DocumentPtr DemoHost::BuildWorkgroup(bool& exact, Versions* versions) {
+xml::DocumentPtr DemoHost::BuildWorkgroup(bool& exact, ShownIndex* index) {
   exact = true;
   const int32_t privileges = PrivilegesOf(role_);
   auto doc = xml::Document::Create();
@@ -161,15 +167,18 @@ xml::DocumentPtr DemoHost::BuildWorkgroup(bool& exact, Versions* versions) {
   Put(root, "Name", store_.WorkgroupName());
   std::vector<DocumentRow> documents = store_.Documents();
   if (progress_) progress_->Advance(30);
+  if (index) {
+    index->clear();
+    index->reserve(documents.size());
+  }
+  auto note = [&](const std::string& ref, int64_t version, const xml::Node& e) {
+    if (index) index->insert_or_assign(ref, ShownRow{version, e});
+  };
   // Documents come ordered by set, loose ones first.
   size_t i = 0;
   for (; i < documents.size() && documents[i].set_ref.empty(); ++i) {
-    WriteDocument(root, documents[i], privileges);
+    note(documents[i].server_ref, documents[i].version, WriteDocument(root, documents[i], privileges));
     exact = exact && Unmended(documents[i].name);
-  }
-  if (versions) {
-    versions->clear();
-    for (const auto& d : documents) versions->emplace(d.server_ref, ShownRow{d.version, d.name});
   }
   std::vector<DocumentSetRow> sets = store_.DocumentSets();
   // Each document's set found by its reference in one step: a store of many
@@ -182,12 +191,12 @@ xml::DocumentPtr DemoHost::BuildWorkgroup(bool& exact, Versions* versions) {
     Put(e, "ServerReference", set.server_ref);
     Put(e, "ClientId", set.client_id);
     set_elements.emplace(set.server_ref, e);
-    if (versions) versions->emplace(set.server_ref, ShownRow{set.version, set.name});
+    note(set.server_ref, set.version, e);
   }
   for (; i < documents.size(); ++i) {
     if (progress_ && i % 8192 == 0) progress_->Advance(30 + static_cast<int>(40 * i / documents.size()));
     if (auto found = set_elements.find(documents[i].set_ref); found != set_elements.end())
-      WriteDocument(found->second, documents[i], privileges);
+      note(documents[i].server_ref, documents[i].version, WriteDocument(found->second, documents[i], privileges));
     exact = exact && Unmended(documents[i].name);
   }
   return doc;
@@ -227,55 +236,63 @@ xml::DocumentPtr DemoHost::ReadWorkgroup() {
   // What others change from here on is found by the next check.
   store_.ConsumeChanges();
   bool exact = true;
-  Versions versions;
-  xml::DocumentPtr message = BuildWorkgroup(exact, &versions);
+  ShownIndex index;
+  xml::DocumentPtr message = BuildWorkgroup(exact, &index);
   // Only a whole read replaces what the window is known to show.
   shown_ = message;
   ++full_reads_;
-  versions_ = std::move(versions);
+  index_ = std::move(index);
+  first_set_ = {};
+  for (xml::Node c = shown_->DocumentElement().FirstChild(); c && !first_set_; c.ToNextSibling())
+    if (c.IsElementNamed("DocumentSet")) first_set_ = c;
   patchable_ = exact;
   if (progress_) progress_->Advance(70);
   return shown_;
 }
 
-namespace {
-std::string_view RefOf(const xml::Node& e) { return e.AttributeView("ServerReference").value_or(""); }
-}  // namespace
-
-DemoHost::ShownPlace DemoHost::FindShown(const std::string& ref) const {
-  xml::Node root = shown_->DocumentElement();
-  for (xml::Node c = root.FirstChild(); c; c.ToNextSibling()) {
-    if (c.IsElementNamed("Document") && RefOf(c) == ref) return {root, c};
-    if (c.IsElementNamed("DocumentSet"))
-      for (xml::Node d = c.FirstChild(); d; d.ToNextSibling())
-        if (RefOf(d) == ref) return {c, d};
-  }
-  return {};
+xml::Node DemoHost::ShownDocument(const std::string& ref) const {
+  auto found = index_.find(ref);
+  if (found == index_.end() || !found->second.element.IsElementNamed("Document")) return {};
+  return found->second.element;
 }
 
 xml::Node DemoHost::ParentFor(const DocumentRow& row) const {
-  xml::Node root = shown_->DocumentElement();
-  if (row.set_ref.empty()) return root;
-  for (xml::Node c = root.FirstChild(); c; c.ToNextSibling())
-    if (c.IsElementNamed("DocumentSet") && RefOf(c) == row.set_ref) return c;
-  return {};
+  if (row.set_ref.empty()) return shown_->DocumentElement();
+  auto found = index_.find(row.set_ref);
+  if (found == index_.end() || !found->second.element.IsElementNamed("DocumentSet")) return {};
+  return found->second.element;
 }
 
-bool DemoHost::Patch() {
-  if (!shown_ || !patchable_ || touched_sets_) return false;
-  // Anyone else's change since the message was read: read it all again.
-  if (store_.ConsumeChanges()) return false;
+bool DemoHost::Patch(const std::vector<std::string>& refs) {
+  if (!shown_ || !patchable_) return false;
+  // A touched row: as the store has it now (nullopt: gone), where it
+  // belongs, whether it changes place in the message, and then the row it
+  // goes before (none: it is the last of its parent).
+  struct Mend {
+    const std::string* ref = nullptr;
+    std::optional<DocumentRow> row;
+    xml::Node parent;
+    bool moves = false;
+    std::optional<std::string> next;
+    bool placed = false;
+  };
   // Every row read first, and every one checked, before the message changes:
   // a store that fails or a row that needs the full read leaves it whole.
   std::vector<Mend> mends;
+  std::unordered_map<std::string_view, size_t> mend_of;
+  mends.reserve(refs.size());
+  mend_of.reserve(refs.size());
   try {
-    for (const std::string& ref : touched_documents_) {
-      Mend& m = mends.emplace_back(Mend{ref, store_.FindDocument(ref), false, std::nullopt});
+    std::vector<std::optional<DocumentRow>> rows = store_.FindDocuments(refs);
+    for (size_t i = 0; i < refs.size(); ++i) {
+      if (!mend_of.emplace(refs[i], mends.size()).second) continue;  // named twice
+      Mend& m = mends.emplace_back();
+      m.ref = &refs[i];
+      m.row = std::move(rows[i]);
       if (!m.row) continue;
-      if (!Unmended(m.row->name) || !ParentFor(*m.row)) return false;
-      ShownPlace was = FindShown(ref);
-      m.moves = !was.element || was.parent != ParentFor(*m.row) ||
-                was.element.AttributeView("Name").value_or("") != m.row->name;
+      if (!Unmended(m.row->name) || !(m.parent = ParentFor(*m.row))) return false;
+      xml::Node was = ShownDocument(refs[i]);
+      m.moves = !was || was.ParentNode() != m.parent || was.AttributeView("Name").value_or("") != m.row->name;
       // Where a row goes is where the store orders it: before the row it
       // says follows.
       if (m.moves) m.next = store_.DocumentAfter(m.row->set_ref, m.row->name);
@@ -283,39 +300,56 @@ bool DemoHost::Patch() {
   } catch (const Error&) {
     return false;
   }
+  // The row each goes before is one that moves too (placed first), or one
+  // shown in the same place that stays there.
   for (const Mend& m : mends) {
     if (!m.next) continue;
-    // The row it goes before is shown in the same place, and stays there.
-    if (FindShown(*m.next).parent != ParentFor(*m.row)) return false;
-    for (const Mend& other : mends)
-      if (other.ref == *m.next && other.moves) return false;
+    if (auto other = mend_of.find(*m.next); other != mend_of.end()) {
+      const Mend& o = mends[other->second];
+      if (!o.row || o.parent != m.parent) return false;
+      if (o.moves) continue;
+    }
+    xml::Node next = ShownDocument(*m.next);
+    if (!next || next.ParentNode() != m.parent) return false;
   }
-  for (const Mend& m : mends) PatchDocument(m);
+  const int32_t privileges = PrivilegesOf(role_);
+  auto fill = [&](const Mend& m, const xml::Node& before) {
+    xml::Node e = m.parent.InsertElementBefore("Document", before);
+    FillDocument(e, *m.row, privileges);
+    index_.insert_or_assign(*m.ref, ShownRow{m.row->version, e});
+  };
+  // First the rows that go or stay in place, and the old places of those
+  // that move.
+  for (Mend& m : mends) {
+    xml::Node was = ShownDocument(*m.ref);
+    if (m.row && !m.moves) fill(m, was);  // its new element just before the old
+    if (was) {
+      if (!m.row || m.moves) index_.erase(*m.ref);
+      was.ParentNode().RemoveChild(was);
+    }
+  }
+  // Then those that move, each after the one it goes before when that one
+  // moves too: names only grow along such a chain, so it ends.
+  std::vector<Mend*> chain;
+  for (Mend& first : mends) {
+    for (Mend* m = &first; m->row && m->moves && !m->placed;) {
+      chain.push_back(m);
+      m->placed = true;
+      auto other = m->next ? mend_of.find(*m->next) : mend_of.end();
+      if (other == mend_of.end()) break;
+      m = &mends[other->second];
+    }
+    for (auto m = chain.rbegin(); m != chain.rend(); ++m) {
+      xml::Node before;
+      if ((*m)->next)
+        before = ShownDocument(*(*m)->next);
+      else if ((*m)->row->set_ref.empty())
+        before = first_set_;  // the last of the loose documents, which come before the sets
+      fill(**m, before);
+    }
+    chain.clear();
+  }
   return true;
-}
-
-void DemoHost::PatchDocument(const Mend& m) {
-  ShownPlace was = FindShown(m.ref);
-  xml::Node old_next;
-  if (was.element) {
-    old_next = was.element.NextSibling();
-    was.parent.RemoveChild(was.element);
-  }
-  versions_.erase(m.ref);
-  if (!m.row) return;
-  xml::Node parent = ParentFor(*m.row);
-  xml::Node before;
-  if (!m.moves) {
-    before = old_next;  // same name in the same place (a status step)
-  } else if (m.next) {
-    before = FindShown(*m.next).element;
-  } else if (m.row->set_ref.empty()) {
-    // The last of the loose documents, which come before the sets.
-    for (xml::Node c = parent.FirstChild(); c && !before; c.ToNextSibling())
-      if (c.IsElementNamed("DocumentSet")) before = c;
-  }
-  FillDocument(parent.InsertElementBefore("Document", before), *m.row, PrivilegesOf(role_));
-  versions_[m.ref] = ShownRow{m.row->version, m.row->name};
 }
 
 int DemoHost::Run(bool new_document) {
@@ -338,7 +372,8 @@ void DemoHost::Refresh(bool own_change) {
   // After this host's own change, the message it showed last is mended in
   // place when nobody else changed the store meanwhile: the rows it touched
   // are read again, not the whole store.
-  if (!own_change || !Patch()) ReadWorkgroup();
+  bool mended = own_change && !touched_sets_ && !store_.ConsumeChanges() && Patch(touched_documents_);
+  if (!mended) ReadWorkgroup();
   xml::DocumentPtr message = shown_;
   dm_->Refresh(message);
   ++refreshes_;
@@ -409,8 +444,9 @@ std::string DemoHost::ShownNames() {
   std::string out;
   std::optional<std::vector<DocumentSetRow>> sets;
   for (size_t i = 0; i < asked_.size() && i < kLooked; ++i) {
-    auto shown = versions_.find(asked_[i]);
-    if (shown == versions_.end()) continue;
+    auto shown = index_.find(asked_[i]);
+    if (shown == index_.end()) continue;
+    const std::string shown_name(shown->second.element.AttributeView("Name").value_or(""));
     std::optional<std::string> now;
     if (auto doc = store_.FindDocument(asked_[i])) {
       now = doc->name;
@@ -419,8 +455,8 @@ std::string DemoHost::ShownNames() {
       for (const auto& s : *sets)
         if (s.server_ref == asked_[i]) now = s.name;
     }
-    if (now && *now != shown->second.name)
-      out += "\n\nThis window showed " + Quoted(*now) + " as " + Quoted(shown->second.name) + ".";
+    if (now && *now != shown_name)
+      out += "\n\nThis window showed " + Quoted(*now) + " as " + Quoted(shown_name) + ".";
   }
   return out;
 }

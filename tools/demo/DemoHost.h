@@ -114,15 +114,16 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // Refreshes the window from the store; after own_change, from the last
   // message mended where this host changed it, when that is still right.
   void Refresh(bool own_change = false);
+  // What the window was last given of a row (a document or a set): the
+  // version named by every request, and its element in shown_.
   struct ShownRow {
     int64_t version = 0;
-    std::string name;
+    xml::Node element;
   };
-  using Versions = std::unordered_map<std::string, ShownRow>;
+  using ShownIndex = std::unordered_map<std::string, ShownRow>;
   // The message of the whole store; exact when it shows every name as
-  // stored; with versions, the version and name of each row in it are
-  // noted there.
-  xml::DocumentPtr BuildWorkgroup(bool& exact, Versions* versions);
+  // stored; with index, each row of it is noted there.
+  xml::DocumentPtr BuildWorkgroup(bool& exact, ShownIndex* index);
   // The row as the window was last shown it; the rows asked for are kept
   // until the next event, to explain a conflict.
   Target Shown(const std::string& ref);
@@ -130,23 +131,12 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // For a conflict on rows renamed since the window showed them, the names
   // it showed: the store names each row as it is now.
   std::string ShownNames();
-  // Mends shown_ where the touched documents now stand; false (shown_ left
-  // whole) when the whole store must be read instead.
-  bool Patch();
-  // A touched row: as the store has it now (nullopt: gone), whether it
-  // changes place in the message, and then the row it goes before.
-  struct Mend {
-    std::string ref;
-    std::optional<DocumentRow> row;
-    bool moves = false;
-    std::optional<std::string> next;
-  };
-  void PatchDocument(const Mend& m);
-  // Where a document's element is in shown_ (null when it is not there).
-  struct ShownPlace {
-    xml::Node parent, element;
-  };
-  ShownPlace FindShown(const std::string& ref) const;
+  // Mends shown_ where the documents refs (changed, made or deleted) now
+  // stand, in time proportional to their number; false (shown_ left whole)
+  // when the whole store must be read instead.
+  bool Patch(const std::vector<std::string>& refs);
+  // The element of a shown document, or null.
+  xml::Node ShownDocument(const std::string& ref) const;
   // The element a row belongs in: the workgroup's or its set's (null when
   // the set is not shown).
   xml::Node ParentFor(const DocumentRow& row) const;
@@ -178,8 +168,10 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // What the request being handled touched: documents by reference, or any set.
   std::vector<std::string> touched_documents_;
   bool touched_sets_ = false;
-  // The version of each row of shown_, named by every request.
-  Versions versions_;
+  // Every row of shown_ by reference, and the first set's element (the
+  // loose documents come before it).
+  ShownIndex index_;
+  xml::Node first_set_;
   // The rows the event being handled asked for (Shown).
   std::vector<std::string> asked_;
 };

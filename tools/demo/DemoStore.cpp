@@ -186,6 +186,13 @@ std::optional<std::string> RefuseName(std::string_view name) {
   return std::nullopt;
 }
 
+std::vector<std::optional<DocumentRow>> DemoStore::FindDocuments(const std::vector<std::string>& server_refs) {
+  std::vector<std::optional<DocumentRow>> out;
+  out.reserve(server_refs.size());
+  for (const auto& ref : server_refs) out.push_back(FindDocument(ref));
+  return out;
+}
+
 bool DemoStore::IsConnectionString(std::string_view where) {
   if (where.starts_with("postgresql://") || where.starts_with("postgres://")) return true;
   // libpq's key=value form: the first word is a keyword followed by '='.

@@ -162,6 +162,8 @@ class DemoStore {
   virtual std::vector<DocumentSetRow> DocumentSets() = 0;  // by name
   virtual std::vector<DocumentRow> Documents() = 0;        // by set, then by name
   virtual std::optional<DocumentRow> FindDocument(std::string_view server_ref) = 0;
+  // FindDocument of each reference, in their order, read together.
+  virtual std::vector<std::optional<DocumentRow>> FindDocuments(const std::vector<std::string>& server_refs);
   // The server reference of the document that Documents() gives right
   // after one named name among the documents of set_ref (empty: those
   // directly in the workgroup), whether or not that name is stored;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/Error.h"
@@ -634,6 +635,22 @@ std::optional<DocumentRow> PgStore::FindDocument(std::string_view server_ref) {
   Result r = Read((std::string(kDocumentColumns) + "WHERE d.server_ref = $1").c_str(), {std::string(server_ref)});
   if (r.Rows() == 0) return std::nullopt;
   return DocumentAt(r, 0);
+}
+
+std::vector<std::optional<DocumentRow>> PgStore::FindDocuments(const std::vector<std::string>& server_refs) {
+  std::vector<std::optional<DocumentRow>> out(server_refs.size());
+  if (server_refs.empty()) return out;
+  Result r = Read((std::string(kDocumentColumns) + "WHERE d.server_ref = ANY ($1::text[])").c_str(),
+                  {TextArray(server_refs)});
+  std::vector<DocumentRow> rows;
+  rows.reserve(static_cast<size_t>(r.Rows()));
+  std::unordered_map<std::string_view, size_t> row_of;
+  row_of.reserve(static_cast<size_t>(r.Rows()));
+  for (int i = 0; i < r.Rows(); ++i) rows.push_back(DocumentAt(r, i));
+  for (size_t i = 0; i < rows.size(); ++i) row_of.emplace(rows[i].server_ref, i);
+  for (size_t i = 0; i < server_refs.size(); ++i)
+    if (auto found = row_of.find(server_refs[i]); found != row_of.end()) out[i] = rows[found->second];
+  return out;
 }
 
 std::optional<std::string> PgStore::DocumentAfter(std::string_view set_ref, std::string_view name) {

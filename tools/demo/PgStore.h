@@ -62,6 +62,7 @@ class PgStore final : public DemoStore {
   std::vector<DocumentSetRow> DocumentSets() override;
   std::vector<DocumentRow> Documents() override;
   std::optional<DocumentRow> FindDocument(std::string_view server_ref) override;
+  std::vector<std::optional<DocumentRow>> FindDocuments(const std::vector<std::string>& server_refs) override;
   std::optional<std::string> DocumentAfter(std::string_view set_ref, std::string_view name) override;
   std::vector<DiagramType> DiagramTypes() override;
   std::vector<ProcessCase> ProcessCases() override;

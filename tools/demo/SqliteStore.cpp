@@ -100,14 +100,26 @@ static_assert(std::size(kMigrations) == kSchemaVersion);
 
 }  // namespace
 
-// One prepared statement; every failure becomes the store's error.
+// One prepared statement; every failure becomes the store's error. Each
+// text is prepared once per connection: a statement is taken from the
+// store's cache and put back, reset, when done (one of the same text used
+// while another is under way is prepared beside it).
 class SqliteStore::Statement {
  public:
-  Statement(const SqliteStore& store, const char* sql) : store_(store) {
-    int rc = sqlite3_prepare_v2(store.db_, sql, -1, &stmt_, nullptr);
+  Statement(const SqliteStore& store, const char* sql) : store_(store), sql_(sql) {
+    if (auto cached = store.statements_.find(sql_); cached != store.statements_.end()) {
+      stmt_ = cached->second;
+      store.statements_.erase(cached);
+      return;
+    }
+    int rc = sqlite3_prepare_v3(store.db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
     if (rc != SQLITE_OK) store_.Fail(rc);
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  ~Statement() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    if (!store_.statements_.emplace(std::move(sql_), stmt_).second) sqlite3_finalize(stmt_);
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -142,6 +154,8 @@ class SqliteStore::Statement {
     while (Step()) {
     }
   }
+  // Ready to be bound and stepped again.
+  void Reset() { sqlite3_reset(stmt_); }
   std::string Text(int col) const {
     const unsigned char* t = sqlite3_column_text(stmt_, col);
     return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(stmt_, col)) : std::string();
@@ -155,6 +169,7 @@ class SqliteStore::Statement {
     if (rc != SQLITE_OK) store_.Fail(rc);
   }
   const SqliteStore& store_;
+  std::string sql_;
   sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -197,14 +212,19 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, const Op
     throw Error(kStoreUnavailable, "Cannot open the store " + path + ": " + ec.message() + ".",
                 std::string(kStoreSource));
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(absolute.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // One thread at a time uses a store: no mutex taken on every call.
+  int rc = sqlite3_open_v2(absolute.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
   std::unique_ptr<SqliteStore> store(new SqliteStore(db, path));
   if (rc != SQLITE_OK) store->Fail(rc);
   store->Prepare(options);
   return store;
 }
 
-SqliteStore::~SqliteStore() { sqlite3_close_v2(db_); }
+SqliteStore::~SqliteStore() {
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  sqlite3_close_v2(db_);
+}
 
 void SqliteStore::Fail(int rc) const {
   std::string what;
@@ -464,6 +484,27 @@ std::optional<DocumentRow> SqliteStore::FindDocument(std::string_view server_ref
   s.Bind(1, server_ref);
   if (!s.Step()) return std::nullopt;
   return ReadDocumentRow(s);
+}
+
+std::vector<std::optional<DocumentRow>> SqliteStore::FindDocuments(const std::vector<std::string>& server_refs) {
+  std::vector<std::optional<DocumentRow>> out;
+  out.reserve(server_refs.size());
+  // One read transaction: the file is locked and checked once, not once a row.
+  const bool own = sqlite3_get_autocommit(db_) != 0;
+  if (own) Execute("BEGIN");
+  try {
+    Statement s(*this, (std::string(kDocumentColumns) + "WHERE d.server_ref = ?").c_str());
+    for (const auto& ref : server_refs) {
+      s.Bind(1, ref);
+      out.push_back(s.Step() ? std::optional(ReadDocumentRow(s)) : std::nullopt);
+      s.Reset();
+    }
+  } catch (...) {
+    if (own) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  if (own) Execute("COMMIT");
+  return out;
 }
 
 std::optional<std::string> SqliteStore::DocumentAfter(std::string_view set_ref, std::string_view name) {

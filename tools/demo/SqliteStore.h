@@ -10,10 +10,12 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "tools/demo/DemoStore.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qn::demo {
 
@@ -37,6 +39,7 @@ class SqliteStore final : public DemoStore {
   std::vector<DocumentSetRow> DocumentSets() override;
   std::vector<DocumentRow> Documents() override;
   std::optional<DocumentRow> FindDocument(std::string_view server_ref) override;
+  std::vector<std::optional<DocumentRow>> FindDocuments(const std::vector<std::string>& server_refs) override;
   std::optional<std::string> DocumentAfter(std::string_view set_ref, std::string_view name) override;
   std::vector<DiagramType> DiagramTypes() override;
   std::vector<ProcessCase> ProcessCases() override;
@@ -78,6 +81,8 @@ class SqliteStore final : public DemoStore {
   std::string NameLastDocument();
 
   sqlite3* db_;
+  // Prepared statements not in use, by their text (see Statement).
+  mutable std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::string path_;
   std::string actor_;
   int64_t data_version_ = -1;

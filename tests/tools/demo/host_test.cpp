@@ -3,6 +3,7 @@
 // refresh, roles decide what is offered, refusals are explained and a store
 // that fails ends the session with nothing lost.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sstream>
 
@@ -420,6 +421,63 @@ TEST_F(HostTest, TheMessageMendedAfterEachOwnChangeIsTheOneAFullReadGives) {
   });
   // The one refused rename explained itself.
   EXPECT_EQ(Boxes().size(), 2u) << ::testing::PrintToString(Boxes());  // and "Sent to the printer."
+}
+
+// A request on thousands of selected documents: the message mended after it
+// is the one a full read gives, without reading the whole store.
+TEST_F(HostTest, ARequestOnALargeSelectionMendsTheMessageAsAFullReadGivesIt) {
+  {
+    // Added in one transaction, loose and in the first set.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    std::string sql = "BEGIN;";
+    for (int i = 0; i < 4000; ++i)
+      sql += "INSERT INTO documents (server_ref, set_id, name, status, diagram_class, sheet_size) VALUES ('B-" +
+             std::to_string(i) + "', " + (i % 3 ? "NULL" : "1") + ", 'Bulk " + std::to_string(i) +
+             "', 1, 'PID', 'IsoA1Wide');";
+    sql += "COMMIT;";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  std::vector<std::string> current;
+  for (const auto& d : store_->Documents())
+    if (d.status == 1 && !d.read_only) current.push_back(d.server_ref);
+  ASSERT_GE(current.size(), 3000u);
+  auto event = [&](DocManagerEvent id, std::vector<std::string>::const_iterator from, size_t n) {
+    std::string xml = "<Selection>";
+    for (auto ref = from; ref != from + static_cast<ptrdiff_t>(n); ++ref)
+      xml += "<Document ServerReference=\"" + *ref + "\"/>";
+    auto message = xml::Document::Parse(xml + "</Selection>");
+    Variant argument(message);
+    host_->OnEvent(id, &argument);
+  };
+  Session(Role::Author, [&](frmDocManager& w) {
+    const int64_t full_reads = host_->FullReads();
+    const struct {
+      DocManagerEvent id;
+      size_t from, count;
+      int32_t status;  // what the store then holds (0: deleted)
+    } steps[] = {{DocManagerEvent::SubmitDocument, 0, 3000, 2},
+                 {DocManagerEvent::WithdrawDocument, 0, 2000, 1},
+                 {DocManagerEvent::DeleteDocument, 1500, 1000, 0}};
+    for (const auto& step : steps) {
+      SCOPED_TRACE(static_cast<int>(step.id));
+      event(step.id, current.begin() + static_cast<ptrdiff_t>(step.from), step.count);
+      EXPECT_EQ(host_->ShownMessage()->Xml(), host_->WorkgroupMessage()->Xml());
+      for (size_t i = step.from; i < step.from + step.count; i += 97) {
+        auto row = store_->FindDocument(current[i]);
+        EXPECT_EQ(row ? row->status : 0, step.status) << current[i];
+        // The window lists the loose ones as they now are.
+        if (!row || row->set_ref.empty()) {
+          EXPECT_EQ(static_cast<bool>(List(w).FindItem("#" + current[i] + "#" + std::to_string(step.status))),
+                    step.status != 0)
+              << current[i];
+        }
+      }
+    }
+    EXPECT_EQ(host_->FullReads(), full_reads);
+  });
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
 // Another person on the same store file, with a connection of their own.
