@@ -28,15 +28,39 @@
 // instance replaced, the message boxes only while this instance's are still
 // the installed ones; with several instances alive, destroy them in reverse
 // order of creation, or install the services yourself.
+//
+// Threads. A manager belongs to the thread that created it, the one its
+// window and its events run on. Every member called from another thread is
+// refused: it throws a qn::Error numbered kWrongThread (the binary
+// interface's QN_E_WRONG_THREAD) and changes nothing, even the members that
+// otherwise report their failures. Destroy a manager on its own thread too.
+//
+// Re-entrancy. Events are raised synchronously from inside Display; a
+// handler may call back into any member (Refresh, UnloadForm,
+// CurrentSelectionXML, ...), and may destroy the manager itself: the window
+// is then unloaded, Display returns to its caller, and nothing of the
+// manager is read once it is gone (the sinks that were handed the event
+// still get it). A Display inside a handler while the window is shown is
+// reported (error 400) and returns.
+//
+// A host's failure stays the host's. An exception of any type escaping a
+// sink's handler is caught at the sink: it is reported to the error service
+// under the procedure "QNDocManagerEvents.EVENTNAME" with the source
+// "event sink" (a qn::Error keeps its number, and its source when it names
+// one of the host's own), the next sinks still get the event and the window
+// carries on.
+//
+// After UnloadForm the window is gone until the next Display makes a new
+// one: the members that need it (DocNameFilter, DocStatusFilter,
+// AllowCreate, CurrentSelectionXML, Refresh) fail with error 91 saying so,
+// and change nothing.
 #pragma once
 
 #include "platform/Export.h"
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "component/DocManagerEvents.h"
 #include "platform/CaseCatalog.h"
@@ -48,13 +72,15 @@ namespace qn {
 
 class QNWorkgroupElement;
 class frmDocManager;
-class InterruptionCounter;
 namespace controls {
 class Platform;
 }
 
 class QN_API QNDocManager {
  public:
+  // The number of the error a call from another thread is refused with.
+  static constexpr int32_t kWrongThread = static_cast<int32_t>(0x8001010Eu);
+
   // The window runs on platform; without one, on the Qt platform, which opens
   // its display only when Display first needs it (where none can be opened,
   // Display reports the failure and returns).
@@ -64,7 +90,7 @@ class QN_API QNDocManager {
   QNDocManager& operator=(const QNDocManager&) = delete;
 
   // The platform the window runs on.
-  const std::shared_ptr<controls::Platform>& Platform() const { return platform_; }
+  std::shared_ptr<controls::Platform> Platform() const;
   // Runs the window (and what it opens) on platform from the next Display
   // on; the message boxes follow when they spoke through the old one, or
   // when nothing but the default service answers them (the platform they
@@ -110,33 +136,16 @@ class QN_API QNDocManager {
   bool UserBusy() const;
 
   // The workgroup built by the last successful LoadWorkgroup, or nullptr.
-  std::shared_ptr<QNWorkgroupElement> Workgroup() const { return workgroup_; }
+  std::shared_ptr<QNWorkgroupElement> Workgroup() const;
   // The window object, or nullptr after UnloadForm (for hosts and tools that
   // act on the window's controls, such as a scripted user).
-  std::shared_ptr<frmDocManager> Window() const { return m_frmDocManager; }
+  std::shared_ptr<frmDocManager> Window() const;
 
  private:
-  class Relay;
-  std::shared_ptr<frmDocManager> NewWindow();
-  frmDocManager& RequireWindow() const;
-  void Raise(DocManagerEvent id, Variant* argument);
-
-  std::shared_ptr<controls::Platform> platform_;
-  // platform_ as the window uses it, counting what the user has open.
-  std::shared_ptr<InterruptionCounter> counted_;
-  int raising_ = 0;  // events being handled by the sinks (they nest)
-  std::shared_ptr<MessageBoxService> previous_boxes_;
-  // The factory the first SetCaseCatalogFactory replaced, put back at the end.
-  std::optional<CaseCatalogFactory> previous_factory_;
-  std::shared_ptr<QNWorkgroupElement> workgroup_;
-  std::string name_;
-  bool allow_all_ = false;
-  ObjectPtr workspace_;
-  xml::DocumentPtr templates_;
-  std::shared_ptr<frmDocManager> m_frmDocManager;
-  std::shared_ptr<Relay> relay_;
-  std::vector<std::shared_ptr<QNDocManagerEvents>> sinks_;
-  CaseCatalogFactory case_catalog_factory_;
+  class Impl;
+  // Owned by the manager, but outlives it while one of its calls is still
+  // running (the manager destroyed inside its own event).
+  Impl* impl_;
 };
 
 }  // namespace qn

@@ -135,9 +135,10 @@ TEST_F(ReentrancyTest, ARefreshDuringAMultiRowCommandKeepsTheSelection) {
   ASSERT_EQ(EventNames(), (std::vector<std::string>{"SubmitDocument", "Cancel"}));
 }
 
-// A host handler that fails: the failure comes back into the window, which
-// reports it once under the procedure that raised the event and goes on.
-TEST_F(ReentrancyTest, AFailingHostHandlerIsReportedByTheProcedureThatRaisedTheEvent) {
+// A host handler that fails: the failure is the host's, reported once as the
+// event sink's (as the binary interface reports a failing sink), and the
+// window goes on, whichever procedure raised the event.
+TEST_F(ReentrancyTest, AFailingHostHandlerIsReportedAsTheHostsAndTheWindowGoesOn) {
   auto triggers = Triggers();
   // The document menu's "Print..." raises the same event as the button,
   // from a handler of its own.
@@ -169,7 +170,8 @@ TEST_F(ReentrancyTest, AFailingHostHandlerIsReportedByTheProcedureThatRaisedTheE
     EXPECT_TRUE(shown_after);
     ASSERT_EQ(errors_->logs.size(), 1u);
     const LogEntry& e = errors_->logs[0];
-    EXPECT_EQ(e.procedure, trigger.procedure);
+    EXPECT_EQ(e.procedure, "QNDocManagerEvents." + std::string(EventName(trigger.event)));
+    EXPECT_EQ(e.source, "event sink");
     EXPECT_EQ(e.number, 1234);
     EXPECT_EQ(e.description, "the host's store is offline");
   }

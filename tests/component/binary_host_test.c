@@ -334,7 +334,8 @@ static void every_member(qn_dispatch* m, int by_name) {
   for (size_t i = 0; i < 4; ++i) {
     c = invoke(m, forwarding[i], QN_INVOKE_GET, NULL, 0);
     CHECK(c.code == QN_E_EXCEPTION && c.exception.number == 91);
-    CHECK(text_is(c.exception.description, "Object variable or With block variable not set"));
+    CHECK(text_is(c.exception.description,
+                  "The window is gone: UnloadForm unloaded it, and only the next Display makes a new one"));
     CHECK(c.exception.result == QN_E_EXCEPTION && text_length(c.exception.source) > 0);
     done(&c);
   }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
+#include <thread>
 
 #include "browser/frmDocManager.h"
+#include "component/Interruptions.h"
 #include "component/QNDocManager.h"
 #include "model/QNWorkgroupElement.h"
 #include "platform/ErrorService.h"
@@ -310,6 +313,191 @@ TEST_F(ComponentTest, PrintAndPublishReachTheHostUnderTheirOwnDispatchIds) {
   EXPECT_EQ(seen[1].Xml(), seen[0].Xml());
   EXPECT_EQ(static_cast<int>(seen[2].id), 14);
   EXPECT_FALSE(seen[2].has_argument);
+}
+
+// ---- Misuse refused
+
+// Every member called from a thread other than the manager's is refused
+// with kWrongThread and changes nothing, while Display runs as before it.
+TEST_F(ComponentTest, CallsFromAnotherThreadAreRefused) {
+  Load(kMessage);
+  auto held = manager->Workgroup();
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"Refresh", [&] {
+         auto doc = xml::Document::Parse("<Workgroup/>");
+         manager->Refresh(doc);
+       }},
+      {"LoadWorkgroup", [&] { Load("<Workgroup/>"); }},
+      {"Display", [&] { manager->Display(); }},
+      {"UnloadForm", [&] { manager->UnloadForm(); }},
+      {"AllowCreate", [&] { (void)manager->AllowCreate(); }},
+      {"CurrentSelectionXML", [&] { manager->CurrentSelectionXML(Variant("<DocumentSet ServerReference=\"S1\"/>")); }},
+      {"Name", [&] {
+         std::string name = "Other";
+         manager->Name(name);
+       }},
+      {"UserBusy", [&] { (void)manager->UserBusy(); }},
+      {"AddEventSink", [&] { manager->AddEventSink(std::make_shared<Host>()); }},
+  };
+  auto from_another_thread = [&](const std::function<void()>& call) {
+    int number = 0;
+    std::string description;
+    std::thread([&] {
+      try {
+        call();
+      } catch (const Error& e) {
+        number = e.Number();
+        description = e.Description();
+      }
+    }).join();
+    EXPECT_NE(description.find("thread other than the one that created it"), std::string::npos) << description;
+    return number;
+  };
+  bool shown = false;
+  platform->SetModalHandler([&](Form& form) {
+    if (form.Name() != "frmDocManager") return;
+    shown = true;
+    for (const auto& [name, call] : calls) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(from_another_thread(call), QNDocManager::kWrongThread);
+    }
+    EXPECT_TRUE(manager->Window()->IsShown());
+    EXPECT_EQ(manager->Workgroup(), held);
+  });
+  const size_t reports = recorder->logs.size();
+  manager->Display();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(recorder->logs.size(), reports);  // refused, not reported
+  // And while nothing is shown.
+  EXPECT_EQ(from_another_thread([&] { (void)manager->DocNameFilter(); }), QNDocManager::kWrongThread);
+  EXPECT_EQ(manager->Workgroup(), held);
+}
+
+// A handler may destroy the manager: the window closes, Display returns, and
+// nothing of the manager is read afterwards (the sanitized build proves it).
+TEST_F(ComponentTest, TheManagerDestroyedInsideItsOwnEventEndsDisplay) {
+  for (const char* where : {"event", "modal run"}) {
+    SCOPED_TRACE(where);
+    manager.reset();  // each round its own manager, made as the fixture makes it
+    SetUp();
+    Load(kMessage);
+    const bool in_event = std::string(where) == "event";
+    auto second = std::make_shared<Host>();
+    manager->AddEventSink(second);
+    std::weak_ptr<frmDocManager> window;
+    host->on_event = [&](DocManagerEvent id) {
+      if (id == DocManagerEvent::Cancel && in_event) manager.reset();
+    };
+    platform->SetModalHandler([&](Form& form) {
+      if (form.Name() != "frmDocManager") return;
+      window = manager->Window();
+      if (in_event) {
+        ASSERT_TRUE(manager->Window()->Get<controls::CommandButton>("cmdCancel").UserClick());
+      } else {
+        manager.reset();
+      }
+    });
+    QNDocManager* raw = manager.get();
+    raw->Display();  // returns
+    EXPECT_FALSE(manager);
+    EXPECT_TRUE(window.expired());
+    // The other sink still had the event it was handed.
+    EXPECT_EQ(second->events.size(), in_event ? 1u : 0u);
+    // The manager's message boxes went with it.
+    EXPECT_EQ(dynamic_cast<InterruptionCounter*>(&GetMessageBoxService()), nullptr);
+  }
+}
+
+// Whatever escapes a host's handler is reported as the host's failure; the
+// other sinks still get the event and the window carries on.
+TEST_F(ComponentTest, AnExceptionEscapingASinkIsReportedAsTheHostsAndTheWindowCarriesOn) {
+  struct Case {
+    const char* name;
+    std::function<void()> thrower;
+    int32_t number;
+    const char* source;
+    const char* description;
+  };
+  const std::vector<Case> cases = {
+      {"the host's qn::Error", [] { throw Error(1234, "no store", "PlantHost"); }, 1234, "PlantHost", "no store"},
+      {"a qn::Error without a source", [] { throw Error(5, "bad"); }, 5, "event sink", "bad"},
+      {"std::runtime_error", [] { throw std::runtime_error("disk full"); }, static_cast<int32_t>(0x80004005u),
+       "event sink", "the event sink failed: disk full"},
+      {"not an exception", [] { throw 42; }, static_cast<int32_t>(0x80004005u), "event sink",
+       "the event sink threw an exception that is not a std::exception"},
+  };
+  Load(kMessage);
+  auto second = std::make_shared<Host>();
+  manager->AddEventSink(second);
+  const Case* current = nullptr;
+  host->on_event = [&](DocManagerEvent id) {
+    if (id == DocManagerEvent::OpenDocument) current->thrower();
+  };
+  platform->SetModalHandler([&](Form& form) {
+    if (form.Name() != "frmDocManager") return;
+    auto window = manager->Window();
+    auto& list = window->Get<controls::ListView>("lstElements");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      current = &c;
+      const size_t seen = second->events.size();
+      recorder->logs.clear();
+      ASSERT_TRUE(list.UserDoubleClickItem("#L1#1"));
+      ASSERT_EQ(second->events.size(), seen + 1);
+      EXPECT_EQ(second->events.back().id, DocManagerEvent::OpenDocument);
+      ASSERT_EQ(recorder->logs.size(), 1u);
+      EXPECT_EQ(recorder->logs[0].procedure, "QNDocManagerEvents.OpenDocument");
+      EXPECT_EQ(recorder->logs[0].source, c.source);
+      EXPECT_EQ(recorder->logs[0].description, c.description);
+      EXPECT_EQ(recorder->logs[0].number, c.number);
+      EXPECT_TRUE(window->IsShown());
+      EXPECT_FALSE(manager->UserBusy());
+    }
+    // Still working: Cancel reaches the host.
+    ASSERT_TRUE(window->Get<controls::CommandButton>("cmdCancel").UserClick());
+    EXPECT_EQ(second->events.back().id, DocManagerEvent::Cancel);
+    manager->UnloadForm();
+  });
+  manager->Display();
+}
+
+// After UnloadForm the members that need the window say that it is gone,
+// and Refresh leaves the workgroup as it was.
+TEST_F(ComponentTest, CallsAfterTheWindowIsGoneSaySo) {
+  Load(kMessage);
+  auto held = manager->Workgroup();
+  manager->UnloadForm();
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"AllowCreate get", [&] { (void)manager->AllowCreate(); }},
+      {"AllowCreate put", [&] {
+         bool b = false;
+         manager->AllowCreate(b);
+       }},
+      {"DocNameFilter", [&] { (void)manager->DocNameFilter(); }},
+      {"DocStatusFilter", [&] { (void)manager->DocStatusFilter(); }},
+      {"CurrentSelectionXML", [&] { (void)manager->CurrentSelectionXML(); }},
+      {"Refresh", [&] {
+         auto doc = xml::Document::Parse("<Workgroup/>");
+         manager->Refresh(doc);
+       }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    try {
+      call();
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), 91);
+      EXPECT_NE(e.Description().find("UnloadForm"), std::string::npos) << e.Description();
+      EXPECT_EQ(e.Source(), "QNDocManager");
+    }
+  }
+  EXPECT_EQ(manager->Workgroup(), held);
+  // The trapping members report the same words.
+  recorder->logs.clear();
+  manager->UnloadForm();
+  ASSERT_EQ(recorder->logs.size(), 1u);
+  EXPECT_NE(recorder->logs[0].description.find("window is gone"), std::string::npos);
 }
 
 TEST(ComponentServices, TheCaseCatalogFactoryIsPutBackWhenTheComponentGoes) {
