@@ -131,6 +131,14 @@ class DemoStore {
     bool seed = true;  // fill a new store with the sample workgroup
     // PostgreSQL: the longest a statement may run before it is cancelled.
     int statement_timeout_ms = 10000;
+    // PostgreSQL: the longest a request waits for a row someone else holds
+    // before it gives up, naming who holds it.
+    int lock_timeout_ms = 5000;
+    // The longest the client waits for any answer before it gives the
+    // request up (cancels it and drops the connection): 0 is the statement
+    // timeout and three seconds more, so the server's own limit comes
+    // first and a server that stopped answering is still told in time.
+    int request_deadline_ms = 0;
   };
 
   // Opens (creating and seeding when missing or empty) the store named by

@@ -3,6 +3,9 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <cerrno>
+#include <ctime>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -81,6 +84,56 @@ std::string Number(double value) {
   return buffer;
 }
 
+// A moment given as seconds since the epoch, as the clock on the wall here
+// shows it.
+std::string LocalTime(double epoch) {
+  std::time_t t = static_cast<std::time_t>(epoch);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%H:%M:%S", &local);
+  return buffer;
+}
+
+std::string Seconds(std::chrono::steady_clock::duration d) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f s", std::chrono::duration<double>(d).count());
+  return buffer;
+}
+
+// Sends a cancel request for the statement under way from a thread of its
+// own: PQcancel connects to the server anew and may block as long as the
+// network lets it, which no request should wait for.
+void CancelAside(PGconn* conn) {
+  PGcancel* cancel = PQgetCancel(conn);
+  if (!cancel) return;
+  std::thread([cancel] {
+    char why[256];
+    PQcancel(cancel, why, sizeof why);
+    PQfreeCancel(cancel);
+  }).detach();
+}
+
+// The words every connection of the store adds before the user's own
+// (which come last and so may change them): a bounded connect, and on TCP
+// keepalives and a user timeout, so that a connection to a host that
+// vanished is found dead within about half a minute, even while idle.
+struct ConnectWords {
+  std::vector<const char*> keywords{"connect_timeout", "fallback_application_name", "keepalives",
+                                    "keepalives_idle", "keepalives_interval", "keepalives_count",
+                                    "tcp_user_timeout"};
+  std::vector<const char*> values{"10", "docmanager-demo", "1", "10", "3", "3", "20000"};
+  PGconn* Connect(const std::string& conninfo, const char* connect_timeout = nullptr) {
+    std::vector<const char*> k = keywords, v = values;
+    if (connect_timeout) v[0] = connect_timeout;
+    k.push_back("dbname");
+    v.push_back(conninfo.c_str());
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    return PQconnectdbParams(k.data(), v.data(), 1);
+  }
+};
+
 }  // namespace
 
 // Text parameters of one statement; nullopt is SQL NULL.
@@ -131,10 +184,7 @@ std::unique_ptr<PgStore> PgStore::Open(const std::string& conninfo, const Option
           "The connection string holds a password, which is never given on the command line. Put it in the"
           " password file (~/.pgpass) or a service file (~/.pg_service.conf), or use peer authentication.");
 
-  const std::string timeout = "10";
-  const char* keywords[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
-  const char* values[] = {timeout.c_str(), "docmanager-demo", conninfo.c_str(), nullptr};
-  PGconn* conn = PQconnectdbParams(keywords, values, 1);
+  PGconn* conn = ConnectWords().Connect(conninfo);
   if (!conn) Throw(kStoreUnavailable, "Cannot connect to the store " + conninfo + ": out of memory.");
   std::unique_ptr<PgStore> store(new PgStore(conn, conninfo, options));
   if (PQstatus(conn) != CONNECTION_OK) {
@@ -164,12 +214,30 @@ std::unique_ptr<PgStore> PgStore::Open(const std::string& conninfo, const Option
 }
 
 PgStore::PgStore(pg_conn* conn, std::string where, const Options& options)
-    : conn_(conn), where_(std::move(where)), statement_timeout_ms_(options.statement_timeout_ms) {}
+    : conn_(conn),
+      where_(std::move(where)),
+      statement_timeout_ms_(std::max(0, options.statement_timeout_ms)),
+      lock_timeout_ms_(std::max(0, options.lock_timeout_ms)),
+      deadline_ms_(options.request_deadline_ms > 0 ? options.request_deadline_ms
+                                                   : std::max(0, options.statement_timeout_ms) + 3000) {
+  // The connection keeps its notice processor when it is made again.
+  PQsetNoticeProcessor(conn_, &PgStore::OnNotice, this);
+}
 
-PgStore::~PgStore() { PQfinish(conn_); }
+PgStore::~PgStore() {
+  PQfinish(conn_);
+  if (side_) PQfinish(side_);
+}
+
+void PgStore::OnNotice(void* self, const char* message) {
+  static_cast<PgStore*>(self)->last_notice_ = FirstLine(message);
+}
 
 void PgStore::SetUpSession() {
-  Run("SELECT set_config('statement_timeout', $1, false)", {std::to_string(std::max(0, statement_timeout_ms_))});
+  broken_ = false;
+  Run("SELECT set_config('statement_timeout', $1, false), set_config('lock_timeout', $2, false),"
+      " set_config('client_min_messages', 'warning', false)",
+      {std::to_string(statement_timeout_ms_), std::to_string(lock_timeout_ms_)});
   // The channel name is our own constant.
   Run(("LISTEN " + std::string(kNoticeChannel)).c_str());
   Result who = Run("SELECT session_user");
@@ -178,12 +246,139 @@ void PgStore::SetUpSession() {
 
 PgStore::Result PgStore::Run(const char* sql) { return Run(sql, Params{}); }
 
-bool PgStore::Execute(const char* sql, const Params& params, PGresult** result) {
+bool PgStore::Execute(const char* sql, const Params& params, PGresult** result, bool change) {
   std::vector<const char*> values;
   for (const auto& v : params.values) values.push_back(v ? v->c_str() : nullptr);
-  *result = PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+  *result = nullptr;
+  blocker_.clear();
+  sent_ = std::chrono::steady_clock::now();
+  if (broken_) Lost("given up earlier");
+  if (!PQsendQueryParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
+    return false;  // not sent: Fail reads the connection's message
+  *result = Await(sent_ + std::chrono::milliseconds(deadline_ms_));
+  if (!*result) {
+    const std::string waited = Seconds(std::chrono::steady_clock::now() - sent_);
+    std::string who = blocker_.empty() ? std::string() : " It was waiting for a row that " + blocker_ + ".";
+    if (change)
+      Throw(kStoreInterrupted, "The PostgreSQL server of the store " + where_ + " did not answer the request within " +
+                                   waited + ", so the demo gave it up." + who +
+                                   " The request was not confirmed: the window shows what the store holds once it"
+                                   " answers again, and asking again cannot apply it twice.");
+    Throw(kStoreInterrupted, "The PostgreSQL server of the store " + where_ + " did not answer within " + waited +
+                                 ", so the demo gave the read up." + who +
+                                 " Nothing was changed; the next request connects again.");
+  }
   ExecStatusType status = PQresultStatus(*result);
   return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+PGresult* PgStore::Await(std::chrono::steady_clock::time_point deadline) {
+  using Clock = std::chrono::steady_clock;
+  // A statement that is still waiting after this long is probably waiting
+  // for a lock: the server is asked who holds it, once.
+  const auto ask_after = std::chrono::milliseconds(std::clamp(std::min(lock_timeout_ms_, statement_timeout_ms_) / 2, 50, 1000));
+  bool asked = false;
+  bool cancelled = false;
+  PGresult* kept = nullptr;
+  for (;;) {
+    while (PQisBusy(conn_)) {
+      auto now = Clock::now();
+      if (now >= deadline) {
+        if (cancelled) {
+          // Not even the cancel was answered: the connection is given up
+          // and made anew by the next request.
+          PQclear(kept);
+          broken_ = true;
+          return nullptr;
+        }
+        CancelAside(conn_);
+        cancelled = true;
+        deadline = now + std::chrono::milliseconds(1000);
+        continue;
+      }
+      auto wait = deadline - now;
+      if (!asked && !cancelled) wait = std::min<Clock::duration>(wait, std::max<Clock::duration>(sent_ + ask_after - now, {}));
+      pollfd p{PQsocket(conn_), POLLIN, 0};
+      int ready = poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+      if (ready < 0 && errno != EINTR) {
+        PQclear(kept);
+        broken_ = true;
+        return nullptr;
+      }
+      if (ready == 0 && !asked && !cancelled && Clock::now() >= sent_ + ask_after) {
+        asked = true;
+        blocker_ = Blocker();
+      }
+      if (ready > 0 && PQconsumeInput(conn_) == 0) break;  // the connection is gone: PQgetResult says so
+    }
+    PGresult* r = PQgetResult(conn_);
+    if (!r) return kept;
+    // The first error is what happened; what follows it adds nothing.
+    if (!kept || PQresultStatus(kept) == PGRES_COMMAND_OK || PQresultStatus(kept) == PGRES_TUPLES_OK) {
+      PQclear(kept);
+      kept = r;
+    } else {
+      PQclear(r);
+    }
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      // Nothing more will come on a dead connection.
+      while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+      return kept;
+    }
+  }
+}
+
+std::string PgStore::Blocker() {
+  if (!side_ || PQstatus(side_) != CONNECTION_OK) {
+    if (side_) PQfinish(side_);
+    side_ = ConnectWords().Connect(where_, "2");
+    if (!side_) return {};
+    PQsetNoticeProcessor(side_, &PgStore::OnNotice, this);
+    if (PQstatus(side_) != CONNECTION_OK) return {};
+    PQclear(PQexec(side_, "SET statement_timeout = 2000"));
+  }
+  // The sessions that block this connection's statement (through a pooler
+  // the backend's number is not this connection's: then the waits of this
+  // login). Who they are is shown to anyone; when their transaction began
+  // only to their own login or a reader of all statistics, else the
+  // moment this request began to wait bounds it.
+  const std::string pid = std::to_string(PQbackendPID(conn_));
+  const char* values[] = {pid.c_str()};
+  PGresult* r = PQexecParams(
+      side_,
+      "SELECT coalesce(a.usename, '?'), b.pid, coalesce(a.application_name, ''),"
+      " extract(epoch FROM a.xact_start), extract(epoch FROM w.waitstart)"
+      " FROM (SELECT a.pid, min(l.waitstart) AS waitstart FROM pg_stat_activity a"
+      "       JOIN pg_locks l ON l.pid = a.pid AND NOT l.granted"
+      "       WHERE a.pid = $1::int OR (a.usename = current_user AND a.pid <> pg_backend_pid()"
+      "             AND NOT EXISTS (SELECT 1 FROM pg_stat_activity s WHERE s.pid = $1::int))"
+      "       GROUP BY a.pid) w"
+      " CROSS JOIN LATERAL unnest(pg_blocking_pids(w.pid)) AS b(pid)"
+      " LEFT JOIN pg_stat_activity a ON a.pid = b.pid"
+      " ORDER BY a.xact_start NULLS LAST LIMIT 1",
+      1, nullptr, values, nullptr, nullptr, 0);
+  std::string out;
+  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+    out = std::string(PQgetvalue(r, 0, 0));
+    std::string app = PQgetvalue(r, 0, 2);
+    out += " (server process " + std::string(PQgetvalue(r, 0, 1)) + (app.empty() ? "" : ", " + app) + ") holds";
+    if (!PQgetisnull(r, 0, 3))
+      out += " in a change begun at " + LocalTime(std::strtod(PQgetvalue(r, 0, 3), nullptr));
+    else if (!PQgetisnull(r, 0, 4))
+      out += " since before " + LocalTime(std::strtod(PQgetvalue(r, 0, 4), nullptr));
+  }
+  PQclear(r);
+  return out;
+}
+
+void PgStore::Locked(const char* primary) {
+  const std::string waited = Seconds(std::chrono::steady_clock::now() - sent_);
+  if (blocker_.empty()) blocker_ = Blocker();
+  Throw(kStoreInterrupted,
+        "The request waited " + waited + " for a row that " +
+            (blocker_.empty() ? "another session holds (" + FirstLine(primary) + "; the server did not say whose)"
+                              : blocker_) +
+            ", and gave up. Nothing was changed; try again once the other change is finished.");
 }
 
 PgStore::Result PgStore::Run(const char* sql, const Params& params) {
@@ -203,7 +398,7 @@ PgStore::Result PgStore::Read(const char* sql, const Params& params) {
   Result result(r);
   if (ok) return result;
   // A read changes nothing, so a connection that turns out dead is made
-  // again and the read asked once more.
+  // again and the read asked once more (one given up for silence threw).
   if (PQstatus(conn_) == CONNECTION_OK) Fail(r);
   Connected();
   return Run(sql, params);
@@ -214,7 +409,7 @@ PgStore::Result PgStore::Change(const char* sql, const Params& params) {
   constexpr int kAttempts = 20;
   for (int attempt = 1;; ++attempt) {
     PGresult* r = nullptr;
-    bool ok = Execute(sql, params, &r);
+    bool ok = Execute(sql, params, &r, /*change=*/true);
     Result result(r);
     if (ok) return result;
     const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
@@ -231,12 +426,12 @@ void PgStore::Connected() {
   // A server that stopped or restarted, or a backend that was ended, has
   // left its last word on the socket: reading it now shows the connection
   // dead before a request is sent into it.
-  for (int i = 0; i < 4 && PQstatus(conn_) == CONNECTION_OK; ++i) {
+  for (int i = 0; i < 4 && PQstatus(conn_) == CONNECTION_OK && !broken_; ++i) {
     pollfd p{PQsocket(conn_), POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) break;
     if (PQconsumeInput(conn_) == 0) break;
   }
-  if (PQstatus(conn_) == CONNECTION_OK) return;
+  if (PQstatus(conn_) == CONNECTION_OK && !broken_) return;
   last_attempt_ = std::chrono::steady_clock::now();
   PQreset(conn_);
   if (PQstatus(conn_) != CONNECTION_OK)
@@ -264,6 +459,12 @@ void PgStore::Fail(const pg_result* r) {
     Lost(primary);
   if (state == "QN001") Throw(kStepRefused, primary);
   if (state == "QN002") Throw(kConflict, primary);
+  if (state == "55P03") Locked(primary.c_str());
+  if (state == "57014" && !blocker_.empty())
+    Throw(kStoreInterrupted, "The PostgreSQL server did not finish the request within its time limit (" +
+                                 std::to_string(statement_timeout_ms_) + " ms): it was waiting for a row that " +
+                                 blocker_ + ". It was cancelled and nothing was changed; try again once the other"
+                                 " change is finished.");
   if (state == "57014")
     Throw(kStoreInterrupted, "The PostgreSQL server did not finish the request within its time limit (" +
                                  std::to_string(statement_timeout_ms_) +
@@ -285,7 +486,14 @@ class PgStore::Transaction {
  public:
   explicit Transaction(PgStore& store) : store_(store) { store_.Run("BEGIN"); }
   ~Transaction() {
-    if (!done_ && PQstatus(store_.conn_) == CONNECTION_OK) PQclear(PQexec(store_.conn_, "ROLLBACK"));
+    if (done_ || PQstatus(store_.conn_) != CONNECTION_OK || store_.broken_) return;
+    PGresult* r = nullptr;
+    try {
+      store_.Execute("ROLLBACK", {}, &r);
+    } catch (const Error&) {
+      // Given up: the server rolls back when the connection goes.
+    }
+    PQclear(r);
   }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -550,10 +758,10 @@ void PgStore::Revoke(std::string_view login) {
   transaction.Commit();
 }
 
-int PgStore::NoticeSocket() { return PQstatus(conn_) == CONNECTION_OK ? PQsocket(conn_) : -1; }
+int PgStore::NoticeSocket() { return PQstatus(conn_) == CONNECTION_OK && !broken_ ? PQsocket(conn_) : -1; }
 
 bool PgStore::ConsumeChanges() {
-  if (PQstatus(conn_) != CONNECTION_OK) {
+  if (PQstatus(conn_) != CONNECTION_OK || broken_) {
     auto now = std::chrono::steady_clock::now();
     if (now - last_attempt_ < std::chrono::seconds(2)) return false;
     last_attempt_ = now;

@@ -21,6 +21,19 @@
 // refused, and libpq finds it in its own places (the password file, a
 // service file) or needs none (peer authentication on the Unix socket).
 //
+// Every statement is sent with libpq's asynchronous calls and awaited with
+// a deadline of the client's own (Options::request_deadline_ms): a server
+// that stops answering, whatever the network does, is cancelled (PQcancel,
+// from a thread of its own so that an unreachable server cannot hold the
+// request), its connection dropped, and the request reported as not
+// confirmed; the row versions make it safe to ask again. TCP connections
+// carry keepalives and a user timeout, so an idle connection to a vanished
+// host is found dead too. A request that waits on a row someone else holds
+// gives up after lock_timeout and says who holds it and since when: while
+// it waits, a second connection asks the server which sessions block it
+// (pg_blocking_pids, pg_stat_activity). Server notices never reach standard
+// error: they are kept (LastNotice) and explained by the store's own errors.
+//
 // A lost connection (the server stopped or restarted, the backend killed)
 // fails the request in hand with kStoreInterrupted; the next request
 // connects again. Changes to documents and sets are announced by triggers
@@ -89,6 +102,8 @@ class PgStore final : public DemoStore {
   // How many times a request was run again after a serialization failure
   // or deadlock (for tests and benchmarks).
   int64_t Retries() const { return retries_; }
+  // The last notice or warning the server sent (never printed).
+  const std::string& LastNotice() const { return last_notice_; }
 
  private:
   class Result;
@@ -109,8 +124,19 @@ class PgStore final : public DemoStore {
   void PrepareOwner();
   std::string OwnerRoleName();
   void Seed();
-  // Runs sql with text parameters into *result; true when it worked.
-  bool Execute(const char* sql, const Params& params, pg_result** result);
+  // Runs sql with text parameters into *result; true when it worked. Past
+  // the client's deadline the statement is cancelled and the connection
+  // dropped: kStoreInterrupted (not confirmed when change is set).
+  bool Execute(const char* sql, const Params& params, pg_result** result, bool change = false);
+  // Waits for the answer to what was sent, until the deadline; nullptr
+  // past it (the connection is then dropped).
+  pg_result* Await(std::chrono::steady_clock::time_point deadline);
+  // Who blocks this connection's statement now, asked on a second
+  // connection; empty when nobody or when it cannot be told.
+  std::string Blocker();
+  // For a request refused for a lock: how long it waited and who held it.
+  [[noreturn]] void Locked(const char* primary);
+  static void OnNotice(void* self, const char* message);
   // Runs sql with text parameters; every failure becomes the store's error.
   Result Run(const char* sql, const Params& params);
   Result Run(const char* sql);
@@ -128,9 +154,17 @@ class PgStore final : public DemoStore {
   [[noreturn]] void Lost(std::string_view why);
 
   pg_conn* conn_;
+  pg_conn* side_ = nullptr;  // for asking who holds a lock; made when first needed
   std::string where_;
   std::string login_;
   int statement_timeout_ms_;
+  int lock_timeout_ms_;
+  int deadline_ms_;
+  bool broken_ = false;  // given up past the deadline: connect again
+  // The statement under way: when it was sent, and who blocked it.
+  std::chrono::steady_clock::time_point sent_{};
+  std::string blocker_;
+  std::string last_notice_;
   bool changed_ = false;  // a reconnection owes the window a refresh
   std::chrono::steady_clock::time_point last_attempt_{};
   int64_t retries_ = 0;

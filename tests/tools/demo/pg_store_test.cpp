@@ -396,16 +396,53 @@ TEST_F(PgStoreTest, AStoreIsReachedThroughAServiceFile) {
   EXPECT_EQ(number, 0) << text;
 }
 
-TEST_F(PgStoreTest, AStatementTimeoutChangesNothingAndTheNextRequestWorks) {
+// A colleague's unfinished change holds the row: the request gives up at
+// its lock timeout (or its statement timeout, whichever comes first), names
+// who holds it and since when, and changes nothing. The next request works.
+TEST_F(PgStoreTest, ARowHeldByAColleagueIsNamedAndNothingChanges) {
   std::string ref = FirstWithStatus(1);
-  PgConnection other(engine_.Where());
-  ASSERT_EQ(other.Run("BEGIN; SELECT 1 FROM docmanager.documents WHERE server_ref = '" + ref + "' FOR UPDATE"), "");
-  auto [number, text] = Thrown([&] { store_->RenameDocument(Now(*store_, ref), "Late"); });
+  const std::string super = std::getenv("QN_TEST_PG_SUPERUSER");
+  for (auto options : {DemoStore::Options{.statement_timeout_ms = 5000, .lock_timeout_ms = 400},
+                       DemoStore::Options{.statement_timeout_ms = 500, .lock_timeout_ms = 5000}}) {
+    auto store = engine_.Open(options);
+    PgConnection other(engine_.Super(engine_.Db()) + " application_name=colleague");
+    ASSERT_EQ(other.Run("BEGIN; SELECT 1 FROM docmanager.documents WHERE server_ref = '" + ref + "' FOR UPDATE"), "");
+    auto [number, text] = Thrown([&] { store->RenameDocument(Now(*store, ref), "Late"); });
+    EXPECT_EQ(number, kStoreInterrupted);
+    EXPECT_TRUE(Has(text, "a row that " + super + " (server process ") && Has(text, "colleague) holds") &&
+                (Has(text, "since before ") || Has(text, "begun at ")) && Has(text, "othing was changed"))
+        << text;
+    other.Run("ROLLBACK");
+    store->RenameDocument(Now(*store, ref), "In time");
+    EXPECT_EQ(store->FindDocument(ref)->name, "In time");
+    store->RenameDocument(Now(*store, ref), "Again");
+  }
+}
+
+// The server process stops answering (as behind a network black hole): the
+// request is given up at the client's deadline as not confirmed, the store
+// connects again, and asking again with the versions the window showed
+// applies it exactly once.
+TEST_F(PgStoreTest, ASilentServerIsGivenUpAndARetryNeverAppliesTwice) {
+  std::string ref = FirstWithStatus(1);
+  auto store = engine_.Open({.statement_timeout_ms = 500, .request_deadline_ms = 800});
+  Target shown = Now(*store, ref);
+  PgConnection super(engine_.Super("postgres"));
+  const std::string pids = "SELECT string_agg(pid::text, ' ') FROM pg_stat_activity WHERE usename = 'steward'"
+                           " AND datname = '" + engine_.Db() + "' AND application_name = 'docmanager-demo'";
+  std::string stopped = super.Value(pids);
+  ASSERT_FALSE(stopped.empty());
+  ASSERT_EQ(std::system(("kill -STOP " + stopped).c_str()), 0);
+  auto [number, text] = Thrown([&] { store->RenameDocument(shown, "Silent"); });
+  ASSERT_EQ(std::system(("kill -CONT " + stopped).c_str()), 0);
   EXPECT_EQ(number, kStoreInterrupted);
-  EXPECT_TRUE(Has(text, "time limit") && Has(text, "nothing was changed")) << text;
-  other.Run("ROLLBACK");
-  store_->RenameDocument(Now(*store_, ref), "In time");
-  EXPECT_EQ(store_->FindDocument(ref)->name, "In time");
+  EXPECT_TRUE(Has(text, "did not answer") && Has(text, "not confirmed")) << text;
+  auto [again, why] = Thrown([&] { store->RenameDocument(shown, "Silent"); });
+  EXPECT_TRUE(again == 0 || again == kConflict) << why;
+  EXPECT_EQ(store->FindDocument(ref)->name, "Silent");
+  int renames = 0;
+  for (const auto& h : store->History()) renames += h.server_ref == ref && Has(h.detail, "Silent");
+  EXPECT_EQ(renames, 1);
 }
 
 TEST_F(PgStoreTest, AKilledBackendOrARestartedServerCostsNoRequest) {
