@@ -1,9 +1,18 @@
 #include "platform/qt/HostLoop.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMetaObject>
 #include <QProgressDialog>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
+
+#include <atomic>
+#include <exception>
+#include <thread>
 
 namespace qn::qt {
 
@@ -40,6 +49,116 @@ void Wakeup::SetSocket(int socket) {
 
 int Wakeup::Socket() const { return impl_->socket; }
 
+namespace {
+
+bool HasDisplay() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// Refuses closing any window while work runs in the background: the
+// window's own handlers must not run in the middle of the request.
+class RefuseClose : public QObject {
+ public:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() == QEvent::Close && (target->isWidgetType() || target->isWindowType())) {
+      event->ignore();
+      return true;
+    }
+    return QObject::eventFilter(target, event);
+  }
+};
+
+struct Busy {
+  int depth = 0;
+  bool paused = false;
+  bool shown = false;
+  QElapsedTimer since;
+  std::unique_ptr<QTimer> timer;
+  void Show() {
+    if (depth == 0 || paused || shown) return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    shown = true;
+  }
+  void Hide() {
+    if (!shown) return;
+    QGuiApplication::restoreOverrideCursor();
+    shown = false;
+  }
+};
+
+Busy& TheBusy() {
+  static Busy busy;
+  return busy;
+}
+
+constexpr int kBusyAfterMs = 100;
+
+}  // namespace
+
+void BackgroundWork::Run(const std::function<void()>& work) {
+  if (!HasDisplay()) return work();
+  std::exception_ptr failure;
+  QEventLoop loop;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+    // Delivered inside loop.exec() even when the work ended first.
+    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+  });
+  BusyCursor::Poll();
+  {
+    RefuseClose refuse;
+    QCoreApplication::instance()->installEventFilter(&refuse);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::instance()->removeEventFilter(&refuse);
+  }
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void BusyCursor::Begin() {
+  if (!HasDisplay()) return;
+  Busy& b = TheBusy();
+  if (b.depth++ > 0) return;
+  b.since.start();
+  if (!b.timer) {
+    b.timer = std::make_unique<QTimer>();
+    b.timer->setSingleShot(true);
+    QObject::connect(b.timer.get(), &QTimer::timeout, [] { TheBusy().Show(); });
+  }
+  b.timer->start(kBusyAfterMs);
+}
+
+void BusyCursor::End() {
+  if (!HasDisplay()) return;
+  Busy& b = TheBusy();
+  if (b.depth == 0 || --b.depth > 0) return;
+  b.timer->stop();
+  b.Hide();
+}
+
+void BusyCursor::Poll() {
+  if (!HasDisplay()) return;
+  Busy& b = TheBusy();
+  if (b.depth == 0 || b.shown || b.paused || b.since.elapsed() < kBusyAfterMs) return;
+  b.Show();
+}
+
+void BusyCursor::Pause(bool paused) {
+  if (!HasDisplay()) return;
+  Busy& b = TheBusy();
+  b.paused = paused;
+  if (paused) {
+    b.Hide();
+  } else if (b.depth > 0) {
+    b.since.start();
+    b.timer->start(kBusyAfterMs);
+  }
+}
+
 struct ProgressBox::Impl {
   std::unique_ptr<QProgressDialog> dialog;
 };
@@ -65,6 +184,7 @@ void ProgressBox::Begin(const std::string& label) {
 }
 
 void ProgressBox::Advance(int percent) {
+  BusyCursor::Poll();
   // A modal progress dialog lets events run on each new value.
   if (impl_->dialog) impl_->dialog->setValue(percent);
 }

@@ -27,10 +27,41 @@ class Wakeup {
   std::unique_ptr<Impl> impl_;
 };
 
-// A progress dialog that appears only once the work has lasted half a
-// second. While it shows, windows keep painting and the timers run, but the
-// user's input goes to no other window: the work under way is never
-// interrupted by a command. Without a display it shows nothing.
+// Work that must not hold the window's thread (a request to a server):
+// Run starts it on a thread of its own and, until it ends, runs the event
+// loop without the user's input, so every window keeps painting, timers
+// and progress run, and what the user types or clicks meanwhile waits in
+// the queue and reaches the window, in order, once the work is done: no
+// keystroke is lost and no second command starts while one is under way.
+// Closing a window is refused meanwhile (it can be closed again after).
+// Without a display the work runs on the caller's thread.
+class BackgroundWork {
+ public:
+  // Runs work as above; returns once it ended, rethrowing what it threw.
+  static void Run(const std::function<void()>& work);
+};
+
+// The busy cursor over every window of the program while the host is at
+// work for the user: shown once the work has lasted 100 ms (at the latest
+// when the event loop next runs, or at Poll), gone at End, and put away
+// while a message box of the host waits for the user (Pause). Nests.
+class BusyCursor {
+ public:
+  static void Begin();
+  static void End();
+  // Between steps of work that holds the window's thread: shows the
+  // cursor now if it is due.
+  static void Poll();
+  // A box for the user: the normal cursor while it shows (paused = true).
+  static void Pause(bool paused);
+};
+
+// A progress dialog that appears once the work has lasted half a second,
+// painted from its first frame, whether or not the work reports progress
+// meanwhile (the event loop runs while the work waits on the server). While
+// it shows, windows keep painting and the timers run, but the user's input
+// goes to no other window: the work under way is never interrupted by a
+// command. Without a display it shows nothing.
 class ProgressBox {
  public:
   ProgressBox();

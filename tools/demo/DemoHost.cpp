@@ -358,10 +358,30 @@ int DemoHost::Run(bool new_document) {
   return StoreFailed() ? 1 : 0;
 }
 
+namespace {
+// The busy indication from here to the end of the scope.
+class ScopedBusy {
+ public:
+  explicit ScopedBusy(BusyIndicator* busy) : busy_(busy) {
+    if (busy_) busy_->Begin();
+  }
+  ~ScopedBusy() {
+    if (busy_) busy_->End();
+  }
+  ScopedBusy(const ScopedBusy&) = delete;
+  ScopedBusy& operator=(const ScopedBusy&) = delete;
+
+ private:
+  BusyIndicator* busy_;
+};
+}  // namespace
+
 void DemoHost::Tell(const std::string& text, int32_t icon) {
   // The box's own event loop must not start a live refresh under it.
   ScopedFlag telling(telling_);
+  if (busy_) busy_->Pause(true);
   if (boxes_) boxes_->ShowMessageBox(text, mb::kOkOnly | icon, std::string(kHostTitle));
+  if (busy_) busy_->Pause(false);
 }
 
 void DemoHost::Refresh(bool own_change) {
@@ -381,10 +401,14 @@ void DemoHost::Refresh(bool own_change) {
 }
 
 void DemoHost::CheckForChanges() {
-  if (!dm_ || StoreFailed() || refreshing_ || telling_ || !dm_->Window()) return;
+  if (!dm_ || StoreFailed() || refreshing_ || telling_ || handling_ || !dm_->Window()) return;
+  ScopedFlag handling(handling_);
   try {
     if (store_.ConsumeChanges()) pending_ = true;
-    if (pending_ && !dm_->UserBusy()) Refresh();
+    if (pending_ && !dm_->UserBusy()) {
+      ScopedBusy busy(busy_.get());
+      Refresh();
+    }
   } catch (const Error& e) {
     if (progress_) progress_->End();
     if (e.Number() != kStoreUnavailable) return Tell(e.Description(), mb::kExclamation);
@@ -401,6 +425,15 @@ void DemoHost::SelectCreated() {
 
 void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
   if (!dm_ || StoreFailed()) return;
+  // The platform keeps the user's commands queued while a request runs;
+  // one that still arrives (none should) is not sent, and the window is
+  // shown the store again at the next check.
+  if (handling_ || refreshing_) {
+    pending_ = true;
+    return;
+  }
+  ScopedFlag handling(handling_);
+  ScopedBusy busy(busy_.get());
   created_.reset();
   touched_documents_.clear();
   touched_sets_ = false;

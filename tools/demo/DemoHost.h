@@ -53,6 +53,17 @@ class Progress {
   virtual void End() = 0;
 };
 
+// Told when the host starts and ends work for the user (an event of the
+// window, a refresh), and while a box of its own waits for the user, so
+// that a platform with a window shows a busy cursor meanwhile.
+class BusyIndicator {
+ public:
+  virtual ~BusyIndicator() = default;
+  virtual void Begin() = 0;
+  virtual void End() = 0;
+  virtual void Pause(bool paused) = 0;
+};
+
 // The host's workspace as the case catalog sees it.
 class DemoWorkspace : public Object {
  public:
@@ -97,6 +108,7 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   const xml::DocumentPtr& ShownMessage() const { return shown_; }
 
   void SetProgress(std::shared_ptr<Progress> progress) { progress_ = std::move(progress); }
+  void SetBusyIndicator(std::shared_ptr<BusyIndicator> busy) { busy_ = std::move(busy); }
 
   bool StoreFailed() const { return !failure_.empty(); }
   const std::string& Failure() const { return failure_; }
@@ -153,6 +165,10 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   QNDocManager* dm_ = nullptr;
   std::string failure_;
   std::shared_ptr<Progress> progress_;
+  std::shared_ptr<BusyIndicator> busy_;
+  // Work for the user under way: while its request waits on the store the
+  // platform may run events, and none may start another.
+  bool handling_ = false;
   bool pending_ = false;     // a change made elsewhere not yet shown
   bool refreshing_ = false;  // a refresh is under way (its progress lets events run)
   bool telling_ = false;     // a box of the host's own is open

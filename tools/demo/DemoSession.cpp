@@ -127,7 +127,7 @@ std::optional<std::string> DefaultStorePath(std::string* error) {
 }
 
 int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> platform, std::ostream& out,
-            std::ostream& err, const EventLoopHook& loop) {
+            std::ostream& err, const EventLoopHook& loop, std::shared_ptr<RequestRunner> runner) {
   std::string path = options.store;
   if (path.empty()) {
     std::string why;
@@ -146,7 +146,12 @@ int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> plat
   std::unique_ptr<DemoStore> store;
   bool administering = !options.grant_login.empty() || !options.revoke_login.empty();
   try {
-    store = DemoStore::Open(path);
+    if (runner) {
+      runner->Run([&] { store = DemoStore::Open(path); });
+      store = std::make_unique<BackgroundStore>(std::move(store), runner);
+    } else {
+      store = DemoStore::Open(path);
+    }
     if (administering) {
       if (!options.grant_login.empty()) {
         store->Grant(options.grant_login, options.grant_role);

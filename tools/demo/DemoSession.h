@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/demo/BackgroundStore.h"
 #include "tools/demo/DemoHost.h"
 
 namespace qn::controls {
@@ -53,8 +54,10 @@ using EventLoopHook = std::function<std::shared_ptr<void>(DemoHost& host)>;
 // Opens the store, shows the window on platform and handles the session
 // (or only grants or revokes a role, when platform may be null). Open's output goes to out, failures
 // to err and, when the store cannot be used, to a message box too. Returns
-// the exit code.
+// the exit code. With a runner, opening the store and every request and
+// read of the session run through it (BackgroundStore).
 int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> platform, std::ostream& out,
-            std::ostream& err, const EventLoopHook& loop = nullptr);
+            std::ostream& err, const EventLoopHook& loop = nullptr,
+            std::shared_ptr<RequestRunner> runner = nullptr);
 
 }  // namespace qn::demo

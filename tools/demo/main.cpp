@@ -24,9 +24,24 @@ class BoxProgress : public qn::demo::Progress {
   qn::qt::ProgressBox box_;
 };
 
-// Progress in a dialog, and the window kept up to date with the store.
+class CursorBusy : public qn::demo::BusyIndicator {
+ public:
+  void Begin() override { qn::qt::BusyCursor::Begin(); }
+  void End() override { qn::qt::BusyCursor::End(); }
+  void Pause(bool paused) override { qn::qt::BusyCursor::Pause(paused); }
+};
+
+// Requests and reads on a thread of their own while the window paints.
+class ThreadRunner : public qn::demo::RequestRunner {
+ public:
+  void Run(const std::function<void()>& work) override { qn::qt::BackgroundWork::Run(work); }
+};
+
+// Progress in a dialog, the busy cursor, and the window kept up to date
+// with the store.
 std::shared_ptr<void> WatchStore(qn::demo::DemoHost& host) {
   host.SetProgress(std::make_shared<BoxProgress>());
+  host.SetBusyIndicator(std::make_shared<CursorBusy>());
   struct Watch {
     std::unique_ptr<qn::qt::Wakeup> wakeup;
   };
@@ -68,5 +83,5 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   platform->SetScreenshotPath(options->screenshot);
-  return RunDemo(*options, platform, std::cout, std::cerr, WatchStore);
+  return RunDemo(*options, platform, std::cout, std::cerr, WatchStore, std::make_shared<ThreadRunner>());
 }
