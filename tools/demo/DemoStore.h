@@ -25,14 +25,18 @@
 //                     session goes on;
 //   kConflict         the row changed since the window was shown: the
 //                     host refreshes the window and the session goes on;
-//   kStoreInterrupted a request the server did not complete (it went away,
-//                     or the statement timed out): nothing acknowledged,
-//                     the session goes on and the next request connects
-//                     again;
+//   kStoreInterrupted a request the store did not complete (the server went
+//                     away or stopped answering, the statement timed out,
+//                     someone else's lock held past its timeout, named in
+//                     the message): nothing acknowledged (a change whose
+//                     outcome is unknown says it was not confirmed; asking
+//                     again with the same row versions cannot apply it
+//                     twice), the session goes on and the next request
+//                     connects again;
 //   kStoreUnavailable the store cannot be opened, read or written (missing
-//                     folder, read-only, locked past the busy timeout, not
-//                     a database, wrong password, newer schema): nothing
-//                     acknowledged is lost, but the host should stop.
+//                     folder, read-only, not a database, wrong password,
+//                     newer schema): nothing acknowledged is lost, but the
+//                     host should stop.
 #pragma once
 
 #include <cstdint>
@@ -127,7 +131,8 @@ std::string_view StepName(StatusStep step);
 class DemoStore {
  public:
   struct Options {
-    int busy_timeout_ms = 3000;
+    // SQLite: how long a change waits for another program's write lock.
+    int busy_timeout_ms = 10000;
     bool seed = true;  // fill a new store with the sample workgroup
     // PostgreSQL: the longest a statement may run before it is cancelled.
     int statement_timeout_ms = 10000;

@@ -2,10 +2,16 @@
 
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <utility>
 
 #include "platform/Error.h"
@@ -19,6 +25,48 @@ rlim_t FileSizeLimit() {
   return getrlimit(RLIMIT_FSIZE, &limit) == 0 ? limit.rlim_cur : RLIM_INFINITY;
 }
 bool FileSizeLimited() { return FileSizeLimit() != RLIM_INFINITY; }
+
+// The processes that hold a write lock on the file at path (SQLite's locks
+// are the system's advisory record locks, which /proc/locks lists), each as
+// "name (process N)". The file's own process is named as such. Empty when
+// none is seen (another machine's, over a network file system).
+std::string LockHolders(const std::vector<std::string>& paths) {
+  std::set<std::pair<std::string, ino_t>> files;
+  for (const auto& p : paths) {
+    struct stat st {};
+    if (stat(p.c_str(), &st) != 0) continue;
+    char dev[32];
+    std::snprintf(dev, sizeof dev, "%02x:%02x", major(st.st_dev), minor(st.st_dev));
+    files.emplace(dev, st.st_ino);
+  }
+  std::ifstream locks("/proc/locks");
+  std::set<long> pids;
+  std::string line;
+  while (std::getline(locks, line)) {
+    // "1: POSIX  ADVISORY  WRITE 4242 08:01:1234 120 120"; waiters have "->".
+    if (line.find("->") != std::string::npos) continue;
+    std::istringstream in(line);
+    std::string number, kind, advisory, mode, where;
+    long pid = 0;
+    if (!(in >> number >> kind >> advisory >> mode >> pid >> where) || mode != "WRITE" || pid <= 0) continue;
+    size_t colon = where.rfind(':');
+    if (colon == std::string::npos) continue;
+    std::string dev = where.substr(0, colon);
+    ino_t ino = static_cast<ino_t>(std::strtoull(where.c_str() + colon + 1, nullptr, 10));
+    if (files.count({dev, ino})) pids.insert(pid);
+  }
+  std::string out;
+  for (long pid : pids) {
+    std::string name;
+    std::ifstream(("/proc/" + std::to_string(pid) + "/comm").c_str()) >> name;
+    if (!out.empty()) out += ", ";
+    if (pid == getpid())
+      out += "another connection of this program (process " + std::to_string(pid) + ")";
+    else
+      out += (name.empty() ? std::string("a program") : name) + " (process " + std::to_string(pid) + ")";
+  }
+  return out;
+}
 }  // namespace
 
 #define STAMP_NOW "strftime('%Y-%m-%dT%H:%M:%SZ', 'now')"
@@ -179,7 +227,17 @@ class SqliteStore::Statement {
 // Rolled back unless committed.
 class SqliteStore::Transaction {
  public:
-  explicit Transaction(SqliteStore& store) : store_(store) { store_.Execute("BEGIN IMMEDIATE"); }
+  explicit Transaction(SqliteStore& store) : store_(store) {
+    store_.Execute("BEGIN IMMEDIATE");
+    // In WAL mode SQLite does not notice by itself that the file was
+    // renamed over or deleted: a change would go to a file nobody sees.
+    int moved = 0;
+    if (sqlite3_file_control(store_.db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) {
+      sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      done_ = true;
+      store_.Fail(SQLITE_READONLY_DBMOVED);
+    }
+  }
   ~Transaction() {
     if (!done_) sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
@@ -230,9 +288,20 @@ void SqliteStore::Fail(int rc) const {
   std::string what;
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      what = "The store " + path_ + " is locked by another program. Nothing was changed; close the other program and try again.";
-      break;
+    case SQLITE_LOCKED: {
+      // Waited out the busy timeout (SQLite retried all along): the window
+      // stays, and the user learns what holds the file as far as the
+      // system's locks tell.
+      std::string who = LockHolders({path_, path_ + "-shm"});
+      char waited[32];
+      std::snprintf(waited, sizeof waited, "%.1f s", busy_timeout_ms_ / 1000.0);
+      throw Error(kStoreInterrupted,
+                  "The store " + path_ + " is locked by another program" + (who.empty() ? "" : ": " + who) +
+                      ". The request waited " + waited +
+                      " for it and gave up; nothing was changed. Try again once the other program has finished"
+                      " (or close it).",
+                  std::string(kStoreSource));
+    }
     case SQLITE_READONLY:
       if (rc == SQLITE_READONLY_DBMOVED)
         what = "The store " + path_ +
@@ -279,7 +348,8 @@ void SqliteStore::Execute(const char* sql) {
 
 void SqliteStore::Prepare(const Options& options) {
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, options.busy_timeout_ms);
+  busy_timeout_ms_ = std::max(0, options.busy_timeout_ms);
+  sqlite3_busy_timeout(db_, busy_timeout_ms_);
   Execute("PRAGMA foreign_keys = ON");
   if (sqlite3_db_readonly(db_, "main") == 1) Fail(SQLITE_READONLY);
 
@@ -316,6 +386,7 @@ void SqliteStore::Prepare(const Options& options) {
     return h;
   };
   if (read_header().version == kSchemaVersion) {
+    UseWal();
     data_version_ = -1;
     ConsumeChanges();
     return;
@@ -329,7 +400,16 @@ void SqliteStore::Prepare(const Options& options) {
     if (h.version == 0 && options.seed) Seed();
   }
   t.Commit();
+  UseWal();
   ConsumeChanges();
+}
+
+void SqliteStore::UseWal() {
+  // Only a file known to be ours: the journal mode is written into the
+  // file's header. Readers and the writer then never wait for each other,
+  // only two writers do. Another demo in the middle of a change may keep
+  // the mode from changing this time; the file stays as good as it was.
+  sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
 }
 
 void SqliteStore::Migrate(int32_t from) {

@@ -4,7 +4,10 @@
 // on a new file create it once. Every change takes the write lock up front
 // (BEGIN IMMEDIATE) with bound parameters; the row versions are compared
 // under that lock, so of two requests on one row the second sees the
-// first's change. Paths are only ever paths: a name like "file:x?mode=memory"
+// first's change. The file is kept in WAL mode, so readers never wait for
+// the writer; a writer that finds another program's write lock waits for
+// it (the busy timeout), then fails with kStoreInterrupted naming the
+// processes that hold it. Paths are only ever paths: a name like "file:x?mode=memory"
 // is a file of that name, never a URI.
 #pragma once
 
@@ -64,6 +67,7 @@ class SqliteStore final : public DemoStore {
   static DocumentRow ReadDocumentRow(Statement& s);
   SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
   void Prepare(const Options& options);
+  void UseWal();
   void Migrate(int32_t from);
   void Seed();
   void Execute(const char* sql);
@@ -86,6 +90,7 @@ class SqliteStore final : public DemoStore {
   std::string path_;
   std::string actor_;
   int64_t data_version_ = -1;
+  int busy_timeout_ms_ = 0;
 };
 
 }  // namespace qn::demo

@@ -646,22 +646,28 @@ TEST_F(HostTest, NewOpensTheNewDocumentDialog) {
   EXPECT_EQ(dialogs_, 1);
 }
 
-TEST_F(HostTest, AStoreThatCannotBeWrittenEndsTheSessionWithNothingLost) {
+// A file locked by another program: the request waits, is refused naming
+// the holder, and the session goes on; a file replaced under the window can
+// no longer be written: the session ends. Nothing stored is lost.
+TEST_F(HostTest, ALockedStoreIsExplainedAndAStoreThatCannotBeWrittenEndsTheSession) {
   DocumentRow doc = Loose(1);
   std::unique_ptr<OtherWriter> other;
   int code = Session(Role::Author, [&](frmDocManager& w) {
     other = std::make_unique<OtherWriter>(path_, "BEGIN IMMEDIATE");
     Choose(w, Key(doc), "mnuDocSubmit");
+    EXPECT_TRUE(w.Visible());
+    other.reset();
+    DemoStore::Open(path_ + ".other");
+    std::filesystem::rename(path_ + ".other", path_);
+    Choose(w, Key(doc), "mnuDocSubmit");
     EXPECT_FALSE(w.Visible());
   });
-  other.reset();
   EXPECT_EQ(code, 1);
   EXPECT_TRUE(host_->StoreFailed());
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_NE(Boxes()[0].find("locked by another program"), std::string::npos) << Boxes()[0];
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_TRUE(Has(Boxes()[0], "locked by another program: another connection of this program")) << Boxes()[0];
+  EXPECT_TRUE(Has(Boxes()[1], "was moved, replaced or deleted by another program")) << Boxes()[1];
   EXPECT_FALSE(dm_->Window());
-  EXPECT_EQ(store_->FindDocument(doc.server_ref)->status, 1);
-  EXPECT_EQ(store_->Documents().size(), DemoStore::Open(path_)->Documents().size());
 }
 
 TEST(DemoSessionTest, OptionsAndExitCodes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,7 +141,7 @@ TEST_F(UnusableStoreTest, AStoreNameIsAlwaysAPathNeverAURI) {
     EXPECT_TRUE(kept);
     // Another program's lock holds.
     OtherWriter other((folder_.Path() / name).string(), "BEGIN IMMEDIATE");
-    EXPECT_EQ(Thrown([&] { store->CreateDocumentSet("Blocked"); }).first, kStoreUnavailable);
+    EXPECT_EQ(Thrown([&] { store->CreateDocumentSet("Blocked"); }).first, kStoreInterrupted);
   }
   std::filesystem::current_path(saved, ec);
 }
@@ -184,29 +185,77 @@ TEST_F(UnusableStoreTest, AFileSizeLimitIsExplainedAndLosesNothing) {
   EXPECT_GE(DemoStore::Open(path)->DocumentSets().size(), sets);
 }
 
-TEST_F(UnusableStoreTest, AStoreLockedByAnotherWriterFailsAfterTheTimeoutAndLosesNothing) {
+// Another process in the middle of a change on the file: it holds the write
+// lock until it is killed.
+class OtherProcessWriter {
+ public:
+  explicit OtherProcessWriter(const std::string& path) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      sqlite3* db = nullptr;
+      bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+      char c = ok ? 'y' : 'n';
+      if (write(ready[1], &c, 1) != 1) std::_Exit(1);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char c = 0;
+    EXPECT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    close(ready[0]);
+  }
+  ~OtherProcessWriter() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The file in WAL mode: readers go on beside another program's change; a
+// change waits for its write lock, then gives up naming who holds it, the
+// session going on; once it is free the change works.
+TEST_F(UnusableStoreTest, AStoreLockedByAnotherWriterWaitsNamesItAndLosesNothing) {
   const std::string path = folder_.File("store.sqlite");
   auto store = DemoStore::Open(path, {.busy_timeout_ms = 100});
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* mode = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr);
+    ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+    sqlite3_finalize(mode);
+    sqlite3_close(db);
+  }
   auto docs = store->Documents();
   std::string ref;
   for (const auto& d : docs)
     if (d.status == 1 && !d.read_only) ref = d.server_ref;
   {
-    OtherWriter other(path, "BEGIN IMMEDIATE");  // a writer mid-change; reading still works
+    OtherProcessWriter other(path);
     EXPECT_EQ(store->Documents().size(), docs.size());
+    EXPECT_EQ(DemoStore::Open(path, {.busy_timeout_ms = 100})->Documents().size(), docs.size());
     auto [n, t] = Thrown([&] { store->ChangeStatus(StatusStep::Submit, {Now(*store, ref)}); });
-    EXPECT_EQ(n, kStoreUnavailable);
-    EXPECT_NE(t.find("locked by another program"), std::string::npos) << t;
+    EXPECT_EQ(n, kStoreInterrupted);
+    EXPECT_TRUE(Has(t, "locked by another program: demo_test (process " + std::to_string(other.Pid()) + ")") &&
+                Has(t, "nothing was changed"))
+        << t;
+  }
+  {
+    OtherWriter same(path, "BEGIN IMMEDIATE");  // another connection of this very process
+    auto [n, t] = Thrown([&] { store->ChangeStatus(StatusStep::Submit, {Now(*store, ref)}); });
+    EXPECT_EQ(n, kStoreInterrupted);
+    EXPECT_TRUE(Has(t, "another connection of this program")) << t;
   }
   EXPECT_EQ(store->FindDocument(ref)->status, 1);
   store->ChangeStatus(StatusStep::Submit, {Now(*store, ref)});  // works once the other is done
   EXPECT_EQ(store->FindDocument(ref)->status, 2);
-
-  store.reset();
-  OtherWriter other(path, "BEGIN EXCLUSIVE");
-  auto [n, t] = OpenFails(path);
-  EXPECT_EQ(n, kStoreUnavailable);
-  EXPECT_NE(t.find("locked"), std::string::npos) << t;
 }
 
 // Run as an unprivileged user when we are root, for whom no file is
