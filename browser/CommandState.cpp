@@ -57,7 +57,7 @@ bool AllWithdrawable(std::span<const SelectedRow> rows) {
   for (const SelectedRow& row : rows) {
     if (row.is_set) continue;
     const int32_t status = StatusNumberOf(DocumentOf(&row).Status());
-    if (status != StatusSubmitted && status != StatusChecked) return false;
+    if (StepTarget(StatusStep::Withdraw, status) == 0) return false;
   }
   return true;
 }

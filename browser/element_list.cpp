@@ -131,7 +131,7 @@ void frmDocManager::SetSelectedDoc(const std::string& strDocId, const std::strin
   EnsureLoaded();
   Trap(kModule, "SetSelectedDoc", [&] {
     if (strDocId.empty()) return;
-    const std::string key = "#" + strDocId + "#" + strDocStatus;
+    const std::string key = DocumentUtilities::DocumentKey(strDocId, strDocStatus);
     if (!lstElements.FindItem(key)) {
       LogDirect("frmDocManager", "Item " + key + " not found", "SetSelectedDoc");
       return;

@@ -1,6 +1,7 @@
 // The Look-in box and the current level: the workgroup or one document set.
 #include "browser/basDocManager_combos.h"
 #include "browser/frmDocManager.h"
+#include "model/DocumentUtilities.h"
 #include "platform/Error.h"
 #include "platform/ErrorService.h"
 
@@ -56,7 +57,7 @@ void frmDocManager::SetDocContainer(const std::string& strContainerId) {
   EnsureLoaded();
   Trap(kModule, "SetDocContainer", [&] {
     const std::string key =
-        strContainerId.empty() ? RequireWorkgroup().Name() : "#" + strContainerId;
+        strContainerId.empty() ? RequireWorkgroup().Name() : DocumentUtilities::DocumentSetKey(strContainerId);
     controls::ComboItem* entry = nullptr;
     IgnoreFailures([&] {
       entry = workgroup_ ? basDocManager::FindLevelEntry(cbHierarchy, key, *workgroup_) : cbHierarchy.Find(key);

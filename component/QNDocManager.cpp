@@ -53,20 +53,20 @@ class QNDocManager::Impl : public std::enable_shared_from_this<QNDocManager::Imp
   class Relay : public frmDocManagerEvents {
    public:
     explicit Relay(Impl& owner) : owner_(owner) {}
-    void CreateDocumentSet(Variant& v) override { owner_.Raise(DocManagerEvent::CreateDocumentSet, &v); }
-    void ModifyDocumentSet(Variant& v) override { owner_.Raise(DocManagerEvent::ModifyDocumentSet, &v); }
-    void DeleteDocumentSet(Variant& v) override { owner_.Raise(DocManagerEvent::DeleteDocumentSet, &v); }
-    void CreateDocument(Variant& v) override { owner_.Raise(DocManagerEvent::CreateDocument, &v); }
-    void ModifyDocument(Variant& v) override { owner_.Raise(DocManagerEvent::ModifyDocument, &v); }
-    void DeleteDocument(Variant& v) override { owner_.Raise(DocManagerEvent::DeleteDocument, &v); }
-    void OpenDocument(Variant& v) override { owner_.Raise(DocManagerEvent::OpenDocument, &v); }
-    void SubmitDocument(Variant& v) override { owner_.Raise(DocManagerEvent::SubmitDocument, &v); }
-    void CheckDocument(Variant& v) override { owner_.Raise(DocManagerEvent::CheckDocument, &v); }
-    void IssueDocument(Variant& v) override { owner_.Raise(DocManagerEvent::IssueDocument, &v); }
-    void WithdrawDocument(Variant& v) override { owner_.Raise(DocManagerEvent::WithdrawDocument, &v); }
-    void PublishDocument(Variant& v) override { owner_.Raise(DocManagerEvent::PublishDocument, &v); }
-    void PrintDocument(Variant& v) override { owner_.Raise(DocManagerEvent::PrintDocument, &v); }
-    void Cancel() override { owner_.Raise(DocManagerEvent::Cancel, nullptr); }
+    // One override per row of the event table: a window event missing from
+    // the table leaves the relay abstract, one the window lacks overrides
+    // nothing; either fails to compile.
+#define QN_RELAY_None(name) \
+  void name() override { owner_.Raise(DocManagerEvent::name, nullptr); }
+#define QN_RELAY_Document(name) \
+  void name(Variant& v) override { owner_.Raise(DocManagerEvent::name, &v); }
+#define QN_RELAY_DocumentSet(name) QN_RELAY_Document(name)
+#define QN_RELAY(name, id, capitals, payload) QN_RELAY_##payload(name)
+    QN_DOCMANAGER_EVENTS(QN_RELAY)
+#undef QN_RELAY
+#undef QN_RELAY_DocumentSet
+#undef QN_RELAY_Document
+#undef QN_RELAY_None
 
    private:
     Impl& owner_;  // owns the relay

@@ -19,38 +19,22 @@ void Fire(const std::function<void()>& event) {
 
 std::string_view MenuCommandName(MenuCommand command) {
   switch (command) {
-    case MenuCommand::DocOpen: return "mnuDocOpen";
-    case MenuCommand::DocPublish: return "mnuDocPublish";
-    case MenuCommand::DocPrint: return "mnuDocPrint";
-    case MenuCommand::DocDelete: return "mnuDocDelete";
-    case MenuCommand::DocRename: return "mnuDocRename";
-    case MenuCommand::DocSubmit: return "mnuDocSubmit";
-    case MenuCommand::DocChecked: return "mnuDocChecked";
-    case MenuCommand::DocIssue: return "mnuDocIssue";
-    case MenuCommand::DocWithdraw: return "mnuDocWithdraw";
-    case MenuCommand::DocSetOpen: return "mnuDocSetOpen";
-    case MenuCommand::DocSetPrint: return "mnuDocSetPrint";
-    case MenuCommand::DocSetDelete: return "mnuDocSetDelete";
-    case MenuCommand::DocSetRename: return "mnuDocSetRename";
+#define QN_MENU_NAME(command, entry) \
+  case MenuCommand::command: return #entry;
+    QN_MENU_COMMANDS(QN_MENU_NAME)
+#undef QN_MENU_NAME
   }
   return {};
 }
 
+// Each command's entry is the member of its control's name: an entry of the
+// table without its member does not compile.
 Menu& frmPopUpMenus::Entry(MenuCommand command) const {
   switch (command) {
-    case MenuCommand::DocOpen: return mnuDocOpen;
-    case MenuCommand::DocPublish: return mnuDocPublish;
-    case MenuCommand::DocPrint: return mnuDocPrint;
-    case MenuCommand::DocDelete: return mnuDocDelete;
-    case MenuCommand::DocRename: return mnuDocRename;
-    case MenuCommand::DocSubmit: return mnuDocSubmit;
-    case MenuCommand::DocChecked: return mnuDocChecked;
-    case MenuCommand::DocIssue: return mnuDocIssue;
-    case MenuCommand::DocWithdraw: return mnuDocWithdraw;
-    case MenuCommand::DocSetOpen: return mnuDocSetOpen;
-    case MenuCommand::DocSetPrint: return mnuDocSetPrint;
-    case MenuCommand::DocSetDelete: return mnuDocSetDelete;
-    case MenuCommand::DocSetRename: return mnuDocSetRename;
+#define QN_MENU_ENTRY(command, entry) \
+  case MenuCommand::command: return entry;
+    QN_MENU_COMMANDS(QN_MENU_ENTRY)
+#undef QN_MENU_ENTRY
   }
   throw errors::InvalidArgument();
 }

@@ -17,31 +17,38 @@
 
 namespace qn {
 
-// The thirteen command entries of the two menus (the "Status" sub-menu and
-// the pop-ups themselves are no commands). Everything that walks the entries
-// (availability, the script tool's dump, tests) walks this one list.
+// The command entries of the two menus (the "Status" sub-menu and the
+// pop-ups themselves are no commands), as one table: X(command, the entry's
+// control name). Everything that walks the entries (availability, the test
+// user, the script tool's dump, tests) walks kMenuCommands, made from it.
+#define QN_MENU_COMMANDS(X)         \
+  X(DocOpen, mnuDocOpen)           \
+  X(DocPublish, mnuDocPublish)     \
+  X(DocPrint, mnuDocPrint)         \
+  X(DocDelete, mnuDocDelete)       \
+  X(DocRename, mnuDocRename)       \
+  X(DocSubmit, mnuDocSubmit)       \
+  X(DocChecked, mnuDocChecked)     \
+  X(DocIssue, mnuDocIssue)         \
+  X(DocWithdraw, mnuDocWithdraw)   \
+  X(DocSetOpen, mnuDocSetOpen)     \
+  X(DocSetPrint, mnuDocSetPrint)   \
+  X(DocSetDelete, mnuDocSetDelete) \
+  X(DocSetRename, mnuDocSetRename)
+
 enum class MenuCommand : uint8_t {
-  DocOpen,
-  DocPublish,
-  DocPrint,
-  DocDelete,
-  DocRename,
-  DocSubmit,
-  DocChecked,
-  DocIssue,
-  DocWithdraw,
-  DocSetOpen,
-  DocSetPrint,
-  DocSetDelete,
-  DocSetRename,
+#define QN_MENU_ENUMERATOR(command, entry) command,
+  QN_MENU_COMMANDS(QN_MENU_ENUMERATOR)
+#undef QN_MENU_ENUMERATOR
 };
-inline constexpr size_t kMenuCommandCount = 13;
+#define QN_MENU_COUNT(command, entry) +1
+inline constexpr size_t kMenuCommandCount = 0 QN_MENU_COMMANDS(QN_MENU_COUNT);
+#undef QN_MENU_COUNT
 inline constexpr std::array<MenuCommand, kMenuCommandCount> kMenuCommands = {
-    MenuCommand::DocOpen,     MenuCommand::DocPublish,   MenuCommand::DocPrint,
-    MenuCommand::DocDelete,   MenuCommand::DocRename,    MenuCommand::DocSubmit,
-    MenuCommand::DocChecked,  MenuCommand::DocIssue,     MenuCommand::DocWithdraw,
-    MenuCommand::DocSetOpen,  MenuCommand::DocSetPrint,  MenuCommand::DocSetDelete,
-    MenuCommand::DocSetRename};
+#define QN_MENU_ELEMENT(command, entry) MenuCommand::command,
+    QN_MENU_COMMANDS(QN_MENU_ELEMENT)
+#undef QN_MENU_ELEMENT
+};
 // The entry's control name ("mnuDocOpen").
 std::string_view MenuCommandName(MenuCommand command);
 

@@ -70,13 +70,15 @@ const SheetSizeNames& Names() {
 
 }  // namespace
 
+static_assert([] {
+  for (size_t i = 0; i < kStatuses.size(); ++i)
+    if (kStatuses[i].code != static_cast<int32_t>(i) + 1) return false;
+  return true;
+}(), "kStatuses is in code order from 1");
+
 std::string_view StatusName(int32_t code) {
-  switch (code) {
-    case StatusSubmitted: return "Submitted";
-    case StatusChecked: return "Checked";
-    case StatusIssued: return "Issued";
-    default: return "Current";
-  }
+  if (code < 1 || code > static_cast<int32_t>(kStatuses.size())) return kStatuses[0].name;
+  return kStatuses[static_cast<size_t>(code) - 1].name;
 }
 
 std::string_view SheetSizeName(int32_t code) {

@@ -1,4 +1,5 @@
 #include "model/QNDocElements.h"
+#include "model/DocumentUtilities.h"
 
 #include <string>
 
@@ -10,9 +11,7 @@ namespace qn {
 
 QNDocElementPtr QNDocElements::Add(std::string_view sServerID, std::string_view sStatus) {
   // Put together in one piece: every document of a message gets a key.
-  std::string key(sServerID.size() + sStatus.size() + 2, '#');
-  sServerID.copy(key.data() + 1, sServerID.size());
-  sStatus.copy(key.data() + 2 + sServerID.size(), sStatus.size());
+  std::string key = DocumentUtilities::DocumentKey(sServerID, sStatus);
   QNDocElementPtr added;
   TrapWith(
       [&] {
@@ -41,9 +40,8 @@ QNDocElement* QNDocElements::AddQuietly(std::string_view sServerID, std::string_
   }
   // The key is put together where it stays; a document refused takes it along.
   std::string& key = model_internal::ModelAccess::KeyField(*added);
-  key.assign(sServerID.size() + sStatus.size() + 2, '#');
-  sServerID.copy(key.data() + 1, sServerID.size());
-  sStatus.copy(key.data() + 2 + sServerID.size(), sStatus.size());
+  key.clear();
+  DocumentUtilities::AppendDocumentKey(key, sServerID, sStatus);
   return m_col.TryAdd(std::move(doc), key) ? added : nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "model/QNDocSetElements.h"
+#include "model/DocumentUtilities.h"
 
 #include <string>
 
@@ -10,7 +11,7 @@ namespace qn {
 QNDocSetElementPtr QNDocSetElements::Add(std::string_view sServerReference) {
   QNDocSetElementPtr added;
   Trap("QNDocSetElements", "Add", [&] {
-    std::string key = "#" + std::string(sServerReference);
+    std::string key = DocumentUtilities::DocumentSetKey(sServerReference);
     auto set = std::make_shared<QNDocSetElement>();
     if (key != "#") {
       m_col.Add(set, key);
@@ -30,7 +31,7 @@ QNDocSetElement* QNDocSetElements::AddQuietly(std::string_view sServerReference)
     m_col.Add(std::move(set));
     return added;
   }
-  added->SetKey("#" + std::string(sServerReference));
+  added->SetKey(DocumentUtilities::DocumentSetKey(sServerReference));
   return m_col.TryAdd(std::move(set), added->Key()) ? added : nullptr;
 }
 

@@ -11,6 +11,13 @@ namespace qn::server {
 
 namespace {
 
+// The C header's dispatch id of every event is the table's (a missing macro
+// fails here too; scripts/check-vocabulary finds one the table lacks).
+#define QN_CHECK_EVENT_DISPID(name, id, capitals, payload) \
+  static_assert(QN_DISPID_EVENT_##capitals == (id), "QN_DISPID_EVENT_" #capitals " is not the table's");
+QN_DOCMANAGER_EVENTS(QN_CHECK_EVENT_DISPID)
+#undef QN_CHECK_EVENT_DISPID
+
 using binary::Name;
 
 constexpr uint16_t kHiddenDispatch = QN_INTERFACE_HIDDEN | QN_INTERFACE_DISPATCH;
@@ -33,9 +40,10 @@ const binary::MemberTable<binary::DispatchObject>& EventTable() {
     std::vector<Table::Member> members;
     for (size_t i = 0; i < kDocManagerEvents.size(); ++i) {
       const auto id = kDocManagerEvents[i].id;
-      const auto& params = id == DocManagerEvent::Cancel                       ? std::initializer_list<binary::ParamDef>{}
-                           : id <= DocManagerEvent::DeleteDocumentSet ? set_param
-                                                                              : doc_param;
+      const EventPayload payload = kDocManagerEvents[i].payload;
+      const auto& params = payload == EventPayload::None          ? std::initializer_list<binary::ParamDef>{}
+                           : payload == EventPayload::DocumentSet ? set_param
+                                                                  : doc_param;
       members.push_back(Table::Member{static_cast<int32_t>(id), names[i].c_str(), QN_INVOKE_METHOD, QN_TYPE_NONE,
                                       params, nullptr});
     }

@@ -1,5 +1,6 @@
 #include "tools/demo/DemoStore.h"
 
+#include "model/DocumentUtilities.h"
 #include "tools/demo/PgStore.h"
 #include "tools/demo/SqliteStore.h"
 #include "tools/demo/StoreText.h"
@@ -8,7 +9,12 @@ namespace qn::demo {
 
 namespace {
 
-constexpr const char* kStatusNames[] = {"", "Current", "Submitted", "Checked", "Issued"};
+namespace steps = DocumentUtilities;
+// The store's steps are the model's, in the same order.
+static_assert(static_cast<int>(StatusStep::Submit) == static_cast<int>(steps::StatusStep::Submit) &&
+              static_cast<int>(StatusStep::Check) == static_cast<int>(steps::StatusStep::Check) &&
+              static_cast<int>(StatusStep::Issue) == static_cast<int>(steps::StatusStep::Issue) &&
+              static_cast<int>(StatusStep::Withdraw) == static_cast<int>(steps::StatusStep::Withdraw));
 
 // The length of the UTF-8 sequence at s[i], or 0 when it is not one
 // (overlong forms, surrogates, past the last plane, noncharacters FFFE/FFFF).
@@ -41,7 +47,9 @@ std::optional<size_t> CharacterCount(std::string_view s) {
 namespace text {
 
 std::string StatusName(int32_t status) {
-  return status >= 1 && status <= 4 ? kStatusNames[status] : "status " + std::to_string(status);
+  return status >= 1 && status <= static_cast<int32_t>(steps::kStatuses.size())
+             ? std::string(steps::StatusName(status))
+             : "status " + std::to_string(status);
 }
 
 void Conflict(std::string_view what, std::string_view deed, std::string_view who, std::string_view when) {
@@ -54,13 +62,7 @@ void Conflict(std::string_view what, std::string_view deed, std::string_view who
 }
 
 int32_t StepTarget(StatusStep step, int32_t status) {
-  switch (step) {
-    case StatusStep::Submit: return status == 1 ? 2 : 0;
-    case StatusStep::Check: return status == 2 ? 3 : 0;
-    case StatusStep::Issue: return status == 3 ? 4 : 0;
-    case StatusStep::Withdraw: return status == 2 || status == 3 ? 1 : 0;
-  }
-  return 0;
+  return steps::StepTarget(static_cast<steps::StatusStep>(step), status);
 }
 
 const Sample& SampleWorkgroup() {
@@ -147,12 +149,8 @@ std::string_view RoleName(Role role) {
 }
 
 std::string_view StepName(StatusStep step) {
-  switch (step) {
-    case StatusStep::Submit: return "Submit";
-    case StatusStep::Check: return "Check";
-    case StatusStep::Issue: return "Issue";
-    case StatusStep::Withdraw: return "Withdraw";
-  }
+  for (const auto& info : steps::kStatusSteps)
+    if (static_cast<int>(info.step) == static_cast<int>(step)) return info.name;
   return "";
 }
 
