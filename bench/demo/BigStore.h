@@ -15,12 +15,12 @@ namespace qn::bench {
 
 inline constexpr int kDocuments = 100000;
 
-// A store in a scratch folder, filled in one transaction with kDocuments
-// documents spread evenly over `sets` sets (none: all in the workgroup);
-// removed with its folder.
+// A store in a scratch folder, filled in one transaction with documents
+// (kDocuments unless told) spread evenly over `sets` sets (none: all in the
+// workgroup); removed with its folder.
 class BigStore {
  public:
-  explicit BigStore(int sets) {
+  explicit BigStore(int sets, int documents = kDocuments) {
     std::string pattern = (std::filesystem::temp_directory_path() / "qn-bench-demo-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     folder_ = pattern;
@@ -43,7 +43,7 @@ class BigStore {
       if (sqlite3_step(add_set) != SQLITE_DONE) std::abort();
       sqlite3_reset(add_set);
     }
-    for (int d = 0; d < kDocuments; ++d) {
+    for (int d = 0; d < documents; ++d) {
       const std::string ref = "D" + std::to_string(d), name = "Drawing " + std::to_string(d);
       sqlite3_bind_text(add_doc, 1, ref.c_str(), -1, SQLITE_TRANSIENT);
       if (sets > 0)

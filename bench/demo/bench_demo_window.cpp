@@ -3,9 +3,11 @@
 //   - a change's round trip (the request handled against the store, the
 //     window refreshed from the host's new message) against the component's
 //     own Refresh of the same message;
-//   - startup to the first paint of the window (store opened, message built
-//     and loaded, window shown and painted) against a plain Qt host that
-//     reads the same rows into a QStandardItemModel shown in a QTreeView;
+//   - startup to the first paint of the window (store opened, the first
+//     screen read and loaded, window shown and painted), and to the whole
+//     store shown, against a plain Qt host that reads the same rows into a
+//     QStandardItemModel shown in a QTreeView, at 100,000 and 1,000,000
+//     documents;
 //   - Submit of k selected Current documents (the request, the store's
 //     change, the message mended and the window refreshed, k rows kept
 //     selected) against a full read of the store and a refresh with it.
@@ -22,6 +24,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/demo/BigStore.h"
@@ -52,9 +55,13 @@ struct Figures {
   }
 };
 
+// goal < 0: a figure with no goal.
 void Ratio(const char* what, const Figures& measured, const Figures& baseline, double goal) {
   const double r = measured.Median() / baseline.Median();
-  std::printf("%-44s = %5.2f  (goal <= %.2f)%s\n", what, r, goal, r <= goal ? "" : "  MISSED");
+  if (goal < 0)
+    std::printf("%-44s = %6.3f\n", what, r);
+  else
+    std::printf("%-44s = %6.3f  (goal <= %.2f)%s\n", what, r, goal, r <= goal ? "" : "  MISSED");
 }
 
 // Runs user inside the shown window of a host on store, then closes it.
@@ -79,8 +86,77 @@ void Paint(qt::FormWindow& window) {
   (void)painted;
 }
 
-constexpr int kRuns = 7;
+// Turns the event loop until the rest of the store is read, then shows it;
+// the time that took on the window's thread goes to on_thread.
+void ShowAll(demo::DemoHost& host, qt::FormWindow& window, Figures* on_thread = nullptr) {
+  while (!host.RestRead()) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  auto start = Clock::now();
+  host.CheckForChanges();
+  Paint(window);
+  if (on_thread) on_thread->ms.push_back(Since(start));
+}
+
+constexpr int kRuns = 5;
 constexpr int kSelectionRuns = 5;
+
+// Startup of ours (to the first paint, and to the whole store shown) and of
+// a plain Qt host that reads the same rows into a QStandardItemModel shown in
+// a QTreeView, the two taking turns run after run on the same file.
+bool Startup(const std::shared_ptr<qt::QtPlatform>& platform, const std::string& path, int documents,
+             Figures& first_paint, Figures& whole, Figures& rest, Figures& plain) {
+  for (int run = 0; run < kRuns; ++run) {
+    {
+      auto start = Clock::now();
+      auto store = demo::DemoStore::Open(path, {.seed = false});
+      WithWindow(platform, *store, [&](QNDocManager& dm, demo::DemoHost& host, qt::FormWindow& window) {
+        Paint(window);
+        first_paint.ms.push_back(Since(start));
+        ShowAll(host, window, &rest);
+        whole.ms.push_back(Since(start));
+        if (dm.Window()->Get<controls::ListView>("lstElements").ItemCount() != documents)
+          std::fprintf(stderr, "bench_demo_window: the window does not list every document\n");
+      });
+    }
+    auto start = Clock::now();
+    QTreeView view;
+    view.resize(800, 600);
+    view.setRootIsDecorated(false);
+    auto* model = new QStandardItemModel(0, 6, &view);
+    const char* headers[] = {"Name", "Diagram", "Case", "Revision", "Status", "Sheet"};
+    for (int c = 0; c < 6; ++c) model->setHeaderData(c, Qt::Horizontal, headers[c]);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT d.name, d.diagram_class, ifnull(c.name, ''), d.revision, d.status, d.sheet_size"
+                           " FROM documents d LEFT JOIN process_cases c ON c.id = d.case_id"
+                           " ORDER BY d.name COLLATE NOCASE, d.id",
+                           -1, &rows, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "bench_demo_window: %s\n", sqlite3_errmsg(db));
+      return false;
+    }
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+      QList<QStandardItem*> items;
+      for (int c = 0; c < 6; ++c)
+        items << new QStandardItem(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, c))));
+      model->appendRow(items);
+    }
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    view.setModel(model);
+    view.selectionModel()->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view.show();
+    QCoreApplication::processEvents();
+    volatile bool painted = !view.grab().isNull();
+    (void)painted;
+    plain.ms.push_back(Since(start));
+    if (model->rowCount() != documents) return false;
+  }
+  return true;
+}
 
 // The event a window raises for a command on these documents.
 void Command(demo::DemoHost& host, DocManagerEvent id, const std::vector<std::string>& refs) {
@@ -98,62 +174,27 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   auto platform = std::make_shared<qt::QtPlatform>();
   if (!platform->Open(nullptr)) return 1;
+  // Startup at 1,000,000 documents first (the larger store is let go
+  // before the rest is measured).
+  Figures startup_m, whole_m, rest_m, plain_m;
+  {
+    bench::BigStore million(0, 1000000);
+    const std::string path = million.Path();
+    million.store.reset();
+    if (!Startup(platform, path, 1000000, startup_m, whole_m, rest_m, plain_m)) return 1;
+  }
   // Every document in the workgroup itself, so the window lists all of them.
   bench::BigStore big(0);
   const std::string path = big.Path();
   big.store.reset();
 
-  Figures startup, plain, round_trip, refresh;
-  for (int run = 0; run < kRuns; ++run) {
-    auto start = Clock::now();
-    auto store = demo::DemoStore::Open(path, {.seed = false});
-    WithWindow(platform, *store, [&](QNDocManager&, demo::DemoHost&, qt::FormWindow& window) {
-      Paint(window);
-      startup.ms.push_back(Since(start));
-    });
-  }
-
-  for (int run = 0; run < kRuns; ++run) {
-    auto start = Clock::now();
-    QTreeView view;
-    view.resize(800, 600);
-    view.setRootIsDecorated(false);
-    auto* model = new QStandardItemModel(0, 6, &view);
-    const char* headers[] = {"Name", "Diagram", "Case", "Revision", "Status", "Sheet"};
-    for (int c = 0; c < 6; ++c) model->setHeaderData(c, Qt::Horizontal, headers[c]);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* rows = nullptr;
-    if (sqlite3_prepare_v2(db,
-                       "SELECT d.name, d.diagram_class, ifnull(c.name, ''), d.revision, d.status, d.sheet_size"
-                       " FROM documents d LEFT JOIN process_cases c ON c.id = d.case_id"
-                       " ORDER BY d.name COLLATE NOCASE, d.id",
-                       -1, &rows, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "bench_demo_window: %s\n", sqlite3_errmsg(db));
-      return 1;
-    }
-    while (sqlite3_step(rows) == SQLITE_ROW) {
-      QList<QStandardItem*> items;
-      for (int c = 0; c < 6; ++c)
-        items << new QStandardItem(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, c))));
-      model->appendRow(items);
-    }
-    sqlite3_finalize(rows);
-    sqlite3_close(db);
-    view.setModel(model);
-    view.selectionModel()->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    view.show();
-    QCoreApplication::processEvents();
-    volatile bool painted = !view.grab().isNull();
-    (void)painted;
-    plain.ms.push_back(Since(start));
-    if (model->rowCount() != bench::kDocuments) return 1;
-  }
+  Figures startup, whole, rest, plain, round_trip, refresh;
+  if (!Startup(platform, path, bench::kDocuments, startup, whole, rest, plain)) return 1;
 
   {
     auto store = demo::DemoStore::Open(path, {.seed = false});
     WithWindow(platform, *store, [&](QNDocManager& dm, demo::DemoHost& host, qt::FormWindow& window) {
-      Paint(window);
+      ShowAll(host, window);
       for (int run = 0; run < kRuns; ++run) {
         // The window's request to rename a document, as its event carries it.
         auto message = xml::Document::Create();
@@ -184,7 +225,7 @@ int main(int argc, char** argv) {
   {
     auto store = demo::DemoStore::Open(path, {.seed = false});
     WithWindow(platform, *store, [&](QNDocManager& dm, demo::DemoHost& host, qt::FormWindow& window) {
-      Paint(window);
+      ShowAll(host, window);
       auto& list = dm.Window()->Get<controls::ListView>("lstElements");
       for (int run = 0; run < kSelectionRuns; ++run) {
         auto start = Clock::now();
@@ -213,8 +254,15 @@ int main(int argc, char** argv) {
     });
   }
 
+  std::printf("1,000,000 documents, all listed at the workgroup level\n");
+  startup_m.Print("startup to first paint (ours)");
+  whole_m.Print("startup to the whole store shown (ours)");
+  rest_m.Print("  of which the refresh showing the rest");
+  plain_m.Print("startup to first paint (QStandardItemModel)");
   std::printf("100,000 documents, all listed at the workgroup level\n");
   startup.Print("startup to first paint (ours)");
+  whole.Print("startup to the whole store shown (ours)");
+  rest.Print("  of which the refresh showing the rest");
   plain.Print("startup to first paint (QStandardItemModel)");
   round_trip.Print("change round trip (request to refreshed)");
   refresh.Print("component Refresh of the same message");
@@ -224,6 +272,9 @@ int main(int argc, char** argv) {
   std::printf("\nRatios of medians (same run):\n");
   Ratio("round trip / component Refresh", round_trip, refresh, 1.5);
   Ratio("startup / QStandardItemModel host", startup, plain, 0.25);
+  Ratio("startup / QStandardItemModel host, 1,000,000", startup_m, plain_m, 0.25);
+  Ratio("whole store shown / QStandardItemModel host", whole, plain, -1);
+  Ratio("whole shown / QStandardItemModel, 1,000,000", whole_m, plain_m, -1);
   for (size_t i = 0; i < std::size(ks); ++i)
     Ratio(("Submit of " + std::to_string(ks[i]) + " / full read and refresh").c_str(), submit[i], full,
           ks[i] <= 100 ? 0.1 : 1.0);

@@ -1,6 +1,7 @@
 #include "tools/demo/DemoHost.h"
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <ostream>
 #include <unordered_map>
@@ -66,38 +67,77 @@ void Put(const xml::Node& element, xml::FixedName name, std::string_view value) 
   Put(xml::ElementWriter(element), name, value);
 }
 
-std::string Number(double value) {
-  char buffer[64];
+// The text of a number as the message holds it, in buffer.
+std::string_view Decimal(char (&buffer)[24], int64_t value) {
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return {buffer, static_cast<size_t>(r.ptr - buffer)};
+}
+std::string_view Number(char (&buffer)[24], double value) {
   auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-  return std::string(buffer, r.ptr);
+  return {buffer, static_cast<size_t>(r.ptr - buffer)};
 }
 
 // Whether the message shows the name as the store holds it (only a broken
 // name from a foreign file is mended).
 bool Unmended(std::string_view name) { return PlainText(name) || SafeText(name) == name; }
 
-void FillDocument(const xml::Node& element, const DocumentRow& row, int32_t privileges) {
+// A document's attributes in the message's order, each handed to put(name,
+// value) (which leaves an empty value out). Row is a DocumentRow or a
+// DocumentView: both writers of the message take them from here.
+template <class Row, class F>
+void DocumentAttributes(const Row& row, int32_t privileges, F&& put) {
+  char status[24], privs[24], case_id[24], height[24], width[24];
+  put("Name", row.name);
+  put("RevisionLevel", row.revision);
+  put("Status", Decimal(status, row.status));
+  put("ServerReference", row.server_ref);
+  put("ClientId", row.client_id);
+  put("Privileges", Decimal(privs, privileges));
+  put("DiagramClass", row.diagram_class);
+  put("Case", row.case_id >= 0 ? Decimal(case_id, row.case_id) : std::string_view("NIL"));
+  put("Parent", row.set_ref);
+  put("SheetSizeOption", row.sheet_size);
+  if (row.sheet_height > 0) put("SheetHeight", Number(height, row.sheet_height));
+  if (row.sheet_width > 0) put("SheetWidth", Number(width, row.sheet_width));
+  put("CaseName", row.case_name);
+  if (row.read_only) put("ReadOnly", "yes");
+}
+
+template <class Row>
+void FillDocument(const xml::Node& element, const Row& row, int32_t privileges) {
   const xml::ElementWriter e(element);
-  Put(e, "Name", row.name);
-  Put(e, "RevisionLevel", row.revision);
-  Put(e, "Status", std::to_string(row.status));
-  Put(e, "ServerReference", row.server_ref);
-  Put(e, "ClientId", row.client_id);
-  Put(e, "Privileges", std::to_string(privileges));
-  Put(e, "DiagramClass", row.diagram_class);
-  Put(e, "Case", row.case_id >= 0 ? std::to_string(row.case_id) : std::string("NIL"));
-  Put(e, "Parent", row.set_ref);
-  Put(e, "SheetSizeOption", row.sheet_size);
-  if (row.sheet_height > 0) Put(e, "SheetHeight", Number(row.sheet_height));
-  if (row.sheet_width > 0) Put(e, "SheetWidth", Number(row.sheet_width));
-  Put(e, "CaseName", row.case_name);
-  if (row.read_only) Put(e, "ReadOnly", "yes");
+  DocumentAttributes(row, privileges, [&](xml::FixedName name, std::string_view value) { Put(e, name, value); });
 }
 
 xml::Node WriteDocument(const xml::Node& parent, const DocumentRow& row, int32_t privileges) {
-  xml::Node e = parent.AppendElement("Document");
+  xml::Node e = parent.AppendFixedElement("Document");
   FillDocument(e, row, privileges);
   return e;
+}
+
+// An attribute value as the DOM writes it: text from the store made safe
+// first, as Put makes it, then '&', '<' and '"' as references (nothing else
+// it can hold needs one).
+void AppendValue(std::string& out, std::string_view value) {
+  size_t run = 0;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c != '&' && c != '<' && c != '"') continue;
+    out.append(value, run, i - run);
+    out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&quot;";
+    run = i + 1;
+  }
+  out.append(value, run);
+}
+
+// Put, written as text.
+void PutText(std::string& out, xml::FixedName name, std::string_view value) {
+  if (value.empty()) return;
+  out += ' ';
+  out += name.c_str();
+  out += "=\"";
+  AppendValue(out, PlainText(value) ? value : std::string_view(SafeText(value)));
+  out += '"';
 }
 
 std::string Attr(const xml::Node& e, const char* name) { return e.GetAttribute(name).value_or(""); }
@@ -154,52 +194,106 @@ Targets DemoHost::Shown(const std::vector<std::string>& refs) {
   return out;
 }
 
-xml::DocumentPtr DemoHost::WorkgroupMessage() {
-  bool exact = true;
-  return BuildWorkgroup(exact, nullptr);
-}
+xml::DocumentPtr DemoHost::WorkgroupMessage() { return ReadWhole(store_, PrivilegesOf(role_), nullptr).message; }
 
-xml::DocumentPtr DemoHost::BuildWorkgroup(bool& exact, ShownIndex* index) {
-  exact = true;
-  const int32_t privileges = PrivilegesOf(role_);
-  auto doc = xml::Document::Create();
-  xml::Node root = doc->AsNode().AppendElement("Workgroup");
-  Put(root, "Name", store_.WorkgroupName());
-  std::vector<DocumentRow> documents = store_.Documents();
-  if (progress_) progress_->Advance(30);
-  if (index) {
-    index->clear();
-    index->reserve(documents.size());
-  }
-  auto note = [&](const std::string& ref, int64_t version, const xml::Node& e) {
-    if (index) index->insert_or_assign(ref, ShownRow{version, e});
-  };
-  // Documents come ordered by set, loose ones first.
-  size_t i = 0;
-  for (; i < documents.size() && documents[i].set_ref.empty(); ++i) {
-    note(documents[i].server_ref, documents[i].version, WriteDocument(root, documents[i], privileges));
-    exact = exact && Unmended(documents[i].name);
-  }
-  std::vector<DocumentSetRow> sets = store_.DocumentSets();
+std::string DemoHost::WorkgroupText() { return WorkgroupText(store_, PrivilegesOf(role_), -1, nullptr, nullptr); }
+
+DemoHost::WholeRead DemoHost::ReadWhole(DemoStore& store, int32_t privileges, Progress* progress) {
+  WholeRead out;
+  out.message = xml::Document::Create();
+  xml::Node root = out.message->AsNode().AppendFixedElement("Workgroup");
+  Put(root, "Name", store.WorkgroupName());
+  std::vector<DocumentSetRow> sets = store.DocumentSets();
   // Each document's set found by its reference in one step: a store of many
   // sets would otherwise cost documents x sets on every refresh.
   std::unordered_map<std::string_view, xml::Node> set_elements;
   set_elements.reserve(sets.size());
-  for (const auto& set : sets) {
-    xml::Node e = root.AppendElement("DocumentSet");
-    Put(e, "Name", set.name);
-    Put(e, "ServerReference", set.server_ref);
-    Put(e, "ClientId", set.client_id);
-    set_elements.emplace(set.server_ref, e);
-    note(set.server_ref, set.version, e);
+  // The sets follow the loose documents, which come first.
+  auto make_sets = [&] {
+    for (const auto& set : sets) {
+      xml::Node e = root.AppendFixedElement("DocumentSet");
+      const xml::ElementWriter w(e);
+      Put(w, "Name", set.name);
+      Put(w, "ServerReference", set.server_ref);
+      Put(w, "ClientId", set.client_id);
+      set_elements.emplace(set.server_ref, e);
+      out.index.insert_or_assign(set.server_ref, ShownRow{set.version, e});
+      if (!out.first_set) out.first_set = e;
+    }
+  };
+  bool sets_made = false;
+  int64_t n = 0;
+  store.ForEachDocument([&](const DocumentView& d) {
+    if (progress && ++n % 16384 == 0) progress->Advance(static_cast<int>(std::min<int64_t>(90, 30 + n / 16384)));
+    xml::Node parent = root;
+    if (!d.set_ref.empty()) {
+      if (!sets_made) make_sets();
+      sets_made = true;
+      auto found = set_elements.find(d.set_ref);
+      if (found == set_elements.end()) return;
+      parent = found->second;
+    }
+    xml::Node e = parent.AppendFixedElement("Document");
+    FillDocument(e, d, privileges);
+    out.index.insert_or_assign(std::string(d.server_ref), ShownRow{d.version, e});
+    out.exact = out.exact && Unmended(d.name);
+  });
+  if (!sets_made) make_sets();
+  return out;
+}
+
+std::string DemoHost::WorkgroupText(DemoStore& store, int32_t privileges, int64_t limit, bool* complete,
+                                    ShownIndex* index) {
+  std::string out = "<Workgroup";
+  PutText(out, "Name", store.WorkgroupName());
+  out += '>';
+  const size_t empty = out.size();
+  std::vector<DocumentSetRow> sets = store.DocumentSets();
+  std::unordered_map<std::string_view, size_t> set_at;
+  set_at.reserve(sets.size());
+  for (size_t i = 0; i < sets.size(); ++i) set_at.emplace(sets[i].server_ref, i);
+  // The documents of each set, written inside it once all are read (they
+  // come by set, the sets by name).
+  std::vector<std::string> in_set(sets.size());
+  int64_t n = 0;
+  store.ForEachDocument(
+      [&](const DocumentView& d) {
+        if (limit >= 0 && ++n > limit) return;
+        std::string* to = &out;
+        if (!d.set_ref.empty()) {
+          auto found = set_at.find(d.set_ref);
+          if (found == set_at.end()) return;
+          to = &in_set[found->second];
+        }
+        *to += "<Document";
+        DocumentAttributes(d, privileges, [&](xml::FixedName name, std::string_view value) { PutText(*to, name, value); });
+        *to += "/>";
+        if (index) index->insert_or_assign(std::string(d.server_ref), ShownRow{d.version, {}});
+      },
+      limit < 0 ? -1 : limit + 1);
+  for (size_t i = 0; i < sets.size(); ++i) {
+    out += "<DocumentSet";
+    PutText(out, "Name", sets[i].name);
+    PutText(out, "ServerReference", sets[i].server_ref);
+    PutText(out, "ClientId", sets[i].client_id);
+    if (in_set[i].empty()) {
+      out += "/>";
+    } else {
+      out += '>';
+      out += in_set[i];
+      out += "</DocumentSet>";
+      std::string().swap(in_set[i]);
+    }
+    if (index) index->insert_or_assign(sets[i].server_ref, ShownRow{sets[i].version, {}});
   }
-  for (; i < documents.size(); ++i) {
-    if (progress_ && i % 8192 == 0) progress_->Advance(30 + static_cast<int>(40 * i / documents.size()));
-    if (auto found = set_elements.find(documents[i].set_ref); found != set_elements.end())
-      note(documents[i].server_ref, documents[i].version, WriteDocument(found->second, documents[i], privileges));
-    exact = exact && Unmended(documents[i].name);
+  if (out.size() == empty) {
+    out.back() = '/';
+    out += '>';
+  } else {
+    out += "</Workgroup>";
   }
-  return doc;
+  if (complete) *complete = limit < 0 || n <= limit;
+  return out;
 }
 
 xml::DocumentPtr DemoHost::TemplatesMessage() {
@@ -226,27 +320,76 @@ void DemoHost::Attach(QNDocManager& dm) {
   dm.DrawingTemplates(templates);
   bool allow_create = role_ == Role::Author;
   dm.AllowCreate(allow_create);
-  Variant message(ReadWorkgroup());
+  // The window opens on the first documents of the store (and all its
+  // sets), written straight into the message's text; the rest is read on
+  // another thread meanwhile and shown when it is there (CheckForChanges,
+  // or the first event). A store that small is read whole at once.
+  store_.ConsumeChanges();
+  bool complete = false;
+  ShownIndex first;
+  Variant message(WorkgroupText(store_, PrivilegesOf(role_), kFirstScreen, &complete, &first));
+  if (complete) {
+    message = Variant(ReadWorkgroup());
+  } else {
+    index_ = std::move(first);
+    shown_.reset();
+    patchable_ = false;
+    ++full_reads_;
+    DemoStore* store = &store_;
+    const int32_t privileges = PrivilegesOf(role_);
+    rest_ = std::async(std::launch::async, [store, privileges] {
+      std::unique_ptr<DemoStore> reader = store->OpenReader();
+      return ReadWhole(*reader, privileges, nullptr);
+    });
+  }
   dm.LoadWorkgroup(message);
   if (progress_) progress_->End();
+}
+
+bool DemoHost::RestRead() const {
+  return !rest_.valid() || rest_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void DemoHost::TakeRest(bool keep_shown_versions) {
+  if (!rest_.valid()) return;
+  WholeRead whole;
+  try {
+    whole = rest_.get();
+  } catch (const Error&) {
+    // The reader could not do it: this connection reads, or says why not.
+    --full_reads_;
+    ReadWorkgroup();
+    return;
+  }
+  if (keep_shown_versions) {
+    // A request names the versions the window showed: a row changed since
+    // its first screen keeps the version shown, and the store is read
+    // whole again after the request.
+    for (const auto& [ref, row] : index_) {
+      auto now = whole.index.find(ref);
+      if (now != whole.index.end() && now->second.version == row.version) continue;
+      if (now != whole.index.end()) now->second.version = row.version;
+      pending_ = true;
+    }
+  }
+  Take(std::move(whole));
+}
+
+void DemoHost::Take(WholeRead&& whole) {
+  // Only a whole read replaces what the window is known to show.
+  shown_ = std::move(whole.message);
+  index_ = std::move(whole.index);
+  first_set_ = whole.first_set;
+  patchable_ = whole.exact;
 }
 
 xml::DocumentPtr DemoHost::ReadWorkgroup() {
   if (progress_) progress_->Begin("Reading the documents of " + SafeText(store_.WorkgroupName()) + "\u2026");
   // What others change from here on is found by the next check.
   store_.ConsumeChanges();
-  bool exact = true;
-  ShownIndex index;
-  xml::DocumentPtr message = BuildWorkgroup(exact, &index);
-  // Only a whole read replaces what the window is known to show.
-  shown_ = message;
+  Take(ReadWhole(store_, PrivilegesOf(role_), progress_.get()));
   ++full_reads_;
-  index_ = std::move(index);
-  first_set_ = {};
-  for (xml::Node c = shown_->DocumentElement().FirstChild(); c && !first_set_; c.ToNextSibling())
-    if (c.IsElementNamed("DocumentSet")) first_set_ = c;
-  patchable_ = exact;
-  if (progress_) progress_->Advance(70);
+  if (progress_) progress_->Advance(95);
   return shown_;
 }
 
@@ -355,6 +498,7 @@ bool DemoHost::Patch(const std::vector<std::string>& refs) {
 int DemoHost::Run(bool new_document) {
   bool b = new_document;
   dm_->Display(b);
+  rest_ = {};  // a read still under way is waited for and let go
   return StoreFailed() ? 1 : 0;
 }
 
@@ -404,6 +548,20 @@ void DemoHost::CheckForChanges() {
   if (!dm_ || StoreFailed() || refreshing_ || telling_ || handling_ || !dm_->Window()) return;
   ScopedFlag handling(handling_);
   try {
+    if (rest_.valid()) {
+      // The rest of the store, once read and once the user is free, shown
+      // as a refresh (which keeps the level, the selection and the scroll).
+      if (!RestRead() || dm_->UserBusy()) return;
+      TakeRest(/*keep_shown_versions=*/false);
+      if (!store_.ConsumeChanges() && !pending_) {
+        ScopedFlag refreshing(refreshing_);
+        xml::DocumentPtr message = shown_;
+        dm_->Refresh(message);
+        ++refreshes_;
+        return;
+      }
+      pending_ = true;
+    }
     if (store_.ConsumeChanges()) pending_ = true;
     if (pending_ && !dm_->UserBusy()) {
       ScopedBusy busy(busy_.get());
@@ -435,6 +593,16 @@ void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
   ScopedFlag handling(handling_);
   ScopedBusy busy(busy_.get());
   created_.reset();
+  try {
+    // A request acts on the whole store: the rest of it is waited for.
+    TakeRest(/*keep_shown_versions=*/true);
+  } catch (const Error& e) {
+    if (e.Number() != kStoreUnavailable) return Tell(e.Description(), mb::kExclamation);
+    failure_ = e.Description();
+    Tell(failure_ + "\n\nThe demo closes; everything stored before stays as it was.", mb::kCritical);
+    dm_->UnloadForm();
+    return;
+  }
   touched_documents_.clear();
   touched_sets_ = false;
   xml::DocumentPtr message = argument ? argument->ObjectAs<xml::Document>() : nullptr;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -78,6 +79,8 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   DemoHost(DemoStore& store, Role role, std::shared_ptr<MessageBoxService> boxes, std::ostream& out);
 
   xml::DocumentPtr WorkgroupMessage();
+  // The same message as text, written straight from the store's rows.
+  std::string WorkgroupText();
   xml::DocumentPtr TemplatesMessage();
   ObjectPtr Workspace() const { return workspace_; }
 
@@ -104,8 +107,14 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // mends the message it showed instead, when it can).
   int64_t FullReads() const { return full_reads_; }
 
-  // The workgroup message the window was last given.
+  // The workgroup message the window was last given (null while it shows
+  // the first screen of a large store and the rest is being read).
   const xml::DocumentPtr& ShownMessage() const { return shown_; }
+  // Whether the rest of the store is read (always, but between Attach and
+  // the refresh that shows the rest).
+  bool RestRead() const;
+  // How many documents the first message holds when the store has more.
+  static constexpr int64_t kFirstScreen = 200;
 
   void SetProgress(std::shared_ptr<Progress> progress) { progress_ = std::move(progress); }
   void SetBusyIndicator(std::shared_ptr<BusyIndicator> busy) { busy_ = std::move(busy); }
@@ -133,9 +142,27 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
     xml::Node element;
   };
   using ShownIndex = std::unordered_map<std::string, ShownRow>;
-  // The message of the whole store; exact when it shows every name as
-  // stored; with index, each row of it is noted there.
-  xml::DocumentPtr BuildWorkgroup(bool& exact, ShownIndex* index);
+  // The message of the whole store, each row noted in index, the first
+  // set's element (the loose documents go before it); exact when it shows
+  // every name as stored. Reads store only (any thread).
+  struct WholeRead {
+    xml::DocumentPtr message;
+    ShownIndex index;
+    xml::Node first_set;
+    bool exact = true;
+  };
+  static WholeRead ReadWhole(DemoStore& store, int32_t privileges, Progress* progress);
+  // The message as text, exactly as the DOM of ReadWhole writes itself; of
+  // the first limit documents only when limit is not negative (*complete:
+  // they were all), each row noted in index (without an element).
+  static std::string WorkgroupText(DemoStore& store, int32_t privileges, int64_t limit, bool* complete,
+                                   ShownIndex* index);
+  // Makes a whole read what the window is known to show.
+  void Take(WholeRead&& whole);
+  // Waits for the rest of the store and takes it; keep_shown_versions when
+  // the window still shows the first screen (a request names what it
+  // showed).
+  void TakeRest(bool keep_shown_versions);
   // The row as the window was last shown it; the rows asked for are kept
   // until the next event, to explain a conflict.
   Target Shown(const std::string& ref);
@@ -190,6 +217,8 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   xml::Node first_set_;
   // The rows the event being handled asked for (Shown).
   std::vector<std::string> asked_;
+  // The rest of the store, read on another thread after the first screen.
+  std::future<WholeRead> rest_;
 };
 
 // The document message of one stored document, as the workgroup message

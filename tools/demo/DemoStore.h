@@ -40,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,25 @@ struct DocumentRow {
   int64_t version = 0;
   std::string changed_by;
   std::string changed_at;
+};
+
+// A document as a read hands it over, without copies: the texts are valid
+// only while the call that was handed it lasts.
+struct DocumentView {
+  std::string_view server_ref;
+  std::string_view set_ref;
+  std::string_view name;
+  std::string_view revision;
+  int32_t status = 1;
+  std::string_view diagram_class;
+  std::string_view sheet_size;
+  double sheet_height = 0;
+  double sheet_width = 0;
+  int32_t case_id = -1;
+  std::string_view case_name;
+  bool read_only = false;
+  std::string_view client_id;
+  int64_t version = 0;
 };
 
 struct DiagramType {
@@ -174,6 +194,9 @@ class DemoStore {
   virtual std::string WorkgroupName() = 0;
   virtual std::vector<DocumentSetRow> DocumentSets() = 0;  // by name
   virtual std::vector<DocumentRow> Documents() = 0;        // by set, then by name
+  // The rows of Documents(), each handed to each as it is read, in one
+  // snapshot of the store; after limit rows when limit is not negative.
+  virtual void ForEachDocument(const std::function<void(const DocumentView&)>& each, int64_t limit = -1) = 0;
   virtual std::optional<DocumentRow> FindDocument(std::string_view server_ref) = 0;
   // FindDocument of each reference, in their order, read together.
   virtual std::vector<std::optional<DocumentRow>> FindDocuments(const std::vector<std::string>& server_refs);
@@ -203,6 +226,10 @@ class DemoStore {
   virtual void ChangeStatus(StatusStep step, const Targets& docs) = 0;
   // Print, Publish, Open: a history row for each document.
   virtual void Record(std::string_view action, const std::vector<std::string>& server_refs) = 0;
+
+  // A second connection to the same store that only reads, for a read that
+  // runs on another thread while this one goes on being used.
+  virtual std::unique_ptr<DemoStore> OpenReader() = 0;
 
   // Change notices, so a window can follow other people's changes. Watch
   // NoticeSocket for reading when it is not negative, else poll on a short

@@ -153,8 +153,10 @@ class PgStore::Result {
   Result& operator=(const Result&) = delete;
   int Rows() const { return PQntuples(r_); }
   bool IsNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
-  std::string Text(int row, int col) const {
-    return std::string(PQgetvalue(r_, row, col), static_cast<size_t>(PQgetlength(r_, row, col)));
+  std::string Text(int row, int col) const { return std::string(View(row, col)); }
+  // The text without a copy, valid while the result is.
+  std::string_view View(int row, int col) const {
+    return std::string_view(PQgetvalue(r_, row, col), static_cast<size_t>(PQgetlength(r_, row, col)));
   }
   int64_t Int(int row, int col) const { return IsNull(row, col) ? 0 : std::strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
   double Double(int row, int col) const { return IsNull(row, col) ? 0 : std::strtod(PQgetvalue(r_, row, col), nullptr); }
@@ -235,6 +237,8 @@ void PgStore::OnNotice(void* self, const char* message) {
 
 void PgStore::SetUpSession() {
   broken_ = false;
+  // A new connection has no statement prepared.
+  prepared_.clear();
   Run("SELECT set_config('statement_timeout', $1, false), set_config('lock_timeout', $2, false),"
       " set_config('client_min_messages', 'warning', false)",
       {std::to_string(statement_timeout_ms_), std::to_string(lock_timeout_ms_)});
@@ -248,15 +252,17 @@ PgStore::Result PgStore::Run(const char* sql) { return Run(sql, Params{}); }
 
 bool PgStore::Execute(const char* sql, const Params& params, PGresult** result, bool change) {
   std::vector<const char*> values;
+  values.reserve(params.values.size());
   for (const auto& v : params.values) values.push_back(v ? v->c_str() : nullptr);
   *result = nullptr;
   blocker_.clear();
   sent_ = std::chrono::steady_clock::now();
   if (broken_) Lost("given up earlier");
-  if (!PQsendQueryParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
-    return false;  // not sent: Fail reads the connection's message
-  *result = Await(sent_ + std::chrono::milliseconds(deadline_ms_));
-  if (!*result) {
+  const int n = static_cast<int>(values.size());
+  // What was sent, awaited until the request's deadline.
+  auto await = [&] {
+    PGresult* r = Await(sent_ + std::chrono::milliseconds(deadline_ms_));
+    if (r) return r;
     const std::string waited = Seconds(std::chrono::steady_clock::now() - sent_);
     std::string who = blocker_.empty() ? std::string() : " It was waiting for a row that " + blocker_ + ".";
     if (change)
@@ -267,9 +273,43 @@ bool PgStore::Execute(const char* sql, const Params& params, PGresult** result, 
     Throw(kStoreInterrupted, "The PostgreSQL server of the store " + where_ + " did not answer within " + waited +
                                  ", so the demo gave the read up." + who +
                                  " Nothing was changed; the next request connects again.");
+  };
+  auto ok = [&] {
+    ExecStatusType status = PQresultStatus(*result);
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+  };
+  // A query is prepared once per connection and run by its name after.
+  // Where the server of the next statement may be another (a pooler in
+  // transaction mode), a statement prepared is not found there: the
+  // connection then runs its statements unprepared.
+  if (prepare_ && std::strncmp(sql, "SELECT ", 7) == 0) {
+    auto [named, fresh] = prepared_.try_emplace(sql, "qn_" + std::to_string(prepared_.size()));
+    if (fresh) {
+      if (!PQsendPrepare(conn_, named->second.c_str(), sql, n, nullptr)) {
+        prepared_.erase(named);
+        return false;  // not sent: Fail reads the connection's message
+      }
+      PGresult* r = await();
+      if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        prepared_.erase(named);
+        *result = r;
+        return false;
+      }
+      PQclear(r);
+    }
+    if (!PQsendQueryPrepared(conn_, named->second.c_str(), n, values.data(), nullptr, nullptr, 0)) return false;
+    *result = await();
+    if (ok()) return true;
+    const char* state = PQresultErrorField(*result, PG_DIAG_SQLSTATE);
+    if (!state || std::strcmp(state, "26000") != 0) return false;
+    PQclear(*result);
+    *result = nullptr;
+    prepare_ = false;
   }
-  ExecStatusType status = PQresultStatus(*result);
-  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+  if (!PQsendQueryParams(conn_, sql, n, nullptr, values.data(), nullptr, nullptr, 0))
+    return false;  // not sent: Fail reads the connection's message
+  *result = await();
+  return ok();
 }
 
 PGresult* PgStore::Await(std::chrono::steady_clock::time_point deadline) {
@@ -837,6 +877,37 @@ std::vector<DocumentRow> PgStore::Documents() {
   out.reserve(static_cast<size_t>(r.Rows()));
   for (int i = 0; i < r.Rows(); ++i) out.push_back(DocumentAt(r, i));
   return out;
+}
+
+void PgStore::ForEachDocument(const std::function<void(const DocumentView&)>& each, int64_t limit) {
+  // One statement is one snapshot of the store.
+  Result r = Read((std::string(kDocumentColumns) + "ORDER BY coalesce(d.set_id, 0), lower(d.name), d.id LIMIT $1").c_str(),
+                  {limit < 0 ? std::nullopt : std::optional(std::to_string(limit))});
+  DocumentView v;
+  for (int i = 0; i < r.Rows(); ++i) {
+    v.server_ref = r.View(i, 0);
+    v.set_ref = r.View(i, 1);
+    v.name = r.View(i, 2);
+    v.revision = r.View(i, 3);
+    v.status = static_cast<int32_t>(r.Int(i, 4));
+    v.diagram_class = r.View(i, 5);
+    v.sheet_size = r.View(i, 6);
+    v.sheet_height = r.Double(i, 7);
+    v.sheet_width = r.Double(i, 8);
+    v.case_id = r.IsNull(i, 9) ? -1 : static_cast<int32_t>(r.Int(i, 9));
+    v.case_name = r.View(i, 10);
+    v.read_only = r.View(i, 11) == "t";
+    v.client_id = r.View(i, 12);
+    v.version = r.Int(i, 13);
+    each(v);
+  }
+}
+
+std::unique_ptr<DemoStore> PgStore::OpenReader() {
+  Options options;
+  options.seed = false;
+  options.statement_timeout_ms = statement_timeout_ms_;
+  return Open(where_, options);
 }
 
 std::optional<DocumentRow> PgStore::FindDocument(std::string_view server_ref) {

@@ -43,6 +43,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "tools/demo/DemoStore.h"
 
@@ -74,6 +75,7 @@ class PgStore final : public DemoStore {
   std::string WorkgroupName() override;
   std::vector<DocumentSetRow> DocumentSets() override;
   std::vector<DocumentRow> Documents() override;
+  void ForEachDocument(const std::function<void(const DocumentView&)>& each, int64_t limit) override;
   std::optional<DocumentRow> FindDocument(std::string_view server_ref) override;
   std::vector<std::optional<DocumentRow>> FindDocuments(const std::vector<std::string>& server_refs) override;
   std::optional<std::string> DocumentAfter(std::string_view set_ref, std::string_view name) override;
@@ -94,6 +96,9 @@ class PgStore final : public DemoStore {
   // The connection's socket, or -1 while there is none (the server away):
   // poll on a timer then. It may change whenever ConsumeChanges or a
   // request has connected again, so look at it again after each.
+  // A connection of its own, with the same words.
+  std::unique_ptr<DemoStore> OpenReader() override;
+
   int NoticeSocket() override;
   // Never throws. While the server is away it tries to connect again (at
   // most every two seconds) and answers true once it is back.
@@ -168,6 +173,10 @@ class PgStore final : public DemoStore {
   bool changed_ = false;  // a reconnection owes the window a refresh
   std::chrono::steady_clock::time_point last_attempt_{};
   int64_t retries_ = 0;
+  // The queries prepared on this connection, by their text, and whether it
+  // prepares them (see Execute).
+  std::unordered_map<std::string, std::string> prepared_;
+  bool prepare_ = true;
 };
 
 }  // namespace qn::demo

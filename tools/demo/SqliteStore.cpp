@@ -208,6 +208,12 @@ class SqliteStore::Statement {
     const unsigned char* t = sqlite3_column_text(stmt_, col);
     return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(stmt_, col)) : std::string();
   }
+  // The text without a copy, valid until the next step.
+  std::string_view View(int col) const {
+    const unsigned char* t = sqlite3_column_text(stmt_, col);
+    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt_, col)))
+             : std::string_view();
+  }
   int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
   double Double(int col) const { return sqlite3_column_double(stmt_, col); }
   bool IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
@@ -275,8 +281,22 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, const Op
                            nullptr);
   std::unique_ptr<SqliteStore> store(new SqliteStore(db, path));
   if (rc != SQLITE_OK) store->Fail(rc);
+  store->absolute_ = absolute.string();
+  store->busy_timeout_ms_ = options.busy_timeout_ms;
   store->Prepare(options);
   return store;
+}
+
+std::unique_ptr<DemoStore> SqliteStore::OpenReader() {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(absolute_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  std::unique_ptr<SqliteStore> reader(new SqliteStore(db, path_));
+  if (rc != SQLITE_OK) reader->Fail(rc);
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, busy_timeout_ms_);
+  reader->absolute_ = absolute_;
+  reader->busy_timeout_ms_ = busy_timeout_ms_;
+  return reader;
 }
 
 SqliteStore::~SqliteStore() {
@@ -556,6 +576,32 @@ std::vector<DocumentRow> SqliteStore::Documents() {
   Statement s(*this, sql.c_str());
   while (s.Step()) out.push_back(ReadDocumentRow(s));
   return out;
+}
+
+void SqliteStore::ForEachDocument(const std::function<void(const DocumentView&)>& each, int64_t limit) {
+  // One statement is one snapshot of the file.
+  Statement s(*this, (std::string(kDocumentColumns) +
+                      "ORDER BY ifnull(d.set_id, 0), d.name COLLATE NOCASE, d.id LIMIT ?")
+                         .c_str());
+  s.Bind(1, limit);
+  DocumentView v;
+  while (s.Step()) {
+    v.server_ref = s.View(0);
+    v.set_ref = s.View(1);
+    v.name = s.View(2);
+    v.revision = s.View(3);
+    v.status = static_cast<int32_t>(s.Int(4));
+    v.diagram_class = s.View(5);
+    v.sheet_size = s.View(6);
+    v.sheet_height = s.Double(7);
+    v.sheet_width = s.Double(8);
+    v.case_id = s.IsNull(9) ? -1 : static_cast<int32_t>(s.Int(9));
+    v.case_name = s.View(10);
+    v.read_only = s.Int(11) != 0;
+    v.client_id = s.View(12);
+    v.version = s.Int(13);
+    each(v);
+  }
 }
 
 std::optional<DocumentRow> SqliteStore::FindDocument(std::string_view server_ref) {

@@ -41,6 +41,7 @@ class SqliteStore final : public DemoStore {
   std::string WorkgroupName() override;
   std::vector<DocumentSetRow> DocumentSets() override;
   std::vector<DocumentRow> Documents() override;
+  void ForEachDocument(const std::function<void(const DocumentView&)>& each, int64_t limit) override;
   std::optional<DocumentRow> FindDocument(std::string_view server_ref) override;
   std::vector<std::optional<DocumentRow>> FindDocuments(const std::vector<std::string>& server_refs) override;
   std::optional<std::string> DocumentAfter(std::string_view set_ref, std::string_view name) override;
@@ -57,6 +58,9 @@ class SqliteStore final : public DemoStore {
   void DeleteDocuments(const Targets& docs) override;
   void ChangeStatus(StatusStep step, const Targets& docs) override;
   void Record(std::string_view action, const std::vector<std::string>& server_refs) override;
+
+  // Read-only, on the file this store opened.
+  std::unique_ptr<DemoStore> OpenReader() override;
 
   int NoticeSocket() override { return -1; }
   bool ConsumeChanges() override;
@@ -89,6 +93,8 @@ class SqliteStore final : public DemoStore {
   mutable std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::string path_;
   std::string actor_;
+  std::string absolute_;  // the path as opened
+  int busy_timeout_ms_ = 0;
   int64_t data_version_ = -1;
   int busy_timeout_ms_ = 0;
 };

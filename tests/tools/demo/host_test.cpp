@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <cstdio>
 #include <sstream>
+#include <thread>
 
 #include "browser/frmDocManager.h"
 #include "dialogs/frmDocNew.h"
@@ -478,6 +481,114 @@ TEST_F(HostTest, ARequestOnALargeSelectionMendsTheMessageAsAFullReadGivesIt) {
     EXPECT_EQ(host_->FullReads(), full_reads);
   });
   EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
+// Adds documents to the store file in one transaction, as another program
+// would: count loose ones named "<prefix>NNNN", and the rows of extra.
+void AddRows(const std::string& path, int count, const std::string& prefix, const std::string& extra = {}) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  std::string sql = "BEGIN;" + extra;
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d", i);
+    sql += "INSERT INTO documents (server_ref, name, status, diagram_class, sheet_size) VALUES ('B-" + prefix +
+           name + "', '" + prefix + name + "', 1, 'PID', 'IsoA1Wide');";
+  }
+  EXPECT_EQ(sqlite3_exec(db, (sql + "COMMIT;").c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// The message written straight as text is the one the DOM writes, whatever
+// the store holds: markup characters, control characters, bytes that are
+// not UTF-8, noncharacters, numbers, an empty set; in the first screen of a
+// large store and in the whole of it.
+TEST_F(HostTest, TheMessageWrittenAsTextIsTheOneTheDomWrites) {
+  const std::string hostile = "A&B <c> \"d\" 'e' \t\n\r\x01\x7F \xFF\xC3( \xEF\xBF\xBE \xF0\x9F\x92\xA9 &amp; ]]>";
+  auto quoted = [](const std::string& text) {
+    std::string out = "X'";
+    static const char* digits = "0123456789ABCDEF";
+    for (unsigned char c : text) out += {digits[c >> 4], digits[c & 15]};
+    return out + "'";
+  };
+  const std::string h = quoted(hostile);
+  AddRows(path_, 0, "",
+          "UPDATE workgroup SET name = CAST(" + h + " AS TEXT);"
+          "INSERT INTO process_cases (id, name) VALUES (9, CAST(" + h + " AS TEXT));"
+          "INSERT INTO document_sets (server_ref, name, client_id) VALUES ('S-h', CAST(" + h + " AS TEXT), CAST(" + h +
+          " AS TEXT));"
+          "INSERT INTO document_sets (server_ref, name) VALUES ('S-empty', 'Empty');"
+          "INSERT INTO documents (server_ref, set_id, name, revision, status, diagram_class, sheet_size, sheet_height,"
+          " sheet_width, case_id, read_only, client_id) VALUES ('D-h', (SELECT id FROM document_sets WHERE server_ref"
+          " = 'S-h'), CAST(" + h + " AS TEXT), CAST(" + h + " AS TEXT), 3, CAST(" + h + " AS TEXT), CAST(" + h +
+          " AS TEXT), 0.1, 123456789.25, 9, 1, CAST(" + h + " AS TEXT));"
+          "INSERT INTO documents (server_ref, name, status, diagram_class, sheet_size, sheet_height) VALUES"
+          " (CAST(" + h + " AS TEXT), 'Loose', 1, 'PID', '31', 1e-7);");
+  host_ = std::make_shared<DemoHost>(*store_, Role::Issuer, platform_, out_);
+  const std::string dom = host_->WorkgroupMessage()->Xml();
+  EXPECT_EQ(host_->WorkgroupText(), dom);
+  ASSERT_TRUE(xml::Document::Parse(dom));
+  EXPECT_NE(dom.find("<DocumentSet Name=\"Empty\" ServerReference=\"S-empty\"/>"), std::string::npos) << dom;
+
+  // A store too large for one screen opens on its first documents, written
+  // as text; the rest, read on another thread, is the message a full read
+  // gives.
+  AddRows(path_, 3 * static_cast<int>(DemoHost::kFirstScreen), "Bulk ");
+  Session(Role::Issuer, [&](frmDocManager& w) {
+    EXPECT_LT(List(w).ItemCount(), 2 * DemoHost::kFirstScreen);
+    while (!host_->RestRead()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    host_->CheckForChanges();
+    ASSERT_TRUE(host_->ShownMessage());
+    EXPECT_EQ(host_->ShownMessage()->Xml(), host_->WorkgroupMessage()->Xml());
+    EXPECT_EQ(host_->WorkgroupText(), host_->ShownMessage()->Xml());
+    EXPECT_GT(List(w).ItemCount(), 3 * DemoHost::kFirstScreen);
+  });
+  EXPECT_TRUE(errors_->logs.empty()) << errors_->logs[0].description;
+}
+
+// The rest of a large store reaches the window without undoing what the
+// user did meanwhile: the selection and a type-ahead begun stay; a request
+// made before it arrived acts on what the window showed.
+TEST_F(HostTest, TheRestOfALargeStoreArrivesKeepingWhatTheUserDid) {
+  AddRows(path_, 3 * static_cast<int>(DemoHost::kFirstScreen), "Bulk ",
+          "INSERT INTO documents (server_ref, name, status, diagram_class, sheet_size) VALUES"
+          " ('D-u', 'ulterior', 1, 'PID', '31');");
+  auto other = DemoStore::Open(path_);
+  auto key = [&](const std::string& ref) { return "#" + ref + "#" + std::to_string(store_->FindDocument(ref)->status); };
+  Session(Role::Author, [&](frmDocManager& w) {
+    auto& list = List(w);
+    ASSERT_TRUE(list.FindItem(key("B-Bulk 0150")));
+    EXPECT_FALSE(list.FindItem(key("D-u")));  // not in the first screen
+    ASSERT_TRUE(list.UserClickItem(key("B-Bulk 0150")));
+    ASSERT_TRUE(list.UserTypeAhead("B", std::chrono::milliseconds(100000)));
+    const std::string focused = list.FocusedItem()->Key();
+    const int64_t refreshes = host_->Refreshes();
+    while (!host_->RestRead()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    host_->CheckForChanges();
+    EXPECT_EQ(host_->Refreshes(), refreshes + 1);
+    EXPECT_TRUE(list.FindItem(key("D-u")));
+    ASSERT_TRUE(list.FocusedItem());
+    EXPECT_EQ(list.FocusedItem()->Key(), focused);
+    ASSERT_EQ(list.SelectedItems().size(), 1u);
+    // "Bu", not "u" (which would go to "ulterior"): the type-ahead goes on
+    // where it was.
+    ASSERT_TRUE(list.UserTypeAhead("u", std::chrono::milliseconds(100300)));
+    EXPECT_EQ(list.FocusedItem()->Key(), focused);
+  });
+  // A request while the rest is read: it names the version the window
+  // showed, so a row changed since is a conflict, and the window then shows
+  // the store as it is.
+  Session(Role::Author, [&](frmDocManager& w) {
+    other->RenameDocument(Now(*other, "B-Bulk 0010"), "Bulk 0010 renamed");
+    auto message = xml::Document::Parse("<Selection><Document ServerReference=\"B-Bulk 0010\"/></Selection>");
+    Variant argument(message);
+    host_->OnEvent(DocManagerEvent::SubmitDocument, &argument);
+    EXPECT_EQ(store_->FindDocument("B-Bulk 0010")->status, 1);
+    EXPECT_EQ(List(w).Item(key("B-Bulk 0010")).Text(), "Bulk 0010 renamed");
+    EXPECT_EQ(host_->ShownMessage()->Xml(), host_->WorkgroupMessage()->Xml());
+  });
+  ASSERT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
+  EXPECT_NE(Boxes()[0].find("\"Bulk 0010 renamed\" was changed"), std::string::npos) << Boxes()[0];
 }
 
 // Another person on the same store file, with a connection of their own.
