@@ -48,6 +48,12 @@ std::vector<DocumentSetRow> BackgroundStore::DocumentSets() {
 std::vector<DocumentRow> BackgroundStore::Documents() {
   return Do([&] { return inner_->Documents(); });
 }
+void BackgroundStore::ForEachDocument(const std::function<void(const DocumentView&)>& each, int64_t limit) {
+  Do([&] { inner_->ForEachDocument(each, limit); });
+}
+std::vector<std::optional<DocumentRow>> BackgroundStore::FindDocuments(const std::vector<std::string>& server_refs) {
+  return Do([&] { return inner_->FindDocuments(server_refs); });
+}
 std::optional<DocumentRow> BackgroundStore::FindDocument(std::string_view server_ref) {
   return Do([&] { return inner_->FindDocument(server_ref); });
 }

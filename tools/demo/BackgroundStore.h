@@ -44,7 +44,9 @@ class BackgroundStore final : public DemoStore {
   std::string WorkgroupName() override;
   std::vector<DocumentSetRow> DocumentSets() override;
   std::vector<DocumentRow> Documents() override;
+  void ForEachDocument(const std::function<void(const DocumentView&)>& each, int64_t limit) override;
   std::optional<DocumentRow> FindDocument(std::string_view server_ref) override;
+  std::vector<std::optional<DocumentRow>> FindDocuments(const std::vector<std::string>& server_refs) override;
   std::optional<std::string> DocumentAfter(std::string_view set_ref, std::string_view name) override;
   std::vector<DiagramType> DiagramTypes() override;
   std::vector<ProcessCase> ProcessCases() override;
@@ -59,6 +61,9 @@ class BackgroundStore final : public DemoStore {
   void DeleteDocuments(const Targets& docs) override;
   void ChangeStatus(StatusStep step, const Targets& docs) override;
   void Record(std::string_view action, const std::vector<std::string>& server_refs) override;
+
+  // The inner store's reader, itself used by one thread only.
+  std::unique_ptr<DemoStore> OpenReader() override { return inner_->OpenReader(); }
 
   int NoticeSocket() override;
   bool ConsumeChanges() override;

@@ -282,7 +282,6 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, const Op
   std::unique_ptr<SqliteStore> store(new SqliteStore(db, path));
   if (rc != SQLITE_OK) store->Fail(rc);
   store->absolute_ = absolute.string();
-  store->busy_timeout_ms_ = options.busy_timeout_ms;
   store->Prepare(options);
   return store;
 }

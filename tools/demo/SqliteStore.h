@@ -94,7 +94,6 @@ class SqliteStore final : public DemoStore {
   std::string path_;
   std::string actor_;
   std::string absolute_;  // the path as opened
-  int busy_timeout_ms_ = 0;
   int64_t data_version_ = -1;
   int busy_timeout_ms_ = 0;
 };
