@@ -27,9 +27,10 @@ def main() -> int:
     manager.load_workgroup(WORKGROUP)
 
     # The host under test: what it does with each event.
-    opened, created = [], []
-    manager.connect({"OpenDocument": lambda event: opened.append(event.xml),
-                     "CreateDocument": lambda event: created.append(event.xml)})
+    opened: list[str] = []
+    created: list[str] = []
+    manager.connect({"OpenDocument": lambda event: opened.append(event.xml or ""),
+                     "CreateDocument": lambda event: created.append(event.xml or "")})
 
     # The user.
     def play(form: str) -> None:

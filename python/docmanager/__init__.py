@@ -1,17 +1,37 @@
 """A Python host of the document manager, over the binary interface of its
 in-process server QN380DocumentManager.so with ctypes (no compiled glue).
 
-    import docmanager
-    module = docmanager.Module("/usr/lib/docmanager/QN380DocumentManager.so")
-    manager = module.doc_manager()
-    manager.connect({"OpenDocument": lambda event: print(event.xml)})
-    manager.load_workgroup("<Workgroup>...</Workgroup>")
-    manager.display()
+A host sets the workgroup's name, hands over the drawing templates and the
+workgroup message, connects its handlers and displays the window; display()
+returns once a handler unloads the window (neither Open nor Cancel closes
+it by itself):
 
-In tests, create a TestUser first and play the user in its on_shown callable.
+    >>> import docmanager
+    >>> module = docmanager.Module()   # the installed server (see find_server)
+    >>> manager = module.doc_manager()
+    >>> manager.set_name("Plant")      # before load_workgroup: the workgroup's entry
+    >>> manager.drawing_templates('<Templates><Template Name="PFD"/></Templates>')
+    >>> manager.load_workgroup('''<Workgroup>
+    ...   <Document Name="Overview" ServerReference="D1" Status="1" Privileges="15" DiagramClass="PFD"/>
+    ... </Workgroup>''')
+    >>> def on_open(event):
+    ...     print("open", event.xml)
+    ...     manager.unload_form()      # ends display()
+    >>> _ = manager.connect({"OpenDocument": on_open,
+    ...                      "Cancel": lambda event: manager.unload_form()})
+    >>> manager.display()              # the user double-clicks "Overview"
+    open <Document Name="Overview" Status="1" ServerReference="D1" ...
+    >>> manager.close()
+
+An exception a handler raises ends display() and is raised again from it.
+Every object belongs to the thread that made it (WrongThreadError from any
+other). In tests, create module.test_user() first and play the user in its
+on_shown callable: see TestUser. The guide to the messages, keys and call
+order is docs/HOST-GUIDE.md (installed under /usr/share/doc/libdocmanager-dev/).
 """
 
 from ._binary import Guid
+from ._errors import DocManagerError, RegistryError, ServerNotFoundError, WrongThreadError
 from ._host import (
     CLSID_DOCMANAGER,
     CLSID_TEST_USER,
@@ -28,7 +48,6 @@ from ._host import (
     Connection,
     Dispatch,
     DocManager,
-    DocManagerError,
     Event,
     EventId,
     LogEntry,
@@ -36,14 +55,20 @@ from ._host import (
     NewDocumentFields,
     Row,
     TestUser,
+    UnknownEventError,
     XmlDocument,
     create,
 )
-from ._registry import RegistryError, default_path
+from ._location import find_server
+from ._registry import default_path
+
+#: The version of this package (that of the server it was made with).
+__version__ = "1.0.0"
 
 __all__ = [
     "CLSID_DOCMANAGER", "CLSID_TEST_USER", "CTRL", "LEFT_BUTTON", "NOTHING", "PROGID_DOCMANAGER", "PROGID_TEST_USER",
     "RIGHT_BUTTON", "SHIFT", "WINDOWS_DEFAULT", "WINDOWS_INSTALLED", "WINDOWS_NONE", "Connection", "Dispatch",
-    "DocManager", "DocManagerError", "Event", "EventId", "Guid", "LogEntry", "Module", "NewDocumentFields", "RegistryError", "Row",
-    "TestUser", "XmlDocument", "create", "default_path",
+    "DocManager", "DocManagerError", "Event", "EventId", "Guid", "LogEntry", "Module", "NewDocumentFields",
+    "RegistryError", "Row", "ServerNotFoundError", "TestUser", "UnknownEventError", "WrongThreadError",
+    "XmlDocument", "create", "default_path", "find_server", "__version__",
 ]

@@ -28,6 +28,7 @@ from typing import Any, Callable, Dict, List, Optional
 
 # ---- Result codes
 
+# Result codes. S_FALSE is a success ("done, but no"), not a Boolean.
 OK = 0
 S_FALSE = 1
 
@@ -49,9 +50,11 @@ E_BAD_PARAM_COUNT = _code(0x8002000E)
 E_PARAM_NOT_OPTIONAL = _code(0x8002000F)
 E_CLASS_NOT_AVAILABLE = _code(0x80040111)
 E_NOT_REGISTERED = _code(0x80040154)
+E_WRONG_THREAD = _code(0x8001010E)
 
-TRUE = -1
-FALSE = 0
+# The Boolean of a value of KIND_BOOL: true is -1 (all bits set).
+BOOL_TRUE = -1
+BOOL_FALSE = 0
 
 # ---- Value kinds and invoke kinds
 
@@ -77,14 +80,26 @@ LCID = 1033
 
 
 class Guid(Structure):
+    """A GUID as the binary interface lays it out (qn_guid).
+
+    >>> guid = Guid.parse("BF673A2F-3B6A-4497-9203-E24D95315728")
+    >>> str(guid)
+    '{BF673A2F-3B6A-4497-9203-E24D95315728}'
+    >>> guid == Guid.parse("{bf673a2f-3b6a-4497-9203-e24d95315728}")
+    True
+    """
+
     _fields_ = [("data1", c_uint32), ("data2", c_uint16), ("data3", c_uint16), ("data4", c_uint8 * 8)]
 
     @classmethod
     def parse(cls, text: str) -> "Guid":
+        """The GUID written as text, with or without braces, in any case;
+        ValueError when the text is not a GUID."""
         u = uuid.UUID(text)
         return cls.from_buffer_copy(u.bytes_le)
 
     def __str__(self) -> str:
+        """The registry's form: upper case, in braces."""
         return "{" + str(uuid.UUID(bytes_le=bytes(self))).upper() + "}"
 
     def __eq__(self, other: object) -> bool:
@@ -209,15 +224,18 @@ def vtbl(pointer: int, table: type) -> Any:
 
 
 def release(pointer: Optional[int]) -> None:
+    """Lets go of one reference to the interface pointer (none: nothing)."""
     if pointer:
         vtbl(pointer, UnknownVtbl).release(pointer)
 
 
 def add_ref(pointer: int) -> None:
+    """Takes one more reference to the interface pointer."""
     vtbl(pointer, UnknownVtbl).add_ref(pointer)
 
 
 def query(pointer: int, iid: Guid) -> Optional[int]:
+    """The object's interface iid, with a reference of its own, or None."""
     out = c_void_p()
     if vtbl(pointer, UnknownVtbl).query(pointer, ctypes.byref(iid), ctypes.byref(out)) < 0:
         return None
@@ -251,12 +269,12 @@ class Library:
         text = self.text_alloc(buffer, len(data) // 2)
         if not text:
             raise MemoryError("the module could not hold a text of %d characters" % len(s))
-        return text
+        return int(text)
 
     def text_of(self, text: Optional[int]) -> str:
         if not text:
             return ""
-        n = self.text_length(text)
+        n = int(self.text_length(text))
         return ctypes.string_at(text, n * 2).decode("utf-16-le", "replace")
 
 

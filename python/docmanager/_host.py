@@ -2,20 +2,26 @@
 the XML document object, the test user, the registry and the error service.
 
 Every object belongs to the thread that created it (the module refuses calls
-from any other). Dispatch ids are looked up by name once per interface and
-then called by id.
+from any other, and WrongThreadError says so). Dispatch ids are looked up by
+name once per interface and then called by id.
 """
 
 from __future__ import annotations
 
+import atexit
 import ctypes
+import difflib
 import enum
 import os
+import threading
+import weakref
 from ctypes import POINTER, byref, c_int32, c_uint32, c_void_p
 from dataclasses import dataclass
-from typing import Any, Callable, Dict, List, Mapping, Optional, Union
+from typing import Any, Callable, Dict, List, Mapping, Optional, TypeVar, Union
 
 from . import _binary as b
+from ._errors import DocManagerError, WrongThreadError
+from ._location import find_server
 
 CLSID_DOCMANAGER = b.Guid.parse("BF673A2F-3B6A-4497-9203-E24D95315728")
 CLSID_TEST_USER = b.Guid.parse("5E0F7C21-8B3D-4F6A-9C12-6D4B2A90E137")
@@ -38,7 +44,12 @@ RIGHT_BUTTON = 2
 
 
 class EventId(enum.IntEnum):
-    """The dispatch ids of QNDocManager's events."""
+    """The dispatch ids of QNDocManager's events; the names are the names
+    connect() takes.
+
+    >>> EventId.PrintDocument, EventId["Cancel"].value
+    (<EventId.PrintDocument: 12>, 14)
+    """
 
     CreateDocumentSet = 1
     ModifyDocumentSet = 2
@@ -56,22 +67,20 @@ class EventId(enum.IntEnum):
     Cancel = 14
 
 
-class DocManagerError(Exception):
-    """A failed call: the error's number, source and description, and the
-    result code the call returned."""
+class UnknownEventError(DocManagerError, ValueError):
+    """connect() was given a name that is no event of QNDocManager."""
 
-    def __init__(self, number: int, source: str, description: str, result: int) -> None:
-        super().__init__("%s (error %d, from %s)" % (description, number, source or "?"))
-        self.number = number
-        self.source = source
-        self.description = description
-        self.result = result
+    def __init__(self, name: object) -> None:
+        close = difflib.get_close_matches(str(name), [e.name for e in EventId], 1)
+        hint = " (did you mean %s?)" % close[0] if close else ""
+        super().__init__(438, "DocManager.connect", "no event %r%s; the events are %s"
+                         % (name, hint, ", ".join(e.name for e in EventId)), b.E_UNKNOWN_NAME)
 
 
 @dataclass(frozen=True)
 class Event:
     """One event of QNDocManager: its id and name, and the XML text of the
-    set or document it concerns (None for Cancel)."""
+    set, document or selection it concerns (None for Cancel)."""
 
     id: EventId
     name: str
@@ -80,6 +89,10 @@ class Event:
 
 @dataclass(frozen=True)
 class Row:
+    """A row of the window's list as the test user reads it: its key
+    ("#D10#1" for a document, "#S1" for a set), its text and whether it is
+    selected."""
+
     key: str
     text: str
     selected: bool
@@ -113,17 +126,45 @@ class LogEntry:
     flag: bool
 
 
-class Module:
-    """The loaded module QN380DocumentManager.so. path defaults to the
-    environment variable QN_DOCMANAGER_MODULE. The module stays loaded for
-    the life of the process."""
+# The modules loaded, by the canonical path of their file.
+_loaded: Dict[str, "Module"] = {}
 
-    def __init__(self, path: Optional[str] = None) -> None:
-        path = path or os.environ.get("QN_DOCMANAGER_MODULE")
-        if not path:
-            raise ValueError("no module given, and QN_DOCMANAGER_MODULE is not set")
+
+def _code_text(r: int) -> str:
+    return "0x%08X" % (r & 0xFFFFFFFF)
+
+
+class Module:
+    """The loaded module QN380DocumentManager.so. path defaults to what
+    find_server() finds: $QN_DOCMANAGER_MODULE, the registered server, or
+    the one installed with this package. The module stays loaded for the
+    life of the process; at exit the objects made through this Module that
+    are still open are closed and the error service is put back, before
+    Python goes away.
+
+    A file is loaded once: Module() of a path already loaded (the same
+    file) gives the same Module.
+
+    >>> module = Module()
+    >>> module.path == find_server(), Module(module.path) is module
+    (True, True)
+    """
+
+    def __new__(cls, path: Optional[str] = None) -> "Module":
+        path = path or find_server()
+        key = os.path.realpath(path)
+        loaded = _loaded.get(key)
+        if loaded is None:
+            loaded = _loaded[key] = super().__new__(cls)
+            loaded._load(path)
+        return loaded
+
+    def _load(self, path: str) -> None:
+        #: The module's path, as loaded.
         self.path = path
-        self.cdll = ctypes.CDLL(path)
+        #: The module's exports, as ctypes loaded them.
+        self.cdll = ctypes.CDLL(self.path)
+        #: The module's text and value helpers.
         self.lib = b.Library(self.cdll)
         c = self.cdll
         self._get_class_object = c.DllGetClassObject
@@ -143,8 +184,38 @@ class Module:
         c.qn_xml_document_create.restype = c_int32
         c.qn_xml_document_create.argtypes = [POINTER(c_void_p)]
         self._error_service: Optional[b.Callbacks] = None
-        # What test users' on_shown callables raised during a Display.
-        self.play_failures: List[BaseException] = []
+        # The managers whose display() is running, innermost last, and the
+        # first exception a Python callable raised while they ran.
+        self._displaying: List[DocManager] = []
+        self._failure: Optional[BaseException] = None
+        self._objects: "weakref.WeakSet[Dispatch]" = weakref.WeakSet()
+        atexit.register(self._at_exit)
+
+    def _at_exit(self) -> None:
+        # The module outlives the interpreter: nothing of it may call back
+        # into Python once Python is gone.
+        for obj in list(self._objects):
+            try:
+                obj.close()
+            except DocManagerError:
+                pass
+        if self._error_service is not None:
+            self.set_error_service(None)
+
+    def _track(self, obj: "Dispatch") -> None:
+        self._objects.add(obj)
+
+    def _failed(self, error: BaseException) -> None:
+        """A Python callable raised error while the component called it:
+        the innermost running display() is ended and raises it again."""
+        if not self._displaying:
+            return
+        if self._failure is None:
+            self._failure = error
+        try:
+            self._displaying[-1].unload_form()
+        except DocManagerError:
+            pass  # the window is already gone
 
     # ---- Objects
 
@@ -158,34 +229,51 @@ class Module:
         table = b.vtbl(factory.value, b.ClassFactoryVtbl)
         r = table.create_instance(factory.value, None, byref(b.IID_DISPATCH), byref(out))
         b.release(factory.value)
+        if r == b.E_WRONG_THREAD:
+            raise WrongThreadError("create_instance")
         if r < 0 or not out.value:
             raise DocManagerError(r, "create_instance", "the class factory refused to create %s" % clsid, r)
-        return out.value
+        return int(out.value)
 
     def doc_manager(self) -> "DocManager":
+        """A new QNDocManager."""
         return DocManager(self, self.create(CLSID_DOCMANAGER))
 
     def test_user(self) -> "TestUser":
-        """While it lives, every display() runs on its headless platform."""
+        """A new test user: while it lives, every display() runs on its
+        headless platform. Create it before the managers it plays."""
         return TestUser(self, self.create(CLSID_TEST_USER))
 
     def xml_document(self, text: Optional[str] = None) -> "XmlDocument":
+        """A new XML document, holding text when given (DocManagerError
+        when the text does not parse).
+
+        >>> Module().xml_document('<Templates><Template Name="PFD"/></Templates>').xml.strip()
+        '<Templates><Template Name="PFD"/></Templates>'
+        """
         out = c_void_p()
         r = self.cdll.qn_xml_document_create(byref(out))
-        if r < 0:
+        if r < 0 or not out.value:
             raise DocManagerError(r, "qn_xml_document_create", "no XML document", r)
-        doc = XmlDocument(self, out.value)
+        doc = XmlDocument(self, int(out.value))
         if text is not None and not doc.load_xml(text):
-            raise DocManagerError(5, "QNXmlDocument", "the text does not parse: " + doc.parse_error, b.E_FAIL)
+            error = doc.parse_error
+            doc.close()
+            raise DocManagerError(5, "QNXmlDocument", "the text does not parse: " + error, b.E_FAIL)
         return doc
 
     # ---- Module settings
 
     def can_unload(self) -> bool:
-        return self.cdll.DllCanUnloadNow() == b.OK
+        """Whether no object of the module is alive and no host object is
+        held (DllCanUnloadNow)."""
+        return bool(self.cdll.DllCanUnloadNow() == b.OK)
 
     def set_window_platform(self, choice: int) -> int:
-        return self.cdll.QNSetWindowPlatform(choice)
+        """Where the windows of managers created from now on run
+        (WINDOWS_DEFAULT, WINDOWS_INSTALLED or WINDOWS_NONE); returns the
+        previous choice."""
+        return int(self.cdll.QNSetWindowPlatform(choice))
 
     def set_trace(self, on: Optional[bool]) -> None:
         """Trace lines of the default error service: on, off, or (None) as
@@ -193,46 +281,57 @@ class Module:
         self.cdll.QNSetTrace(-1 if on is None else int(bool(on)))
 
     def register(self, registry: Optional[str] = None) -> None:
+        """Registers the module's classes in the registry file (default:
+        the user's registry)."""
         self._registry_call("DllRegisterServer", registry)
 
     def unregister(self, registry: Optional[str] = None) -> None:
+        """Removes the module's classes from the registry file."""
         self._registry_call("DllUnregisterServer", registry)
 
     def _registry_call(self, name: str, registry: Optional[str]) -> None:
         self.cdll.QNSetRegistryFile(registry.encode() if registry else None)
         try:
-            r = getattr(self.cdll, name)()
+            r = int(getattr(self.cdll, name)())
         finally:
             self.cdll.QNSetRegistryFile(None)
         if r < 0:
-            raise DocManagerError(r, name, "%s failed (0x%08X)" % (name, r & 0xFFFFFFFF), r)
+            raise DocManagerError(r, name, "%s failed (%s)" % (name, _code_text(r)), r)
 
     def set_error_service(self, log: Optional[Callable[[LogEntry], None]],
                           trace: Optional[Callable[[str], None]] = None) -> None:
         """Every error report (log) and trace line (trace) of the component
         goes to these callables; set_error_service(None) puts back the
-        component's own service. A callable that raises makes the
-        component's call fail with that error."""
+        component's own service. An exception a callable raises makes the
+        component's call fail with that error; SystemExit and
+        KeyboardInterrupt also end a running display(), which raises them
+        again."""
         if log is None:
             self.cdll.QNSetErrorService(None)
             self._error_service = None
             return
         lib = self.lib
+        report = log
 
         def on_invoke(member: int, kind: int, values: List[Any], result: Any, exception: Any) -> int:
             try:
                 got = [_read(self, v) for v in values]
                 if member == 1:
-                    log(LogEntry(str(got[0]), str(got[1]), str(got[2]), int(got[3]), int(got[4]), str(got[5]),
+                    report(LogEntry(str(got[0]), str(got[1]), str(got[2]), int(got[3]), int(got[4]), str(got[5]),
                                  int(got[6]), int(got[7]), bool(got[8])))
                 elif trace is not None:
                     trace(str(got[0]))
                 return b.OK
             except Exception as e:  # noqa: BLE001 - goes back to the component as the host's error
                 return _fill_exception(lib, exception, e)
+            except BaseException as e:  # noqa: BLE001 - cannot cross the module; raised again by display()
+                self._failed(e)
+                return _fill_exception(lib, exception, e)
 
         service = b.Callbacks([], {"Log": 1, "Trace": 2}, on_invoke)
         r = self.cdll.QNSetErrorService(service.pointer)
+        if r == b.E_WRONG_THREAD:
+            raise WrongThreadError("QNSetErrorService")
         if r < 0:
             raise DocManagerError(r, "QNSetErrorService", "the error service was refused", r)
         self._error_service = service
@@ -241,7 +340,8 @@ class Module:
 def create(class_name: str, registry: Optional[str] = None) -> Union["DocManager", "TestUser"]:
     """An object created through the registry, by ProgID or class GUID: the
     registry names the module, which is loaded only when it is still the
-    file that was registered (same size and time)."""
+    file that was registered (same size and time). RegistryError when the
+    registry does not name one."""
     from ._registry import find_module
 
     path, clsid = find_module(class_name, registry)
@@ -264,6 +364,7 @@ class _Nothing:
         return "NOTHING"
 
 
+#: An object argument that is no object (None leaves an argument off).
 NOTHING = _Nothing()
 
 Plain = Union[None, _Nothing, bool, int, float, str, "Dispatch"]
@@ -275,7 +376,7 @@ def _fill_exception(lib: b.Library, exception: Any, error: BaseException) -> int
         number = getattr(error, "number", None)
         record.number = number if isinstance(number, int) else 1000
         record.source = lib.new_text(type(error).__name__)
-        record.description = lib.new_text(str(error))
+        record.description = lib.new_text(str(error) or type(error).__name__)
         record.help_file = None
         record.help_context = 0
         record.result = b.E_EXCEPTION
@@ -288,12 +389,12 @@ def _value(module: Module, v: Plain) -> b.Value:
     if v is None:
         out.kind = b.KIND_ERROR
         out.u.error = b.E_PARAM_NOT_FOUND  # left off: an optional argument's default
-    elif v is NOTHING:
+    elif isinstance(v, _Nothing):
         out.kind = b.KIND_OBJECT
         out.u.object = None
     elif isinstance(v, bool):
         out.kind = b.KIND_BOOL
-        out.u.boolean = b.TRUE if v else b.FALSE
+        out.u.boolean = b.BOOL_TRUE if v else b.BOOL_FALSE
     elif isinstance(v, int):
         out.kind = b.KIND_I4
         out.u.i4 = v
@@ -304,9 +405,10 @@ def _value(module: Module, v: Plain) -> b.Value:
         out.kind = b.KIND_TEXT
         out.u.text = module.lib.new_text(v)
     elif isinstance(v, Dispatch):
+        pointer = v._live()
         out.kind = b.KIND_OBJECT
-        b.add_ref(v.pointer)
-        out.u.object = v.pointer
+        b.add_ref(pointer)
+        out.u.object = pointer
     else:
         raise TypeError("no binary value for %r" % (v,))
     return out
@@ -346,21 +448,28 @@ def _read(module: Module, v: b.Value) -> Any:
     raise TypeError("unexpected value kind %d" % kind)
 
 
+_D = TypeVar("_D", bound="Dispatch")
+
+
 class Dispatch:
     """An object of the module, called through its dispatch interface. Ids
-    are looked up by name once per class and interface."""
+    are looked up by name once per class and interface. Close it with
+    close() or a with block; the garbage collector closes it too."""
 
-    _ids: Dict[str, int]
+    _ids: Dict[str, int] = {}
 
     def __init_subclass__(cls, **kwargs: Any) -> None:
         super().__init_subclass__(**kwargs)
         cls._ids = {}
 
     def __init__(self, module: Module, pointer: int) -> None:
+        #: The module the object comes from.
         self.module = module
+        #: The interface pointer, None once closed.
         self.pointer: Optional[int] = pointer
         self._table = b.vtbl(pointer, b.DispatchVtbl)
-        self._connections: List["Connection"] = []
+        self._connections: List[Connection] = []
+        module._track(self)
 
     def close(self) -> None:
         """Disconnects its sinks and lets go of the object (also when
@@ -378,40 +487,47 @@ class Dispatch:
         except Exception:  # noqa: BLE001 - interpreter shutdown
             pass
 
-    def __enter__(self) -> "Dispatch":
+    def __enter__(self: _D) -> _D:
         return self
 
-    def __exit__(self, *exc: Any) -> None:
+    def __exit__(self, *exc: object) -> None:
         self.close()
 
     def _live(self) -> int:
         if not self.pointer:
-            raise ValueError("the object has been closed")
+            raise DocManagerError(91, type(self).__name__, "the object has been closed", b.E_POINTER)
         return self.pointer
 
     def dispatch_id(self, name: str) -> int:
+        """The dispatch id of the member called name (looked up once)."""
         ids = type(self)._ids
         found = ids.get(name)
         if found is None:
-            data = name.encode("utf-16-le")
-            units = (ctypes.c_uint16 * max(1, len(name)))()
+            data = name.encode("utf-16-le", "surrogatepass")
+            units = (ctypes.c_uint16 * max(1, len(data) // 2))()
             ctypes.memmove(units, data, len(data))
             out = c_int32()
             r = self._table.id_of_name(self._live(), units, len(data) // 2, b.LCID, byref(out))
-            if r < 0:
+            if r == b.E_WRONG_THREAD:
+                raise WrongThreadError(type(self).__name__)
+            if r == b.E_UNKNOWN_NAME:
                 raise DocManagerError(438, type(self).__name__, "no member %s" % name, r)
-            found = ids[name] = out.value
+            if r < 0:
+                raise DocManagerError(r, type(self).__name__, "looking up %s failed (%s)" % (name, _code_text(r)), r)
+            found = ids[name] = int(out.value)
         return found
 
     def invoke(self, name: str, kind: int, *args: Plain) -> Any:
         """Calls the member by name (its id looked up once); trailing None
-        arguments are left off. A failure raises DocManagerError."""
+        arguments are left off. A failure raises DocManagerError
+        (WrongThreadError from another thread)."""
         member = self.dispatch_id(name)
         trimmed = list(args)
         while trimmed and trimmed[-1] is None:
             trimmed.pop()
         n = len(trimmed)
         values = (b.Value * max(1, n))()
+        lib = self.module.lib
         try:
             for i, a in enumerate(trimmed):
                 values[i] = _value(self.module, a)
@@ -422,25 +538,30 @@ class Dispatch:
             r = self._table.invoke(self._live(), member, b.LCID, kind, byref(call_args), byref(result),
                                    byref(record), byref(bad))
             if r < 0:
-                error = DocManagerError(
-                    record.number if record.description else r,
-                    self.module.lib.text_of(record.source) or type(self).__name__,
-                    self.module.lib.text_of(record.description) or "%s failed (0x%08X)" % (name, r & 0xFFFFFFFF),
-                    r,
-                )
+                source = lib.text_of(record.source) or type(self).__name__
+                description = lib.text_of(record.description) or "%s failed (%s)" % (name, _code_text(r))
+                number = record.number if record.description else r
                 if record.description or record.source:
-                    self.module.lib.exception_clear(byref(record))
-                raise error
+                    lib.exception_clear(byref(record))
+                if r == b.E_WRONG_THREAD:
+                    raise WrongThreadError(source, description)
+                raise DocManagerError(number, source, description, r)
             try:
                 return _read(self.module, result)
             finally:
-                self.module.lib.value_clear(byref(result))
+                lib.value_clear(byref(result))
         finally:
             for i in range(n):
-                self.module.lib.value_clear(byref(values[i]))
+                lib.value_clear(byref(values[i]))
 
     def _get(self, name: str, *args: Plain) -> Any:
         return self.invoke(name, b.INVOKE_GET | b.INVOKE_METHOD, *args)
+
+    def _text(self, name: str, *args: Plain) -> str:
+        return str(self._get(name, *args))
+
+    def _flag(self, name: str, *args: Plain) -> bool:
+        return bool(self._get(name, *args))
 
     def _put(self, name: str, value: Plain) -> None:
         self.invoke(name, b.INVOKE_PUT, value)
@@ -449,7 +570,7 @@ class Dispatch:
         return self.invoke(name, b.INVOKE_METHOD, *args)
 
     def _connect(self, events: b.Guid, names: Dict[str, int],
-                 on_invoke: Callable[[int, int, List[Any], Any, Any], int]) -> "Connection":
+                 on_invoke: Callable[[int, int, List[Any], Any, Any], int]) -> Connection:
         container = b.query(self._live(), b.IID_CONNECTION_POINT_CONTAINER)
         if not container:
             raise DocManagerError(b.E_NO_INTERFACE, type(self).__name__, "the object raises no events",
@@ -457,7 +578,7 @@ class Dispatch:
         point = c_void_p()
         r = b.vtbl(container, b.ContainerVtbl).find_connection_point(container, byref(events), byref(point))
         b.release(container)
-        if r < 0:
+        if r < 0 or not point.value:
             raise DocManagerError(r, type(self).__name__, "no connection point for %s" % events, r)
         sink = b.Callbacks([events], names, on_invoke)
         cookie = c_uint32()
@@ -465,7 +586,7 @@ class Dispatch:
         if r < 0:
             b.release(point.value)
             raise DocManagerError(r, type(self).__name__, "the sink was refused", r)
-        connection = Connection(point.value, cookie.value, sink)
+        connection = Connection(int(point.value), int(cookie.value), sink)
         self._connections.append(connection)
         return connection
 
@@ -476,9 +597,11 @@ class Connection:
     def __init__(self, point: int, cookie: int, sink: b.Callbacks) -> None:
         self._point: Optional[int] = point
         self._cookie = cookie
+        #: The Python dispatch object the events reach.
         self.sink = sink
 
     def disconnect(self) -> None:
+        """No event reaches the sink from now on."""
         if self._point:
             b.vtbl(self._point, b.ConnectionPointVtbl).unadvise(self._point, self._cookie)
             b.release(self._point)
@@ -486,39 +609,81 @@ class Connection:
 
 
 class XmlDocument(Dispatch):
-    """The platform's XML document (QNXmlDocument)."""
+    """The platform's XML document (QNXmlDocument).
+
+    >>> doc = Module().xml_document()
+    >>> doc.load_xml("<not closed"), bool(doc.parse_error)
+    (False, True)
+    >>> doc.load_xml("<Workgroup/>"), doc.xml.strip()
+    (True, '<Workgroup/>')
+    """
 
     @property
     def xml(self) -> str:
-        return self._get("xml")
+        """The document as text."""
+        return self._text("xml")
 
     def load_xml(self, text: str) -> bool:
+        """Replaces the document with text; False (the document left as it
+        was) when the text does not parse."""
         return bool(self._method("loadXML", text))
 
     @property
     def parse_error(self) -> str:
-        return self._get("parseError")
+        """Why the last load_xml refused its text."""
+        return self._text("parseError")
 
 
-Handler = Callable[[Event], Any]
+#: A handler of connect(): gets the Event; may return a replacement argument.
+Handler = Callable[["Event"], Any]
+#: A message: XML text, or an XmlDocument.
 Message = Union[str, XmlDocument]
 
 
 class DocManager(Dispatch):
     """QNDocManager. Every event raised is kept in events, in order, and
-    given to the connected handlers."""
+    given to the connected handlers.
+
+    Call order: set_name (the workgroup's name, taken at each
+    load_workgroup), set_allow_all_document_statii, drawing_templates (New
+    Document needs them), allow_create; then load_workgroup; then display(),
+    which returns once the window is unloaded: call unload_form() from a
+    handler (OpenDocument, Cancel, ...), since neither Open nor Cancel
+    closes the window by itself.
+    """
 
     def __init__(self, module: Module, pointer: int) -> None:
         super().__init__(module, pointer)
+        #: Every event raised so far, in order.
         self.events: List[Event] = []
 
-    def connect(self, handlers: Union[Handler, Mapping[str, Handler]]) -> Connection:
+    def connect(self, handlers: Union[Handler, Mapping[Union[str, EventId], Handler]]) -> Connection:
         """A sink of Python callables: one for every event, or a mapping from
-        event names to callables. A callable gets the Event; what it returns,
-        when not None (a text or an XmlDocument), replaces the event's
-        argument for the sinks after it and the component. An exception it
-        raises fails the event call, which the component reports to its
-        error service."""
+        event names (or EventIds) to callables; a name that is no event is
+        refused with UnknownEventError. A callable gets the Event; what it
+        returns, when not None (a text or an XmlDocument), replaces the
+        event's argument for the sinks after it and the component.
+
+        An exception a callable raises, SystemExit and KeyboardInterrupt
+        included, is reported by the component to its error service as the
+        sink's failure, ends the running display() (the window is unloaded)
+        and is raised again by display()."""
+        table: Optional[Dict[EventId, Handler]] = None
+        if isinstance(handlers, Mapping):
+            table = {}
+            for name, handler in handlers.items():
+                if isinstance(name, EventId):
+                    table[name] = handler
+                elif isinstance(name, str) and name in EventId.__members__:
+                    table[EventId[name]] = handler
+                else:
+                    raise UnknownEventError(name)
+                if not callable(handler):
+                    raise TypeError("the handler of %s is not callable: %r" % (name, handler))
+        elif not callable(handlers):
+            raise TypeError("connect takes a callable or a mapping of event names to callables, not %r"
+                            % (handlers,))
+        single = None if isinstance(handlers, Mapping) else handlers
         module = self.module
         lib = module.lib
 
@@ -535,7 +700,7 @@ class DocManager(Dispatch):
                         xml = str(got)
                 event = Event(event_id, event_id.name, xml)
                 self.events.append(event)
-                handler = handlers.get(event_id.name) if isinstance(handlers, Mapping) else handlers
+                handler = table.get(event_id) if table is not None else single
                 answer = handler(event) if handler else None
                 if answer is not None and values and values[0].kind == (b.KIND_VALUE | b.KIND_BYREF):
                     inner = values[0].u.pvalue
@@ -544,33 +709,39 @@ class DocManager(Dispatch):
                     inner.contents.kind = fresh.kind
                     inner.contents.u.bits = fresh.u.bits
                 return b.OK
-            except Exception as e:  # noqa: BLE001 - reported by the component
+            except BaseException as e:  # noqa: BLE001 - reported by the component, raised again by display()
+                module._failed(e)
                 return _fill_exception(lib, exception, e)
 
         names = {e.name: int(e) for e in EventId}
         return self._connect(IID_DOCMANAGER_EVENTS, names, on_invoke)
 
-
     # Properties
     @property
     def current_filter(self) -> str:
-        return self._get("CurrentFilter")
+        """Always the empty text."""
+        return self._text("CurrentFilter")
 
     @property
     def doc_name_filter(self) -> str:
-        return self._get("DocNameFilter")
+        """The window's name filter (error 91 when no window is held)."""
+        return self._text("DocNameFilter")
 
     @property
     def doc_status_filter(self) -> str:
-        return self._get("DocStatusFilter")
+        """The window's status filter (error 91 when no window is held)."""
+        return self._text("DocStatusFilter")
 
     @property
     def current_selection_xml(self) -> Optional[str]:
+        """The selected item as a selection message (None: nothing
+        selected); set it to a message to open the item's level and select
+        it."""
         got = self._get("CurrentSelectionXML")
         if isinstance(got, XmlDocument):
             with got:
                 return got.xml
-        return got
+        return None if got is None else str(got)
 
     @current_selection_xml.setter
     def current_selection_xml(self, value: Message) -> None:
@@ -578,16 +749,22 @@ class DocManager(Dispatch):
 
     @property
     def allow_create(self) -> bool:
-        return self._get("AllowCreate")
+        """Whether the window offers New Document and New Document Set
+        (error 91 when no window is held)."""
+        return self._flag("AllowCreate")
 
     @allow_create.setter
     def allow_create(self, allow: bool) -> None:
         self._put("AllowCreate", bool(allow))
 
     def set_allow_all_document_statii(self, allow: bool) -> None:
+        """Whether the status box offers every status (taken at display())."""
         self._put("AllowAllDocumentStatii", bool(allow))
 
     def set_name(self, name: str) -> None:
+        """The workgroup's name: its entry in the Look-in box and its key.
+        Taken at each load_workgroup and refresh, so set it before them;
+        without it no level is shown until the user chooses one."""
         self._put("Name", name)
 
     def set_workspace(self, workspace: Optional[Dispatch]) -> None:
@@ -597,40 +774,96 @@ class DocManager(Dispatch):
 
     # Methods
     def drawing_templates(self, templates: Message) -> None:
-        doc = self.module.xml_document(templates) if isinstance(templates, str) else templates
-        self._method("DrawingTemplates", doc)
+        """The drawing templates New Document offers, as
+        ``<Templates><Template Name="PFD"/>...</Templates>`` (text or an
+        XmlDocument); without them the New Document dialog has no diagram
+        class to offer."""
+        if isinstance(templates, str):
+            with self.module.xml_document(templates) as doc:
+                self._method("DrawingTemplates", doc)
+        else:
+            self._method("DrawingTemplates", templates)
 
     def load_workgroup(self, message: Message) -> None:
+        """Builds the workgroup from a workgroup message (text or an
+        XmlDocument); a message that does not parse is refused with a
+        message box, the workgroup left as it was."""
         self._method("LoadWorkgroup", message)
 
-    def refresh(self, message: Optional[Message]) -> None:
-        doc = self.module.xml_document(message) if isinstance(message, str) else message
-        if doc is None:
+    def refresh(self, message: Message) -> None:
+        """Loads the workgroup again and refreshes the shown window, keeping
+        the user's level and selection."""
+        if isinstance(message, str):
+            with self.module.xml_document(message) as doc:
+                self._method("Refresh", doc)
+        elif isinstance(message, XmlDocument):
+            self._method("Refresh", message)
+        else:
             raise DocManagerError(91, "QNDocManager", "Refresh needs a document", b.E_POINTER)
-        self._method("Refresh", doc)
 
     def display(self, new_document: bool = False) -> None:
-        """Returns when the window has gone. What a test user's on_shown
-        callable raised during the call is raised here again (the first of
+        """Shows the window modally (new_document: with the New Document
+        dialog over it) and returns when the window has gone. What a handler
+        or a test user's on_shown callable raised during the call ends it
+        (the window is unloaded) and is raised here again (the first of
         them), so a failed check inside it fails the test."""
-        failures = self.module.play_failures
-        failures.clear()
-        self._method("Display", bool(new_document))
-        if failures:
-            first = failures[0]
-            failures.clear()
-            raise first
+        module = self.module
+        outermost = not module._displaying
+        if outermost:
+            module._failure = None
+        module._displaying.append(self)
+        try:
+            self._method("Display", bool(new_document))
+        finally:
+            module._displaying.pop()
+        failure = module._failure
+        if failure is not None:
+            module._failure = None
+            raise failure
 
     def unload_form(self) -> None:
+        """Closes and lets go of the window: a running display() returns.
+        The next display() shows a fresh window."""
         self._method("UnloadForm")
 
 
 class TestUser(Dispatch):
     """The test user (qn_test_user.h): while it lives, every display() runs
     on its headless platform. Act inside on_shown's callable, which runs
-    each time a form is shown modally and gets the form's name."""
+    each time a form is shown modally and gets the form's name. Rows are
+    keyed "#" + ServerReference + "#" + Status (documents) and "#" +
+    ServerReference (sets); the Look-in box's entries by "#" +
+    ServerReference, the workgroup's by its name.
+
+    >>> module = Module()
+    >>> user = module.test_user()              # first: the manager runs headless
+    >>> manager = module.doc_manager()
+    >>> manager.set_name("Plant")
+    >>> manager.load_workgroup('''<Workgroup>
+    ...   <DocumentSet Name="Pumps" ServerReference="S1">
+    ...     <Document Name="Pump A" ServerReference="D10" Status="1" Privileges="15" Parent="S1"/>
+    ...   </DocumentSet>
+    ... </Workgroup>''')
+    >>> def play(form):
+    ...     print(form, [row.key for row in user.rows()], user.level)
+    ...     user.look_in("#S1")
+    ...     print([row.text for row in user.rows()], user.level)
+    ...     user.double_click_row("#D10#1")
+    >>> _ = user.on_shown(play)
+    >>> _ = manager.connect({"OpenDocument": lambda event: manager.unload_form()})
+    >>> manager.display()
+    frmDocManager ['#S1'] Plant
+    ['Pump A'] #S1
+    >>> [event.name for event in manager.events]
+    ['OpenDocument']
+    >>> manager.close(); user.close()
+    """
+
+    __test__ = False  # not a test class for pytest
 
     def on_shown(self, play: Callable[[str], None]) -> Connection:
+        """play(form name) runs at each modal show; what it raises ends the
+        running display(), which raises it again."""
         lib = self.module.lib
         module = self.module
 
@@ -638,40 +871,54 @@ class TestUser(Dispatch):
             try:
                 play(str(_read(module, values[0])))
                 return b.OK
-            except Exception as e:  # noqa: BLE001 - reported by the component, raised again by display
-                module.play_failures.append(e)
+            except BaseException as e:  # noqa: BLE001 - reported by the component, raised again by display()
+                module._failed(e)
                 return _fill_exception(lib, exception, e)
 
         return self._connect(IID_TEST_USER_EVENTS, {"Shown": 1}, on_invoke)
 
-
     @property
     def form_name(self) -> str:
-        return self._get("FormName")
+        """The name of the form shown on top ("" when none)."""
+        return self._text("FormName")
 
     def look_in(self, key: str) -> None:
+        """Chooses the Look-in entry of that key: "#" + a set's
+        ServerReference ("#S1"), or the workgroup's name."""
         self._method("LookIn", key)
 
     def click_row(self, key: str, modifiers: int = 0, button: int = LEFT_BUTTON) -> None:
+        """Clicks the row of that key, with SHIFT and CTRL as modifiers; a
+        RIGHT_BUTTON click pops up the context menu (choose its entry with
+        next_menu_choice first)."""
         self._method("ClickRow", key, modifiers, button)
 
     def double_click_row(self, key: str) -> None:
+        """Double-clicks the row of that key (opens a document, enters a
+        set)."""
         self._method("DoubleClickRow", key)
 
     def click_empty(self, button: int = LEFT_BUTTON) -> None:
+        """Clicks the list where there is no row."""
         self._method("ClickEmpty", button)
 
     def click(self, name: str) -> None:
+        """Presses the button of that name (cmdOpen, cmdOK, ...)."""
         self._method("Click", name)
 
     def tool(self, key: str) -> None:
+        """Presses the toolbar button of that key (UpOneLevel, NewDocument,
+        Commands, ...)."""
         self._method("Tool", key)
 
     def next_menu_choice(self, entry: str) -> None:
-        """"" dismisses the next pop-up menu."""
+        """The entry (mnuDocOpen, ...) the next pop-up menu is answered
+        with; "" dismisses it. Queued, in order."""
         self._method("NextMenuChoice", entry)
 
     def next_answer(self, answer: int) -> None:
+        """The button (1 OK, 2 Cancel, 6 Yes, 7 No, ...) the next message
+        box is answered with. Queued, in order."""
         self._method("NextAnswer", answer)
 
     def start_rename(self, key: str) -> None:
@@ -680,27 +927,35 @@ class TestUser(Dispatch):
         self._method("StartRename", key)
 
     def end_rename(self, text: str) -> None:
+        """Types text in the name editor and presses Enter."""
         self._method("EndRename", text)
 
     def cancel_rename(self) -> None:
+        """Presses Escape in the name editor."""
         self._method("CancelRename")
 
     def type(self, name: str, text: str) -> None:
+        """Sets the text of the text box of that name, or types text ahead
+        in the list of that name."""
         self._method("Type", name, text)
 
     def choose(self, name: str, entry: str) -> None:
+        """Chooses an entry of the drop-down list of that name: by its text,
+        or in an image combo (cbHierarchy) by its key or text."""
         self._method("Choose", name, entry)
 
     def key(self, name: str) -> None:
+        """Presses a key on the top form: "enter", "escape", "tab",
+        "shift+tab" or "alt+f4"."""
         self._method("Key", name)
 
     def value(self, name: str) -> str:
         """What a field of the top form shows (an image combo: its key)."""
-        return self._get("Value", name)
+        return self._text("Value", name)
 
     def entries(self, name: str) -> List[str]:
         """A drop-down list's entries; an image combo's as "KEY\\tTEXT"."""
-        return self._get("Entries", name).splitlines()
+        return self._text("Entries", name).splitlines()
 
     def new_document_fields(self) -> NewDocumentFields:
         """The New Document dialog's fields, read while it is shown."""
@@ -712,8 +967,8 @@ class TestUser(Dispatch):
                           press: Optional[str] = "cmdOK") -> None:
         """Fills the New Document dialog as a user does: the set (by key)
         first, since choosing it fills the others, then the case, the diagram
-        class and the name, each only when given; then presses press ("cmdOK", "cmdCancel", or None to
-        leave the dialog shown)."""
+        class and the name, each only when given; then presses press
+        ("cmdOK", "cmdCancel", or None to leave the dialog shown)."""
         if set_key is not None:
             self.choose("cbHierarchy", set_key)
         if case is not None:
@@ -726,20 +981,27 @@ class TestUser(Dispatch):
             self.click(press)
 
     def rows(self) -> List[Row]:
-        count = self._get("RowCount")
-        return [Row(self._get("RowKey", i), self._get("RowText", i), self._get("RowSelected", i))
+        """The list's rows in the order shown."""
+        count = int(self._get("RowCount"))
+        return [Row(self._text("RowKey", i), self._text("RowText", i), self._flag("RowSelected", i))
                 for i in range(1, count + 1)]
 
     @property
     def level(self) -> str:
-        return self._get("Level")
+        """The key of the Look-in entry chosen ("" when none)."""
+        return self._text("Level")
 
     def commands(self) -> Dict[str, bool]:
-        text = self._get("Commands")
+        """Every command of the top form and whether it is enabled: on the
+        window cmdOpen, cmdPrint, the menu entries and "tool:KEY"."""
+        text = self._text("Commands")
         return {name: on == "1" for name, _, on in (line.partition("=") for line in text.splitlines())}
 
     def enabled(self, name: str) -> bool:
-        return self._get("Enabled", name)
+        """Whether one of commands() is enabled."""
+        return self._flag("Enabled", name)
 
     def records(self) -> List[str]:
-        return [self._get("Record", i) for i in range(1, self._get("RecordCount") + 1)]
+        """What the platform showed, in order (message boxes with their
+        answers, pop-up menus, modal shows and closes), tab-separated."""
+        return [self._text("Record", i) for i in range(1, int(self._get("RecordCount")) + 1)]

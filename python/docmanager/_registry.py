@@ -10,16 +10,15 @@ import stat
 from typing import Dict, Optional, Tuple
 
 from ._binary import Guid
+from ._errors import RegistryError
 
 _HEADER = "qn-registry 1"
 _MAX_SIZE = 1 << 20
 
 
-class RegistryError(Exception):
-    pass
-
-
 def default_path() -> str:
+    """The registry file used when none is named: under $XDG_CONFIG_HOME
+    when that is an absolute path, else under ~/.config."""
     xdg = os.environ.get("XDG_CONFIG_HOME", "")
     if xdg.startswith("/"):
         return os.path.join(xdg, "qn-docmanager", "registry")
@@ -59,22 +58,35 @@ def read(path: str) -> Dict[str, Dict[str, str]]:
 
 
 def module_stamp(path: str) -> str:
+    """What registration records of a module to know it again: its size
+    and modification time."""
     st = os.stat(path)
     return "%d:%d.%d" % (st.st_size, st.st_mtime_ns // 1_000_000_000, st.st_mtime_ns % 1_000_000_000)
+
+
+def _guid(text: str, what: str) -> Guid:
+    try:
+        return Guid.parse(text.strip("{}"))
+    except ValueError:
+        raise RegistryError("%s %r is not a GUID" % (what, text)) from None
 
 
 def find_module(class_name: str, registry: Optional[str] = None) -> Tuple[str, Guid]:
     """The module registered for a ProgID or a class GUID ("{...}"), and the
     class's GUID. The module must be an absolute, canonical path to the file
     registration recorded (same size and modification time)."""
-    keys = read(registry or default_path())
+    path = registry or default_path()
+    try:
+        keys = read(path)
+    except OSError as e:
+        raise RegistryError("registry %s: %s" % (path, e.strerror or e)) from e
     if class_name.startswith("{"):
-        clsid = Guid.parse(class_name.strip("{}"))
+        clsid = _guid(class_name, "the class GUID")
     else:
         recorded = keys.get("progid\\" + class_name.lower(), {}).get("clsid")
         if not recorded:
             raise RegistryError("no class registered as %s" % class_name)
-        clsid = Guid.parse(recorded.strip("{}"))
+        clsid = _guid(recorded, "registry %s: the CLSID of %s" % (path, class_name))
     entry = keys.get("clsid\\" + str(clsid).lower(), {})
     server, stamp = entry.get("inprocserver"), entry.get("modulestamp")
     if not server or not stamp:

@@ -229,7 +229,8 @@ def test_a_handler_may_replace_the_argument_and_a_failing_one_is_reported(sessio
 
     manager.connect({"OpenDocument": first})
     manager.connect({"OpenDocument": second})
-    manager.display()
+    with pytest.raises(RuntimeError, match="the store is locked"):
+        manager.display()
     assert seen_by_second == ['<Document Name="Replaced"/>']
     failed = [r for r in reports if r.procedure == "__QNDocManager.OpenDocument"]
     assert len(failed) == 1
@@ -308,3 +309,93 @@ def test_a_manager_made_before_the_test_user_is_played_at_its_next_display(modul
         manager.close()
     finally:
         module.set_window_platform(previous)
+
+
+@pytest.mark.parametrize("error", [RuntimeError("the store is locked"), SystemExit(3), KeyboardInterrupt()],
+                         ids=["RuntimeError", "SystemExit", "KeyboardInterrupt"])
+@pytest.mark.parametrize("where", ["handler", "on_shown", "dialog"])
+def test_what_a_callable_raises_ends_display_and_is_raised_again(session, reports, error, where):
+    user, manager = session
+    after = []
+
+    def fail(*_):
+        raise error
+
+    def play(form):
+        if form == "frmDocNew":
+            fail()
+        if where == "on_shown":
+            fail()
+        user.tool("NewDocument") if where == "dialog" else user.double_click_row("#D1#1")
+        # The failure unloaded the window under the user's feet.
+        after.append(user.form_name)
+
+    playing = user.on_shown(play)
+    manager.connect({"OpenDocument": fail if where == "handler" else (lambda event: None)})
+    with pytest.raises(type(error)) as raised:
+        manager.display()
+    assert raised.value is error
+    # The window was unloaded, and is gone until the next display.
+    assert after == ([] if where == "on_shown" else ["frmDocManager"])
+    with pytest.raises(DocManagerError) as gone:
+        _ = manager.allow_create
+    assert gone.value.number == 91
+    assert [e.id for e in manager.events] == ([EventId.OpenDocument] if where == "handler" else [])
+    # The failure is not raised again by the next display.
+    playing.disconnect()
+    user.on_shown(lambda form: None)
+    manager.display()
+
+
+def test_an_event_name_that_is_no_event_is_refused_at_connect(session):
+    user, manager = session
+    with pytest.raises(docmanager.UnknownEventError, match="did you mean OpenDocument") as refused:
+        manager.connect({"OpenDocumnet": lambda event: None})
+    assert isinstance(refused.value, DocManagerError) and isinstance(refused.value, ValueError)
+    with pytest.raises(TypeError):
+        manager.connect({"OpenDocument": "not callable"})
+    # EventIds are names too.
+    user.on_shown(lambda form: user.double_click_row("#D1#1"))
+    opened = []
+    manager.connect({EventId.OpenDocument: lambda event: opened.append(event.name) or manager.unload_form()})
+    manager.display()
+    assert opened == ["OpenDocument"]
+
+
+def test_a_call_from_another_thread_is_refused_as_such(session):
+    user, manager = session
+    # Never looked up yet: the refusal comes from the name lookup itself.
+    docmanager.DocManager._ids.pop("LoadWorkgroup", None)
+    outcome = []
+
+    def call():
+        try:
+            manager.load_workgroup(PLANT)
+        except DocManagerError as e:
+            outcome.append(e)
+
+    worker = threading.Thread(target=call)
+    worker.start()
+    worker.join()
+    assert isinstance(outcome[0], docmanager.WrongThreadError)
+    assert "thread other than the one that created it" in str(outcome[0])
+    manager.load_workgroup(PLANT)
+
+
+def test_the_server_is_found_in_the_registry_then_beside_the_package(module, tmp_path, monkeypatch):
+    monkeypatch.delenv("QN_DOCMANAGER_MODULE")
+    monkeypatch.setenv("XDG_CONFIG_HOME", str(tmp_path))
+    module.register()
+    try:
+        assert docmanager.find_server() == os.path.realpath(module.path)
+    finally:
+        module.unregister()
+    from docmanager import _installed, _location
+
+    beside = os.path.relpath(module.path, os.path.dirname(_location.__file__))
+    monkeypatch.setattr(_installed, "SERVER_FROM_PACKAGE", beside)
+    assert os.path.samefile(docmanager.find_server(), module.path)
+    monkeypatch.setattr(_installed, "SERVER_FROM_PACKAGE", None)
+    if not any(os.path.isfile(p) for p in _location._usual_places()):
+        with pytest.raises(docmanager.ServerNotFoundError, match="no class registered as QN380DocManager.QNDocManager"):
+            docmanager.find_server()
