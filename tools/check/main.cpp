@@ -1,4 +1,4 @@
-// docmanager-check FILE [--name NAME] [--no-recurse]
+// docmanager-check FILE [--name NAME] [--no-recurse] | --help | --version
 //
 // Loads FILE as a workgroup message, the way the component loads text, reads
 // it into a workgroup named NAME and writes the workgroup back into a new
@@ -23,7 +23,7 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: docmanager-check FILE [--name NAME] [--no-recurse]\n"
+    "usage: docmanager-check FILE [--name NAME] [--no-recurse] | --help | --version\n"
     "  Loads FILE as a workgroup message, reads it into a workgroup named NAME\n"
     "  (recursively unless --no-recurse) and writes it back. Prints one line per\n"
     "  report (log), trace line (trace), message box (msgbox), then for text that\n"
@@ -89,12 +89,13 @@ struct Options {
   bool recurse = true;
 };
 
-// 0: run; 1: help asked; 2: bad arguments.
+// 0: run; 1: help asked; 2: bad arguments; 3: version asked.
 int ParseArguments(int argc, char** argv, Options& options) {
   bool have_file = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") return 1;
+    if (arg == "--version") return 3;
     if (arg == "--no-recurse") {
       options.recurse = false;
     } else if (arg == "--name") {
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
   switch (ParseArguments(argc, argv, options)) {
     case 1: std::fwrite(kUsage.data(), 1, kUsage.size(), stdout); return 0;
     case 2: std::fwrite(kUsage.data(), 1, kUsage.size(), stderr); return 2;
+    case 3: std::printf("docmanager-check (docmanager) %s\n", QN_TOOL_VERSION); return 0;
     default: break;
   }
   std::string text;

@@ -3,6 +3,7 @@
 // in DemoSession.
 #include <csignal>
 #include <iostream>
+#include <string_view>
 
 #include "platform/qt/HostLoop.h"
 #include "platform/qt/QtPlatform.h"
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
   // failed write the store explains, instead of a signal that ends the
   // demo without a word.
   std::signal(SIGXFSZ, SIG_IGN);
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << "docmanager-demo (docmanager) " << QN_TOOL_VERSION << "\n";
+    return kExitOk;
+  }
   std::string error;
   auto options = ParseOptions(argc, argv, &error);
   if (!options) {

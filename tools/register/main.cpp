@@ -1,6 +1,7 @@
 // docmanager-register [--unregister] [--registry FILE] MODULE: registers (or
 // unregisters) an in-process server by calling its DllRegisterServer (or
-// DllUnregisterServer), in the default registry or in FILE.
+// DllUnregisterServer), in the default registry or in FILE. --help and
+// --version say what it is.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -9,7 +10,19 @@
 
 #include "component/server/QN380DocumentManager.h"
 
+namespace {
+constexpr const char* kUsage = "usage: docmanager-register [--unregister] [--registry FILE] MODULE | --help | --version\n";
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("docmanager-register (docmanager) %s\n", QN_TOOL_VERSION);
+    return 0;
+  }
   bool unregister = false;
   const char* registry = nullptr;
   const char* module = nullptr;
@@ -26,7 +39,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!module) {
-    std::fprintf(stderr, "usage: docmanager-register [--unregister] [--registry FILE] MODULE\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   void* handle = ::dlopen(module, RTLD_NOW | RTLD_LOCAL);

@@ -40,8 +40,12 @@ int main(int argc, char** argv) {
     std::cout << kReference;
     return 0;
   }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::cout << "docmanager-script (docmanager) " << QN_TOOL_VERSION << "\n";
+    return 0;
+  }
   if (argc != 2) {
-    std::cerr << "usage: docmanager-script SCENARIO (--help for the language)\n";
+    std::cerr << "usage: docmanager-script SCENARIO | --help (the language) | --version\n";
     return 2;
   }
   std::filesystem::path scenario_path = argv[1];

@@ -110,8 +110,17 @@ void Library(const qn_library_desc& lib, const char* progid) {
 
 int main(int argc, char** argv) {
   std::string module = argc > 1 ? argv[1] : DefaultModule();
-  if (argc > 2 || module == "--help" || module == "-h") {
-    std::fprintf(stderr, "usage: docmanager-typelib [MODULE]\n");
+  constexpr const char* kUsage = "usage: docmanager-typelib [MODULE] | --help | --version\n";
+  if (argc == 2 && (module == "--help" || module == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && module == "--version") {
+    std::printf("docmanager-typelib (docmanager) %s\n", QN_TOOL_VERSION);
+    return 0;
+  }
+  if (argc > 2 || module.starts_with("-")) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
