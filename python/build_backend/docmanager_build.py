@@ -197,10 +197,9 @@ def _main(argv: List[str]) -> int:
         folder = os.path.join(argv[2], "%s-%s.dist-info" % (name, version))
         os.makedirs(folder, exist_ok=True)
         for n, text in _dist_info(project, argv[3] if len(argv) == 4 else None).items():
-            if n != "WHEEL":
+            if n not in ("WHEEL", "top_level.txt"):
                 with open(os.path.join(folder, n), "w", encoding="utf-8") as f:
                     f.write(text)
-        print(folder)
         return 0
     print("usage: docmanager_build.py dist-info OUTPUT-DIR [INSTALLER]", file=sys.stderr)
     return 2
