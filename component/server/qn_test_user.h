@@ -42,10 +42,13 @@
  *
  * Members of _QNTestUser (QN_IID__QNTESTUSER), all but the reads methods:
  *   FormName        get -> text: the top form's name ("" when none is shown)
- *   LookIn(key)     chooses the Look-in entry of that key (a set's
- *                   ServerReference, the workgroup's key)
+ *   LookIn(key)     chooses the Look-in entry of that key: "#" + a set's
+ *                   ServerReference ("#S1", not "S1"), or the workgroup's
+ *                   name (its Name)
  *   ClickRow(key [, modifiers = 0 [, button = 1]])  clicks the list's row
- *                   of that key; modifiers QN_SHIFT | QN_CTRL, button
+ *                   of that key ("#" + ServerReference + "#" + Status for a
+ *                   document, "#D10#1"; "#" + ServerReference for a set);
+ *                   modifiers QN_SHIFT | QN_CTRL, button
  *                   QN_LEFT_BUTTON or QN_RIGHT_BUTTON (a right click pops up
  *                   the context menu: choose its entry with NextMenuChoice
  *                   first)
