@@ -120,7 +120,7 @@ static int enabled(qn_dispatch* user, const char* command) {
   qn_value v = text_value(command);
   qn_value r;
   int on = call(user, QN_DISPID_TU_ENABLED, QN_INVOKE_GET, &v, 1, &r) == QN_OK && r.kind == QN_KIND_BOOL &&
-           r.u.boolean == QN_TRUE;
+           r.u.boolean == QN_BOOL_TRUE;
   return on;
 }
 

@@ -222,7 +222,7 @@ qn_result DllGetClassObject(const qn_guid* clsid, const qn_guid* iid, void** out
 qn_result DllCanUnloadNow(void) {
   // A host object we hold could never be released once the module is gone.
   return binary::LiveObjects() == 0 && binary::ServerLocks() == 0 && binary::HostReferences() == 0 ? QN_OK
-                                                                                                   : QN_FALSE;
+                                                                                                   : QN_S_FALSE;
 }
 
 qn_result DllRegisterServer(void) {
@@ -238,7 +238,7 @@ qn_result DllRegisterServer(void) {
 
 qn_result DllUnregisterServer(void) {
   try {
-    return server::Unregister() ? QN_OK : QN_FALSE;
+    return server::Unregister() ? QN_OK : QN_S_FALSE;
   } catch (const Error& e) {
     return server::Reported("DllUnregisterServer", e, QN_E_REGISTRY_WRITE);
   } catch (const std::exception& e) {

@@ -66,7 +66,7 @@
  *   dispatch interface, or an error service that does not know Log or Trace.
  *   They are process-wide and must be called on the host's user-interface
  *   thread; the host's objects are called only on that thread. While either
- *   is held, DllCanUnloadNow answers QN_FALSE: let go of both before
+ *   is held, DllCanUnloadNow answers QN_S_FALSE: let go of both before
  *   unloading the module or leaving the process.
  *
  * The module exports its C++ platform layer too (default visibility), so a

@@ -87,7 +87,7 @@ extern "C" qn_result qn_activation_create(const char* registry_path, const char*
 extern "C" qn_result qn_activation_unload(void* module) {
   if (!module) return QN_E_POINTER;
   auto can = reinterpret_cast<CanUnloadNow>(::dlsym(module, "DllCanUnloadNow"));
-  if (can && can() != QN_OK) return QN_FALSE;
+  if (can && can() != QN_OK) return QN_S_FALSE;
   ::dlclose(module);
   return QN_OK;
 }

@@ -242,7 +242,7 @@ void FromVariant(const Variant& v, qn_value& out) {
     case Variant::Type::Null: out.kind = QN_KIND_NULL; return;
     case Variant::Type::Boolean:
       out.kind = QN_KIND_BOOL;
-      out.u.boolean = v.ToBoolean() ? QN_TRUE : QN_FALSE_BOOL;
+      out.u.boolean = v.ToBoolean() ? QN_BOOL_TRUE : QN_BOOL_FALSE;
       return;
     case Variant::Type::Integer: out.kind = QN_KIND_I4; out.u.i4 = v.ToInteger(); return;
     case Variant::Type::Double: out.kind = QN_KIND_R8; out.u.r8 = v.ToDouble(); return;

@@ -109,7 +109,7 @@ void WriteBack(const qn_param_desc& p, const Variant& v, qn_value& arg) {
       *arg.u.ptext = fresh;
       return;
     }
-    case QN_KIND_BOOL: *arg.u.pboolean = v.ToBoolean() ? QN_TRUE : QN_FALSE_BOOL; return;
+    case QN_KIND_BOOL: *arg.u.pboolean = v.ToBoolean() ? QN_BOOL_TRUE : QN_BOOL_FALSE; return;
     case QN_KIND_I4: *arg.u.pi4 = v.ToInteger(); return;
     case QN_KIND_I2: {
       int32_t i = v.ToInteger();
@@ -342,7 +342,7 @@ class Enumerator : public ObjectBase {
         throw;
       }
       if (fetched) *fetched = n;
-      return n == count ? QN_OK : QN_FALSE;
+      return n == count ? QN_OK : QN_S_FALSE;
     });
   }
   static qn_result Skip(qn_enum_values* self, uint32_t count) {
@@ -350,7 +350,7 @@ class Enumerator : public ObjectBase {
       auto* e = static_cast<Enumerator*>(o);
       size_t left = e->values_->size() - e->at_;
       e->at_ += std::min<size_t>(left, count);
-      return count <= left ? QN_OK : QN_FALSE;
+      return count <= left ? QN_OK : QN_S_FALSE;
     });
   }
   static qn_result Reset(qn_enum_values* self) {

@@ -81,7 +81,7 @@ struct Values {
   void Boolean(bool b) {
     qn_value value{};
     value.kind = QN_KIND_BOOL;
-    value.u.boolean = b ? QN_TRUE : QN_FALSE_BOOL;
+    value.u.boolean = b ? QN_BOOL_TRUE : QN_BOOL_FALSE;
     v.push_back(value);
   }
   void Object(const ObjectPtr& o) {

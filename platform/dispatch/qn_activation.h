@@ -24,7 +24,7 @@ extern "C" {
 
 QN_ACTIVATION_API qn_result qn_activation_create(const char* registry_path, const char* class_name,
                                                  const qn_guid* iid, void** out, void** module);
-/* QN_OK when the module was closed, QN_FALSE when it still has live objects. */
+/* QN_OK when the module was closed, QN_S_FALSE when it still has live objects. */
 QN_ACTIVATION_API qn_result qn_activation_unload(void* module);
 QN_ACTIVATION_API const char* qn_activation_error(void);
 

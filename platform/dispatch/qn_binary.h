@@ -18,7 +18,8 @@
  * Text is UTF-16 with a length: a qn_text points at the first code unit; the
  * 32-bit count of units is stored just before it and a 0 unit after it. Texts
  * are made and freed only with qn_text_alloc / qn_text_free. Booleans are
- * 16-bit, true = -1 (QN_TRUE), false = 0.
+ * 16-bit, true = -1 (QN_BOOL_TRUE), false = 0 (QN_BOOL_FALSE); they are not
+ * result codes (QN_OK, QN_S_FALSE).
  *
  * Ownership: the caller owns in-arguments; results, out-values and the texts
  * of an exception record belong to the caller afterwards and are freed with
@@ -48,7 +49,9 @@ typedef int32_t qn_result;
 
 #define QN_RESULT(x) ((qn_result)(uint32_t)(x))
 #define QN_OK 0
-#define QN_FALSE 1
+/* A success that answers "no" (still in use, nothing changed); a result
+ * code, never a Boolean: as one it would read as true. */
+#define QN_S_FALSE 1
 #define QN_FAILED(r) ((r) < 0)
 #define QN_E_NOT_IMPLEMENTED QN_RESULT(0x80004001u)
 #define QN_E_NO_INTERFACE QN_RESULT(0x80004002u)
@@ -75,8 +78,15 @@ typedef int32_t qn_result;
 #define QN_E_WRONG_THREAD QN_RESULT(0x8001010Eu)
 #define QN_E_ELEMENT_NOT_FOUND QN_RESULT(0x8002802Bu)
 
-#define QN_TRUE ((int16_t)-1)
-#define QN_FALSE_BOOL ((int16_t)0)
+/* The Boolean of a QN_KIND_BOOL value (u.boolean, *u.pboolean). Read any
+ * value but 0 as true. */
+#define QN_BOOL_TRUE ((int16_t)-1)
+#define QN_BOOL_FALSE ((int16_t)0)
+/* The names these replace, QN_FALSE a result code beside QN_TRUE a Boolean,
+ * so that {QN_KIND_BOOL, QN_FALSE} read back as true, no longer compile:
+ * the error names what to use. */
+#define QN_TRUE QN_TRUE_is_now_QN_BOOL_TRUE
+#define QN_FALSE QN_FALSE_is_now_QN_S_FALSE_for_a_result_or_QN_BOOL_FALSE_for_a_Boolean
 
 typedef struct qn_guid {
   uint32_t data1;
@@ -133,6 +143,19 @@ typedef struct qn_value {
     struct qn_value* pvalue;
   } u;
 } qn_value;
+
+/* What the names above promise, checked wherever the header is compiled
+ * (C11 and C++). */
+#if defined(__cplusplus)
+#define QN_STATIC_ASSERT(e, why) static_assert(e, why)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define QN_STATIC_ASSERT(e, why) _Static_assert(e, why)
+#endif
+#ifdef QN_STATIC_ASSERT
+QN_STATIC_ASSERT(QN_BOOL_TRUE == -1 && QN_BOOL_FALSE == 0, "a Boolean is true -1, false 0");
+QN_STATIC_ASSERT(QN_S_FALSE > 0 && QN_S_FALSE != QN_BOOL_FALSE, "QN_S_FALSE is a success, not the false Boolean");
+#undef QN_STATIC_ASSERT
+#endif
 
 typedef struct qn_args {
   qn_value* values;
@@ -337,7 +360,7 @@ typedef struct qn_enum_values_vtbl {
   qn_result (*query)(struct qn_unknown* self, const qn_guid* iid, void** out);
   uint32_t (*add_ref)(struct qn_unknown* self);
   uint32_t (*release)(struct qn_unknown* self);
-  /* QN_OK when count values were fetched, QN_FALSE when fewer. */
+  /* QN_OK when count values were fetched, QN_S_FALSE when fewer. */
   qn_result (*next)(struct qn_enum_values* self, uint32_t count, qn_value* out, uint32_t* fetched);
   qn_result (*skip)(struct qn_enum_values* self, uint32_t count);
   qn_result (*reset)(struct qn_enum_values* self);

@@ -135,7 +135,7 @@ static qn_dispatch* new_document(const char* xml) {
   CHECK(xml_document_create(&doc) == QN_OK);
   qn_value arg = text_value(xml);
   call c = invoke(doc, id_of(doc, "loadXML"), QN_INVOKE_METHOD, &arg, 1);
-  CHECK(c.code == QN_OK && c.result.kind == QN_KIND_BOOL && c.result.u.boolean == QN_TRUE);
+  CHECK(c.code == QN_OK && c.result.kind == QN_KIND_BOOL && c.result.u.boolean == QN_BOOL_TRUE);
   done(&c);
   value_clear(&arg);
   return doc;
@@ -189,7 +189,7 @@ static void every_member(qn_dispatch* m, int by_name) {
   CHECK(c.code == QN_OK);
   CHECK(text_is(name, "Plant"));
   done(&c);
-  qn_value v = bool_value(QN_TRUE);
+  qn_value v = bool_value(QN_BOOL_TRUE);
   c = invoke(m, pick(m, by_name, QN_DISPID_ALLOWALLDOCUMENTSTATII, "AllowAllDocumentStatii"), QN_INVOKE_PUT, &v, 1);
   CHECK(c.code == QN_OK);
   done(&c);
@@ -234,15 +234,15 @@ static void every_member(qn_dispatch* m, int by_name) {
   CHECK(c.code == QN_OK && c.result.kind == QN_KIND_TEXT);
   done(&c);
   c = invoke(m, pick(m, by_name, QN_DISPID_ALLOWCREATE, "AllowCreate"), QN_INVOKE_GET, NULL, 0);
-  CHECK(c.code == QN_OK && c.result.kind == QN_KIND_BOOL && c.result.u.boolean == QN_TRUE);
+  CHECK(c.code == QN_OK && c.result.kind == QN_KIND_BOOL && c.result.u.boolean == QN_BOOL_TRUE);
   done(&c);
-  int16_t allow = QN_FALSE_BOOL;
+  int16_t allow = QN_BOOL_FALSE;
   qn_value allow_ref = {.kind = QN_KIND_BOOL | QN_KIND_BYREF, .u.pboolean = &allow};
   c = invoke(m, pick(m, by_name, QN_DISPID_ALLOWCREATE, "AllowCreate"), QN_INVOKE_PUT, &allow_ref, 1);
   CHECK(c.code == QN_OK);
   done(&c);
   c = invoke(m, pick(m, by_name, QN_DISPID_ALLOWCREATE, "AllowCreate"), QN_INVOKE_METHOD | QN_INVOKE_GET, NULL, 0);
-  CHECK(c.code == QN_OK && c.result.kind == QN_KIND_BOOL && c.result.u.boolean == QN_FALSE_BOOL);
+  CHECK(c.code == QN_OK && c.result.kind == QN_KIND_BOOL && c.result.u.boolean == QN_BOOL_FALSE);
   done(&c);
 
   /* The selection: put by text, get back a Variant. */
@@ -260,7 +260,7 @@ static void every_member(qn_dispatch* m, int by_name) {
   c = invoke(m, pick(m, by_name, QN_DISPID_DISPLAY, "Display"), QN_INVOKE_METHOD, NULL, 0);
   CHECK(c.code == QN_OK);
   done(&c);
-  int16_t new_doc = QN_FALSE_BOOL;
+  int16_t new_doc = QN_BOOL_FALSE;
   qn_value new_doc_ref = {.kind = QN_KIND_BOOL | QN_KIND_BYREF, .u.pboolean = &new_doc};
   c = invoke(m, pick(m, by_name, QN_DISPID_DISPLAY, "Display"), QN_INVOKE_METHOD, &new_doc_ref, 1);
   CHECK(c.code == QN_OK);
@@ -295,7 +295,7 @@ static void every_member(qn_dispatch* m, int by_name) {
   c = invoke(m, pick(m, by_name, QN_DISPID_LOADWORKGROUP, "LoadWorkgroup"), QN_INVOKE_METHOD, NULL, 0);
   CHECK(c.code == QN_E_PARAM_NOT_OPTIONAL && c.exception.number == 449);
   done(&c);
-  qn_value two[2] = {bool_value(QN_TRUE), bool_value(QN_TRUE)};
+  qn_value two[2] = {bool_value(QN_BOOL_TRUE), bool_value(QN_BOOL_TRUE)};
   c = invoke(m, pick(m, by_name, QN_DISPID_DISPLAY, "Display"), QN_INVOKE_METHOD, two, 2);
   CHECK(c.code == QN_E_BAD_PARAM_COUNT && c.exception.number == 450);
   done(&c);
@@ -360,7 +360,7 @@ static void host_error_service_checks(void) {
   CHECK(not_a_service.refs == 1);
   CHECK(set_error_service((qn_dispatch*)&service) == QN_OK);
   CHECK(service.refs == 2);
-  CHECK(can_unload_now() == QN_FALSE); /* it holds the host's object */
+  CHECK(can_unload_now() == QN_S_FALSE); /* it holds the host's object */
 
   qn_dispatch* m = create_by_guid();
   if (!m) return;
@@ -399,7 +399,7 @@ static void host_error_service_checks(void) {
           memcmp(l->description.units, expected, sizeof expected) == 0);
     CHECK(l->help_file.length == 0 && l->help_context == 0 && l->number == 0);
     CHECK(host_text_is(&l->procedure, "SetSelectedDoc"));
-    CHECK(l->style == 48 && l->value == 0 && l->flag == QN_FALSE_BOOL);
+    CHECK(l->style == 48 && l->value == 0 && l->flag == QN_BOOL_FALSE);
   }
   /* The selection's trace line. */
   c = invoke(m, QN_DISPID_CURRENTSELECTIONXML, QN_INVOKE_GET, NULL, 0);
@@ -423,7 +423,7 @@ static void host_error_service_checks(void) {
     CHECK(host_text_is(&l->procedure, "LoadHierarchyCombo"));
     CHECK(l->description.length > 0 && l->number != 0);
     CHECK(l->help_file.length == 0 && l->help_context == 0);
-    CHECK(l->style == 48 && l->value == 0 && l->flag == QN_FALSE_BOOL);
+    CHECK(l->style == 48 && l->value == 0 && l->flag == QN_BOOL_FALSE);
   }
 
   /* A failing service: its error reaches the host through the member. */
@@ -457,7 +457,7 @@ static void host_error_service_checks(void) {
   host_catalog_factory factory;
   host_catalog_factory_init(&factory, NULL, 0);
   CHECK(set_case_catalog_factory((qn_class_factory*)&factory) == QN_OK);
-  CHECK(factory.refs == 2 && can_unload_now() == QN_FALSE);
+  CHECK(factory.refs == 2 && can_unload_now() == QN_S_FALSE);
   CHECK(set_case_catalog_factory((qn_class_factory*)&factory) == QN_OK); /* again: the first one goes */
   CHECK(factory.refs == 2);
   CHECK(QN_FAILED(set_case_catalog_factory((qn_class_factory*)&not_a_service)));
@@ -534,7 +534,7 @@ int main(int argc, char** argv) {
           QN_E_NO_AGGREGATION);
     CHECK(factory->vtbl->lock_server(factory, 1) == QN_OK);
     factory->vtbl->release(QN_UNKNOWN(factory));
-    CHECK(can_unload_now() == QN_FALSE); /* locked */
+    CHECK(can_unload_now() == QN_S_FALSE); /* locked */
     CHECK(get_class_object(&clsid, &iid_factory, &f) == QN_OK);
     factory = (qn_class_factory*)f;
     CHECK(factory->vtbl->lock_server(factory, 0) == QN_OK);
@@ -545,7 +545,7 @@ int main(int argc, char** argv) {
   CHECK(m != NULL);
   if (!m) return 1;
   every_member(m, 0);
-  CHECK(can_unload_now() == QN_FALSE);
+  CHECK(can_unload_now() == QN_S_FALSE);
   {
     void* face = NULL;
     CHECK(m->vtbl->query(QN_UNKNOWN(m), &iid_dispatch, &face) == QN_OK && face == m);
@@ -602,7 +602,7 @@ int main(int argc, char** argv) {
     CHECK(c.code == QN_E_EXCEPTION && c.exception.number == 91);
     done(&c);
     if (i == 0) every_member(d, 1); /* the one made by ProgID, called by name */
-    CHECK(qn_activation_unload(loaded) == QN_FALSE); /* the object is alive */
+    CHECK(qn_activation_unload(loaded) == QN_S_FALSE); /* the object is alive */
     d->vtbl->release(QN_UNKNOWN(d));
     CHECK(qn_activation_unload(loaded) == QN_OK);
   }

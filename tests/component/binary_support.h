@@ -22,7 +22,7 @@ inline qn_value TextValue(std::string_view s) {
 inline qn_value BoolValue(bool b) {
   qn_value v{};
   v.kind = QN_KIND_BOOL;
-  v.u.boolean = b ? QN_TRUE : QN_FALSE_BOOL;
+  v.u.boolean = b ? QN_BOOL_TRUE : QN_BOOL_FALSE;
   return v;
 }
 inline qn_value IntValue(int32_t i) {

@@ -324,7 +324,7 @@ TEST_F(HostCatalogTest, TheHostsCasesFillTheBoxAndTheChosenOneIsRequested) {
   EXPECT_EQ(factory.live, 0);
   EXPECT_EQ(factory.out_of_order, 0);
   EXPECT_EQ(factory.workspace_seen, reinterpret_cast<qn_dispatch*>(&workspace));
-  EXPECT_EQ(module.Get<qn_DllCanUnloadNow>("DllCanUnloadNow")(), QN_FALSE);  // the factory is held
+  EXPECT_EQ(module.Get<qn_DllCanUnloadNow>("DllCanUnloadNow")(), QN_S_FALSE);  // the factory is held
   EXPECT_EQ(set_factory(nullptr), QN_OK);
   EXPECT_EQ(factory.refs, 1);
 }
@@ -912,14 +912,14 @@ TEST_F(ServerTest, DocTypesAnswerTheirDispatchIds) {
     auto* values = static_cast<qn_enum_values*>(face);
     qn_value got[4] = {};
     uint32_t fetched = 0;
-    EXPECT_EQ(values->vtbl->next(values, 4, got, &fetched), QN_FALSE);
+    EXPECT_EQ(values->vtbl->next(values, 4, got, &fetched), QN_S_FALSE);
     EXPECT_EQ(fetched, 3u);
     for (uint32_t i = 0; i < fetched; ++i) {
       EXPECT_EQ(got[i].kind, QN_KIND_OBJECT);
       qn_value_clear(&got[i]);
     }
     EXPECT_EQ(values->vtbl->reset(values), QN_OK);
-    EXPECT_EQ(values->vtbl->skip(values, 5), QN_FALSE);
+    EXPECT_EQ(values->vtbl->skip(values, 5), QN_S_FALSE);
     values->vtbl->release(binary::AsUnknown(values));
   }
   EXPECT_EQ(Invoke(types, QN_DISPID_DOCTYPES_REMOVE, QN_INVOKE_METHOD, {IntValue(1)}).code, QN_OK);

@@ -76,7 +76,7 @@ TEST(BinaryValues, EachKindCrossesBothWays) {
   i2.kind = QN_KIND_I2;
   i2.u.i2 = -3;
   EXPECT_EQ(ToVariant(i2).ToInteger(), -3);
-  int16_t b = QN_TRUE;
+  int16_t b = QN_BOOL_TRUE;
   qn_value byref{};
   byref.kind = QN_KIND_BOOL | QN_KIND_BYREF;
   byref.u.pboolean = &b;

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "docmanager-register: %s failed (0x%08X)\n", entry, static_cast<unsigned>(r));
     return 1;
   }
-  if (r == QN_FALSE)
+  if (r == QN_S_FALSE)
     std::printf("%s: %s left the registry as it was (another module is registered)\n", module, entry);
   else
     std::printf("%s: %s done\n", module, unregister ? "unregistered" : "registered");
