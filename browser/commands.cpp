@@ -6,7 +6,9 @@
 // nothing here holds a list row or a combo entry across an event: keys are
 // copied, elements are held by shared_ptr, and the window keeps itself alive
 // until the handler returns.
+#include "browser/CommandState.h"
 #include "browser/frmDocManager.h"
+#include "dialogs/frmPopUpMenus.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
 
@@ -110,6 +112,35 @@ void frmDocManager::cmdCancel_Click() {
       GetPlatform().DoEvents();
       lstElements.SetEnabled(true);
       lstElements.SetFocus();
+    }
+  });
+}
+
+// The keys of the list that are commands: F2 renames (rename.cpp), Delete
+// is the Delete entry of the menu the selection would pop up (only when that
+// entry is enabled), Backspace and Alt+Up are the Up one level tool (only
+// when it is enabled).
+void frmDocManager::lstElements_KeyDown(int key_code, int shift) {
+  const bool rename = key_code == controls::kKeyF2 && shift == 0;
+  const bool remove = key_code == controls::kKeyDelete && shift == 0;
+  const bool up = (key_code == controls::kKeyBack && shift == 0) ||
+                  (key_code == controls::kKeyUp && shift == controls::kAltMask);
+  if (!rename && !remove && !up) return;
+  Trap(kModule, "lstElements_KeyDown", [&] {
+    auto keep = weak_from_this().lock();
+    if (rename) {
+      RenameFromKey();
+    } else if (remove) {
+      const int32_t flags = UpdateCommands(/*with_tools=*/false);
+      if (!m_frmPopUpMenus) throw errors::ObjectNotSet();
+      if (flags & DocumentInSelection) {
+        if (m_frmPopUpMenus->Entry(MenuCommand::DocDelete).Enabled()) m_frmPopUpMenus_DocDelete();
+      } else if (flags & DocumentSetInSelection) {
+        if (m_frmPopUpMenus->Entry(MenuCommand::DocSetDelete).Enabled()) m_frmPopUpMenus_DocSetDelete();
+      }
+    } else if (controls::ToolButton* tool = Toolbar1.Find(ToolKey(Tool::UpOneLevel));
+               tool && tool->Enabled() && tool->Visible()) {
+      ButtonUpOneLevel();
     }
   });
 }

@@ -160,7 +160,8 @@ class frmDocManager : public controls::Form {
   // A key the list handled (a move or type-ahead) was released: the commands
   // follow the rows now selected, as after a mouse button.
   void lstElements_KeyUp(int key_code, int shift);
-  // F2 renames the selected row (rename.cpp).
+  // F2 renames the selected row, Delete deletes, Backspace and Alt+Up go up
+  // one level, each when its command is enabled (commands.cpp).
   void lstElements_KeyDown(int key_code, int shift);
   void lstElements_GotFocus();
   void lstElements_LostFocus();
@@ -258,6 +259,8 @@ class frmDocManager : public controls::Form {
   // ---- rename.cpp
   void m_frmPopUpMenus_DocRename();
   void m_frmPopUpMenus_DocSetRename();
+  // F2: the Rename entry of the selection's menu, when it is enabled.
+  void RenameFromKey();
   void lstElements_BeforeLabelEdit(bool& cancel);
   void lstElements_AfterLabelEdit(bool& cancel, std::string& newString);
 

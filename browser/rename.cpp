@@ -1,6 +1,11 @@
 // Renaming in place: the label of a row is edited in the list, the new name
 // is set on the model element and carried to the host by ModifyDocument or
 // ModifyDocumentSet. The row keeps its old label until the host refreshes.
+// A host that refreshes the window while it handles the event and still
+// shows the old name refused the rename: the editor opens again on the row
+// with the text the user typed, so that it can be mended (when the list
+// still has the focus: a rename applied by moving the focus away leaves it
+// away).
 #include "browser/CommandState.h"
 #include "browser/frmDocManager.h"
 #include "dialogs/frmPopUpMenus.h"
@@ -42,18 +47,14 @@ void frmDocManager::m_frmPopUpMenus_DocSetRename() {
 
 // F2 is the Rename entry of the menu the selection would pop up, taken the
 // same way and only when that entry is enabled.
-void frmDocManager::lstElements_KeyDown(int key_code, int shift) {
-  if (key_code != controls::kKeyF2 || shift != 0) return;
-  Trap(kModule, "lstElements_KeyDown", [&] {
-    auto keep = weak_from_this().lock();
-    const int32_t flags = UpdateCommands(/*with_tools=*/false);
-    if (!m_frmPopUpMenus) throw errors::ObjectNotSet();
-    if (flags & DocumentInSelection) {
-      if (m_frmPopUpMenus->Entry(MenuCommand::DocRename).Enabled()) m_frmPopUpMenus_DocRename();
-    } else if (flags & DocumentSetInSelection) {
-      if (m_frmPopUpMenus->Entry(MenuCommand::DocSetRename).Enabled()) m_frmPopUpMenus_DocSetRename();
-    }
-  });
+void frmDocManager::RenameFromKey() {
+  const int32_t flags = UpdateCommands(/*with_tools=*/false);
+  if (!m_frmPopUpMenus) throw errors::ObjectNotSet();
+  if (flags & DocumentInSelection) {
+    if (m_frmPopUpMenus->Entry(MenuCommand::DocRename).Enabled()) m_frmPopUpMenus_DocRename();
+  } else if (flags & DocumentSetInSelection) {
+    if (m_frmPopUpMenus->Entry(MenuCommand::DocSetRename).Enabled()) m_frmPopUpMenus_DocSetRename();
+  }
 }
 
 void frmDocManager::lstElements_BeforeLabelEdit(bool& cancel) {
@@ -85,18 +86,26 @@ void frmDocManager::lstElements_AfterLabelEdit(bool& cancel, std::string& newStr
     // The text is taken as it comes: empty, unchanged or duplicate names
     // are the host's to judge.
     const std::string name = newString;
+    const std::string key = item->Key(), old_name = item->Text();
+    const QNWorkgroupElementPtr before = workgroup_;
     // A name no message can carry is refused here, before the element
     // changes, rather than by the write that would carry it.
     xml::RequireAttributeText("Name", name);
     if (auto set = std::dynamic_pointer_cast<QNDocSetElement>(element)) {
       set->SetName(name);
-      DocumentSetModify(*set);
+      if (!DocumentSetModify(*set)) return;
     } else if (auto doc = std::dynamic_pointer_cast<QNDocElement>(element)) {
       // The privilege may have gone since the edit started.
       if (!doc->CanAuthor()) return;
       doc->SetName(name);
-      DocumentModify(*doc);
+      if (!DocumentModify(*doc)) return;
     }
+    if (name == old_name || workgroup_ == before || !IsShown() || !lstElements.HasFocus()) return;
+    controls::ListItem* again = lstElements.FindItem(key);
+    if (!again || again->Text() != old_name || lstElements.IsEditing()) return;
+    if (lstElements.SelectedItem() != again) lstElements.SetSelectedItem(again);
+    lstElements.StartLabelEdit();
+    if (lstElements.IsEditing() && lstElements.EditItem() == again) lstElements.SetEditorText(name);
   });
 }
 

@@ -47,6 +47,9 @@ inline constexpr int kAltMask = 4;
 // keyboards. A typed letter or digit is its upper-case ASCII code; any other
 // typed character is kKeyOther.
 inline constexpr int kKeyOther = 0;
+inline constexpr int kKeyBack = 8;
+inline constexpr int kKeySpace = 32;
+inline constexpr int kKeyDelete = 46;
 inline constexpr int kKeyPageUp = 33;
 inline constexpr int kKeyPageDown = 34;
 inline constexpr int kKeyEnd = 35;

@@ -375,6 +375,12 @@ void ListView::AbandonEdit() {
   Notify(ChangeKind::Editor);
 }
 
+void ListView::SetEditorText(std::string text) {
+  if (!editing_) return;
+  editor_text_ = std::move(text);
+  Notify(ChangeKind::Editor);
+}
+
 bool ListView::CommitEdit() {
   if (!editing_) return true;
   auto keep = Guard();

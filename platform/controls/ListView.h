@@ -312,6 +312,9 @@ class ListView : public Control {
   bool EditPending() const { return slow_click_.Active(); }
   ListItem* EditItem() const { return editing_.get(); }
   const std::string& EditorText() const { return editor_text_; }
+  // Puts text in the open editor (nothing when none is open): an edit
+  // started again with what the user had typed.
+  void SetEditorText(std::string text);
 
   // The key of the row last scrolled into view (EnsureVisible), for tests
   // and the renderer.
@@ -349,12 +352,20 @@ class ListView : public Control {
   // (by page_rows), Home and End move the focused row; without Shift the
   // focused row becomes the only selected one, with Shift (MultiSelect) the
   // rows from the anchor (the last row reached without Shift) to it are
-  // selected. A keyboard move raises ItemClick on the row it reaches, as a
-  // click does, between the key's KeyDown and KeyUp.
+  // selected, and with Ctrl alone (MultiSelect) only the focus moves: the
+  // selection stays as it is. A keyboard move that selects raises ItemClick
+  // on the row it reaches, as a click does, between the key's KeyDown and
+  // KeyUp. UserSelectKey is Ctrl+Space (the focused row's selection toggled,
+  // as a Ctrl+click toggles it, and the anchor put there; the focused row,
+  // else the first, selected alone without MultiSelect) and Ctrl+A (every
+  // row selected, MultiSelect only); each raises ItemClick on the focused
+  // row between KeyDown(32 or 65, Ctrl) and KeyUp.
   static constexpr std::chrono::milliseconds kTypeAheadPause{1000};
   enum class NavKey { Up, Down, PageUp, PageDown, Home, End };
+  enum class SelectKey { ToggleFocused, All };
   UserResult UserTypeAhead(std::string_view text, std::chrono::milliseconds at);
   UserResult UserNavigate(NavKey key, int shift = 0, int page_rows = 10);
+  UserResult UserSelectKey(SelectKey key);
   // A key the list does not act on itself: KeyDown and KeyUp only.
   UserResult UserKeyPress(int key_code, int shift = 0);
 
@@ -459,7 +470,7 @@ class ListView : public Control {
   // KeyDown, then act() unless a handler closed the way, then KeyUp.
   UserResult KeyPath(int key_code, int shift, const std::function<void()>& act);
   void TypeAheadMove(std::string_view text, std::chrono::milliseconds at);
-  void MoveKeyboardFocus(ListItem& to, bool extend);
+  void MoveKeyboardFocus(ListItem& to, bool extend, bool focus_only);
   // Selects the rows from the anchor to `to` alone (the anchor stays).
   void SelectSpan(ListItem& to);
   std::string type_ahead_;

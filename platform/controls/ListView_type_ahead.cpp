@@ -50,10 +50,17 @@ void ListView::SelectSpan(ListItem& to) {
   Notify(ChangeKind::Selection);
 }
 
-void ListView::MoveKeyboardFocus(ListItem& to, bool extend) {
+void ListView::MoveKeyboardFocus(ListItem& to, bool extend, bool focus_only) {
   auto keep = Guard();
   auto keep_item = to.Share();
   AbandonEdit();
+  if (focus_only && multi_select_) {
+    // Only the focus moves; nothing is clicked.
+    focused_ = &to;
+    Notify(ChangeKind::Selection);
+    to.EnsureVisible();
+    return;
+  }
   if (extend && multi_select_) {
     SelectSpan(to);
   } else {
@@ -128,7 +135,7 @@ void ListView::TypeAheadMove(std::string_view text, std::chrono::milliseconds at
   for (size_t step = 0; step < n; ++step) {
     ListItem& r = *rows[(start + step) % n];
     if (StartsWithFolded(r.text_, wanted)) {
-      if (&r != focused_ || !r.selected_ || selected_count_ != 1) MoveKeyboardFocus(r, false);
+      if (&r != focused_ || !r.selected_ || selected_count_ != 1) MoveKeyboardFocus(r, false, false);
       return;
     }
   }
@@ -171,7 +178,40 @@ UserResult ListView::UserNavigate(NavKey key, int shift, int page_rows) {
       case NavKey::End: to = n; break;
     }
     to = std::clamp(to, 1, n);
-    MoveKeyboardFocus(*rows[static_cast<size_t>(to - 1)], (shift & kShiftMask) != 0);
+    const bool extend = (shift & kShiftMask) != 0;
+    MoveKeyboardFocus(*rows[static_cast<size_t>(to - 1)], extend,
+                      !extend && (shift & kCtrlMask) != 0);
+  });
+}
+
+UserResult ListView::UserSelectKey(SelectKey key) {
+  if (auto r = CheckUser(); !r) return r;
+  if (GetForm() && !HasFocus()) return UserResult::Refused(Name() + " does not have the focus");
+  if (editing_) return UserResult::Refused(Name() + "'s label editor has the keys");
+  if (key == SelectKey::All && !multi_select_)
+    return UserResult::Refused(Name() + " selects one row at a time");
+  const int code = key == SelectKey::All ? 'A' : kKeySpace;
+  return KeyPath(code, kCtrlMask, [&] {
+    const auto& rows = Items();
+    if (rows.empty()) return;
+    ListItem* at = focused_ && focused_->owner_ == this ? focused_ : rows.front();
+    auto keep_item = at->Share();
+    if (key == SelectKey::All) {
+      std::vector<ListItem*> all;
+      for (ListItem* r : rows)
+        if (!r->selected_) all.push_back(r);
+      SelectItems(all);
+    } else if (multi_select_) {
+      SelectionChanged(*at, !at->selected_);
+      anchor_ = at->Share();
+    } else {
+      SelectAlone(*at);
+      anchor_ = at->Share();
+    }
+    focused_ = at;
+    Notify(ChangeKind::Selection);
+    at->EnsureVisible();
+    Raise(OnItemClick, *at);
   });
 }
 

@@ -13,24 +13,6 @@ namespace qn::qt {
 using controls::ChangeKind;
 using controls::Kind;
 
-namespace {
-const char* KindText(Kind kind) {
-  switch (kind) {
-    case Kind::Label: return "label";
-    case Kind::Frame: return "group";
-    case Kind::CommandButton: return "button";
-    case Kind::TextBox: return "text box";
-    case Kind::ComboBox: return "drop-down list";
-    case Kind::ImageCombo: return "drop-down list";
-    case Kind::ImageList: return "pictures";
-    case Kind::ListView: return "list";
-    case Kind::Toolbar: return "toolbar";
-    case Kind::Menu: return "menu";
-  }
-  return "";
-}
-}  // namespace
-
 Binding* Binding::Make(FormWindow& window, controls::Control& control, QWidget* parent) {
   switch (control.GetKind()) {
     case Kind::Label: return MakeLabelBinding(window, control, parent);
@@ -156,7 +138,6 @@ void Binding::ApplyAccessible() {
   QString name = AccessibleName();
   if (name.isEmpty()) name = Humanize(control_.Name());
   widget_->setAccessibleName(name);
-  widget_->setAccessibleDescription(QString("%1 %2").arg(name, tr(KindText(control_.GetKind()))));
   // A screen reader names some controls (a drop-down list, whose name is its
   // text) by the label they are labelled by: the label's buddy.
   if (control_.CanTakeFocus())

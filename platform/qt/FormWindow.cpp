@@ -236,7 +236,6 @@ void FormWindow::ApplyForm(ChangeKind what) {
     case ChangeKind::Caption:
       setWindowTitle(Q(raw_->Caption()));
       setAccessibleName(Q(raw_->Caption()));
-      setAccessibleDescription(tr("Window"));
       break;
     case ChangeKind::Place:
       ApplyFormPlace();
@@ -290,6 +289,11 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     keyboard_ = false;
   } else if (event->type() == QEvent::KeyPress) {
     keyboard_ = true;
+    // An open drop-down list takes its own keys: Enter chooses the entry and
+    // closes the list, Escape closes it; only then are they the window's.
+    if (auto* w = qobject_cast<QWidget*>(watched);
+        QApplication::activePopupWidget() || (w && w->window()->windowType() == Qt::Popup))
+      return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     std::optional<controls::Key> k;

@@ -6,7 +6,8 @@
 // The window itself follows the form (caption, size, focus, tab order) and
 // takes the input that belongs to the whole window: Enter, Escape, Tab and
 // Shift+Tab go to the form's key handling, as does the system close command
-// (and Alt+F4 where no window manager takes it for itself). The window's
+// (and Alt+F4 where no window manager takes it for itself), except while a
+// drop-down list is open: it takes its own Enter and Escape. The window's
 // frame comes from the form's declared style: a sizable window no smaller
 // than its designed size, or a fixed dialog border; a control box or none;
 // a dialog is a child window of its owner's, so it has no task-bar button of
@@ -15,9 +16,10 @@
 // controls, and a size the form refuses (its minimum) becomes the window's
 // minimum. A focus the window moves on a key is shown with the style's
 // keyboard focus frame.
-// Every widget carries the control's name as object name, an accessible name
-// (its caption, or the caption of the label beside it) and an accessible
-// description.
+// Every widget carries the control's name as object name and an accessible
+// name (its caption, or the caption of the label beside it); no accessible
+// description, since a screen reader already says a control's name and kind
+// and would say them again.
 #pragma once
 
 #include <QDialog>

@@ -26,7 +26,7 @@ bool ListModel::Sync() {
   beginResetModel();
   rows_ = list_.ItemCount();
   shown_.clear();
-  for (int c = 1; c <= list_.ColumnCount(); ++c)
+  for (int c = 1; c <= (name_only_ ? std::min(1, list_.ColumnCount()) : list_.ColumnCount()); ++c)
     if (list_.Column(c).Width() > 0) shown_.push_back(c);
   // A list without columns (or with none shown) still shows its rows' texts.
   if (shown_.empty()) shown_.push_back(1);
@@ -80,16 +80,6 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::AccessibleTextRole:
       return cell(column);
-    case Qt::AccessibleDescriptionRole: {
-      QStringList parts;
-      for (int s = 1; s < columns_; ++s) {
-        const int c = shown_[static_cast<size_t>(s)];
-        if (c > list_.ColumnCount()) continue;
-        QString value = cell(c);
-        if (!value.isEmpty()) parts << Q(list_.Column(c).Text()) + ": " + value;
-      }
-      return parts.join(", ");
-    }
     case KeyRole:
       return Q(row->Key());
     default:

@@ -8,13 +8,15 @@
 //
 // Columns: only those a sighted user sees (a width above zero), in their
 // order; a list's hidden columns (sort keys) are not in the model at all, so
-// neither the view nor a screen reader offers them. ColumnOf and SectionOf
+// neither the view nor a screen reader offers them. In the list and icon
+// views (SetNameOnly) only the name is shown, so the model has that one
+// column: a screen reader meets one item a row. ColumnOf and SectionOf
 // translate between the model's columns and the list's (from 1).
 //
 // Roles: the display text (the row's text in the list's column 1, its
 // sub-item k in column k + 1), the small icon (or the large one in icon view) from the list's image
-// lists, the accessible text and description (the row's text, and each
-// column's header with its value, for screen readers), and the row's key
+// lists, the accessible text (the cell's text: a screen reader reads a row
+// by its cells, so a description would say them twice), and the row's key
 // (KeyRole).
 #pragma once
 
@@ -47,6 +49,11 @@ class ListModel : public QAbstractTableModel {
   void MarkRowsChanged() { rows_dirty_ = true; }
   // Columns changed.
   void MarkColumnsChanged() { rows_dirty_ = true; }
+  // Only the name column (the list and icon views), from the next Sync.
+  void SetNameOnly(bool name_only) {
+    if (name_only != name_only_) rows_dirty_ = true;
+    name_only_ = name_only;
+  }
   bool Pending() const { return rows_dirty_; }
   // Brings the model's shape up to date (one reset); true when it reset.
   bool Sync();
@@ -71,6 +78,7 @@ class ListModel : public QAbstractTableModel {
   int columns_ = 1;
   std::vector<int> shown_;  // the list's column of each model column
   bool rows_dirty_ = true;
+  bool name_only_ = false;
   int resets_ = 0;
 };
 

@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "platform/controls/Form.h"
 #include "platform/controls/ListView.h"
@@ -127,7 +128,6 @@ ListWidget::ListWidget(ListView& list, QWidget* parent, FormWindow& window)
   editor_ = new QLineEdit(this);
   editor_->setObjectName("labelEditor");
   editor_->setAccessibleName(tr("Rename"));
-  editor_->setAccessibleDescription(tr("The new name of the row"));
   editor_->hide();
   connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) {
     RunInput([&] { (void)list_.UserTypeInEditor(text.toStdString()); });
@@ -160,7 +160,6 @@ void ListWidget::Adopt(QAbstractItemView& view) {
   view.setSelectionMode(list_.MultiSelect() ? QAbstractItemView::ExtendedSelection
                                             : QAbstractItemView::SingleSelection);
   view.setAccessibleName(accessible_name_);
-  view.setAccessibleDescription(accessibleDescription());
   view.setGeometry(rect());
   view.installEventFilter(&window_);
   view.viewport()->installEventFilter(&window_);
@@ -215,7 +214,6 @@ void ListWidget::SetAccessible(const QString& name) {
   accessible_name_ = name;
   if (QAbstractItemView* v = ActiveView()) {
     v->setAccessibleName(name);
-    v->setAccessibleDescription(accessibleDescription());
   }
 }
 
@@ -329,6 +327,9 @@ void ListWidget::ApplyView() {
   const bool report = view == controls::kViewReport;
   QAbstractItemView* old = ActiveView();
   const bool had_focus = old && old->hasFocus();
+  // The list and icon views show the names alone: one item a row.
+  model_->SetNameOnly(!report);
+  if (Alive()) model_->Sync();
   if (report && !report_) report_ = MakeReport();
   if (!report && !list_mode_) list_mode_ = MakeListMode();
   // The view of the other mode goes (later: its own input may be on the stack).
@@ -392,10 +393,16 @@ void ListWidget::ApplySelection() {
       }
     }
   }
-  selection_->select(selection, QItemSelectionModel::ClearAndSelect);
   controls::ListItem* focused = list_.FocusedItem();
   QModelIndex current = focused ? IndexOfRow(focused->Index()) : QModelIndex();
-  selection_->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+  // As Qt's own views do, so that a screen reader says "selected" where a
+  // person extends or toggles a selection and not on a plain move: a row
+  // selected alone is selected before the focus reaches it; otherwise the
+  // focus moves first and the selection changes under it.
+  const bool alone = wanted == 0 || (wanted == 1 && focused && focused->Selected());
+  if (!alone) selection_->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+  selection_->select(selection, QItemSelectionModel::ClearAndSelect);
+  if (alone) selection_->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
 }
 
 void ListWidget::ApplySort() {
@@ -437,15 +444,23 @@ void ListWidget::ApplyEditor() {
     if (controls::ListItem* item = list_.EditItem())
       if (QModelIndex index = IndexOfRow(item->Index()); index.isValid()) view->scrollTo(index);
     const QString text = Q(list_.EditorText());
-    if (editor_->text() != text) editor_->setText(text);
     PlaceEditor();
-    if (!was_editing_) editor_->selectAll();
-    editor_->show();
-    editor_->raise();
-    if (list_.HasFocus()) editor_->setFocus(Qt::OtherFocusReason);
+    if (!was_editing_ || !editor_->isVisible()) {
+      // A screen reader hears the editor arrive as a focus change first (a
+      // text field named Rename), then its text and caret: an editor that
+      // reported its text before its focus would be read as the row.
+      editor_->show();
+      editor_->raise();
+      if (list_.HasFocus()) editor_->setFocus(Qt::OtherFocusReason);
+      editor_->setText(text);
+      editor_->selectAll();
+    } else if (editor_->text() != text) {
+      editor_->setText(text);
+    }
   } else if (editor_->isVisible()) {
     const bool had_focus = editor_->hasFocus();
     editor_->hide();
+    editor_->clear();
     if (had_focus && list_.HasFocus() && view) view->setFocus(Qt::OtherFocusReason);
     // No trace of the editor stays on the rows.
     if (view) view->viewport()->update();
@@ -541,15 +556,38 @@ bool ListWidget::KeyPress(QAbstractItemView& view, QKeyEvent& event) {
     default:
       break;
   }
+  // Alt with a navigation key moves nothing: the list only reports it (the
+  // window goes up a level on Alt+Up).
+  if (nav && (shift & controls::kAltMask)) {
+    const int code = event.key() == Qt::Key_Up ? controls::kKeyUp : controls::kKeyOther;
+    RunInput([&] { (void)list_.UserKeyPress(code, shift); });
+    return true;
+  }
   if (nav) {
     const int row_height = std::max(1, view.sizeHintForRow(0));
     const int page = std::max(1, view.viewport()->height() / row_height - 1);
     RunInput([&] { (void)list_.UserNavigate(*nav, shift, page); });
     return true;
   }
-  // F2 is the list's to report (the window renames the selected row).
-  if (event.key() == Qt::Key_F2) {
-    RunInput([&] { (void)list_.UserKeyPress(controls::kKeyF2, shift); });
+  // Ctrl+Space toggles the focused row, Ctrl+A selects every row.
+  if (shift == controls::kCtrlMask && (event.key() == Qt::Key_Space || event.key() == Qt::Key_A)) {
+    RunInput([&] {
+      (void)list_.UserSelectKey(event.key() == Qt::Key_A ? ListView::SelectKey::All
+                                                          : ListView::SelectKey::ToggleFocused);
+    });
+    return true;
+  }
+  // F2, Delete and Backspace are the list's to report (the window renames,
+  // deletes or goes up a level).
+  std::optional<int> reported;
+  switch (event.key()) {
+    case Qt::Key_F2: reported = controls::kKeyF2; break;
+    case Qt::Key_Delete: reported = controls::kKeyDelete; break;
+    case Qt::Key_Backspace: reported = controls::kKeyBack; break;
+    default: break;
+  }
+  if (reported) {
+    RunInput([&] { (void)list_.UserKeyPress(*reported, shift); });
     return true;
   }
   // The context-menu key and Shift+F10 are the right click on the selected

@@ -14,6 +14,7 @@ those are the behaviours the window does not have yet.
 """
 
 import os
+import re
 import subprocess
 import sys
 import time
@@ -26,9 +27,13 @@ DEMO = os.environ["QN_E2E_DEMO"]
 OUT = os.environ["QN_E2E_OUT"]
 WORK = os.environ["QN_E2E_WORK"]
 LAUNCHER = os.environ["QN_E2E_LAUNCHER"]
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Behaviours the window does not have yet, with why.
 EXPECTED_FAIL = {
+    "a_screen_reader_hears_an_extended_selection":
+        "Orca finds no selection interface on the table and says nothing for a row that "
+        "Shift+Down adds (Ctrl+Space is said); the selection count is Orca's where-am-I only",
 }
 
 # The tab stops of the browser, in order, and the name a person hears at each.
@@ -304,6 +309,42 @@ def first_document_row(demo):
     raise Failure("no document row")
 
 
+# A line of Orca's debug output with what it spoke, then its voice.
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(\{.*)?$")
+
+
+class Orca:
+    """The screen reader on this desktop (orca_run.py): what it spoke since a
+    mark, read from its debug output."""
+
+    log = os.path.join(OUT, "orca-debug.log")
+    proc = None
+
+    @classmethod
+    def start(cls):
+        cls.proc = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "orca_run.py"),
+                                     os.path.join(WORK, "orca"), cls.log],
+                                    stdout=subprocess.DEVNULL, stderr=open(cls.log + ".err", "w"))
+        wait_for(lambda: os.path.exists(cls.log) and "SPEECH OUTPUT" in open(cls.log).read(),
+                 "the screen reader to start", 30)
+
+    @classmethod
+    def mark(cls):
+        return os.path.getsize(cls.log)
+
+    @classmethod
+    def spoken(cls, since):
+        with open(cls.log, encoding="utf-8", errors="replace") as f:
+            f.seek(since)
+            text = f.read()
+        out = []
+        for line in text.splitlines():
+            m = SPOKEN.search(line)
+            if m and m.group(1).strip():
+                out.append(m.group(1).strip())
+        return out
+
+
 # ---- checks ------------------------------------------------------------
 
 CHECKS = []
@@ -312,6 +353,80 @@ CHECKS = []
 def check(fn):
     CHECKS.append(fn)
     return fn
+
+
+def say(*names, settle=0.8):
+    at = Orca.mark()
+    keys(*names, settle=settle)
+    return Orca.spoken(at)
+
+
+def said_twice(spoken):
+    """Utterances of one step that say the same thing again: a repeated
+    utterance, or a name said again with only its kind after it
+    ("Cancel push button." then "Cancel button.")."""
+    seen, twice = set(), []
+    for text in spoken:
+        key = text.rstrip(".").lower()
+        for kind in (" button", " drop-down list", " list", " toolbar", " window", " text box"):
+            if key.endswith(kind):
+                key = key[:-len(kind)]
+        key = key.replace(" push", "").replace(" combo box", "").replace(":", "").strip()
+        if key in seen:
+            twice.append(text)
+        seen.add(key)
+    return twice
+
+
+# The screen reader's table: from a document row selected by a click (the
+# list has the focus), each step's keys, what Orca must say (each text a
+# part of one utterance) and what it must not (parts of any utterance).
+SPEECH_TABLE = [
+    ("Tab to Cancel", ("Tab",), ["Cancel push button"], ["Cancel button"]),
+    ("back to the list", ("shift+Tab",), ["table with 19 rows 5 columns"], ["items", "Elements list"]),
+    ("a row: its cells, no description", ("Down",), ["Block flow diagram", "PFD", "Submitted"],
+     ["Diagram:", "Status:"]),
+    ("Ctrl+Down moves only the focus", ("ctrl+Down",), ["Control room"], ["selected"]),
+    ("Ctrl+Space selects it beside the first", ("ctrl+space",), ["selected"], []),
+    ("F2: the rename editor", ("Home", "F2"), ["Rename text"], []),
+    ("Escape closes it", ("Escape",), ["table with 19 rows"], []),
+    ("Tab to the toolbar", ("Tab", "Tab", "Tab"), ["Up one level push button"], ["Toolbar toolbar"]),
+    ("Right: the next tool", ("Right",), ["Create a new document set push button"], []),
+    ("Right again", ("Right",), ["Create a new document push button"], []),
+    ("Left: back", ("Left",), ["Create a new document set push button"], []),
+    ("End, Left, Left: List", ("End", "Left", "Left"), ["List push button"], []),
+    ("Space on List: List view, one item a row", ("space",), ["List with 19 items"], ["95", "items"]),
+]
+
+
+@check
+def a_screen_reader_hears_each_step_once(demo):
+    select_row(demo, first_document_row(demo))
+    failures = []
+    for what, sequence, must, must_not in SPEECH_TABLE:
+        spoken = say(*sequence)
+        print("      orca | %-42s | %-22s | %s" % (what, " ".join(sequence), " / ".join(spoken)))
+        for part in must:
+            if not any(part in text for text in spoken):
+                failures.append("%s: %r not said (%s)" % (what, part, spoken))
+        for part in must_not:
+            # "items" must not be said for the table but is for List view's count.
+            if part == "items" and any("List with 19 items" in t for t in spoken):
+                continue
+            if any(part in text for text in spoken):
+                failures.append("%s: %r said (%s)" % (what, part, spoken))
+        twice = said_twice(spoken)
+        if twice:
+            failures.append("%s: said twice %s (%s)" % (what, twice, spoken))
+    expect(not failures, "; ".join(failures))
+
+
+@check
+def a_screen_reader_hears_an_extended_selection(demo):
+    select_row(demo, first_document_row(demo))
+    spoken = say("shift+Down")
+    print("      orca | %-42s | %-22s | %s" % ("Shift+Down extends the selection", "shift+Down", " / ".join(spoken)))
+    expect(any("selected" in t for t in spoken), "Shift+Down did not say selected: %s" % spoken)
 
 
 @check
@@ -691,6 +806,9 @@ def main():
         start("openbox", "--sm-disable")
         start(LAUNCHER, "--launch-immediately")
         pump(1.0)
+        if not only or any(name.startswith("a_screen_reader") for name in only):
+            Orca.start()
+            started.append(Orca.proc)
         for fn in CHECKS:
             name = fn.__name__
             if only and name not in only:

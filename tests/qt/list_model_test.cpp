@@ -52,8 +52,17 @@ TEST_F(ListModelTest, QtsCheckerAcceptsRebuildsSortsAndRemovals) {
   EXPECT_FALSE(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).isValid());
   EXPECT_EQ(model.ColumnOf(1), 2);
   EXPECT_EQ(model.SectionOf(3), -1);
-  // Accessible texts name the row and describe the visible columns only.
-  EXPECT_EQ(model.data(model.index(3, 0), Qt::AccessibleDescriptionRole).toString(), "Status: 47");
+  // Accessible texts are the cells' own; no description repeats them.
+  EXPECT_EQ(model.data(model.index(3, 1), Qt::AccessibleTextRole).toString(), "47");
+  EXPECT_FALSE(model.data(model.index(3, 0), Qt::AccessibleDescriptionRole).isValid());
+  // The list and icon views: the name column alone.
+  model.SetNameOnly(true);
+  EXPECT_TRUE(model.Sync());
+  EXPECT_EQ(model.columnCount(), 1);
+  EXPECT_EQ(model.data(model.index(3, 0)).toString(), "row3");
+  model.SetNameOnly(false);
+  EXPECT_TRUE(model.Sync());
+  EXPECT_EQ(model.columnCount(), 2);
 
   // Rows removed before the view hears of it: nothing is read past the end.
   list.ClearItems();

@@ -265,27 +265,46 @@ TEST_F(QtWindowTest, TheToolbarWorksFromTheKeyboard) {
         if (b->isVisible() && !b->autoRaise()) lit += b->objectName().toStdString();
       return lit;
     };
-    auto tab_to_toolbar = [&] {
-      for (int i = 0; i < 12 && form.ActiveControl()->Name() != "Toolbar1"; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // The highlighted tool holds Qt's focus, so a screen reader hears each
+    // tool the highlight reaches as a focus change (with its name).
+    auto focused_tool = [&] {
+      QWidget* f = QApplication::focusWidget();
+      return f && f->parentWidget() == &bar ? f->objectName().toStdString() : std::string("-");
+    };
+    std::vector<std::string> focus_events;
+    struct FocusSpy : QObject {
+      std::vector<std::string>* seen;
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn) seen->push_back(o->objectName().toStdString());
+        return false;
       }
+    } spy;
+    spy.seen = &focus_events;
+    for (QToolButton* b : bar.findChildren<QToolButton*>()) b->installEventFilter(&spy);
+    auto key = [&](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    auto tab_to_toolbar = [&] {
+      for (int i = 0; i < 12 && form.ActiveControl()->Name() != "Toolbar1"; ++i) key(Qt::Key_Tab);
       ASSERT_EQ(form.ActiveControl()->Name(), "Toolbar1");
-      ASSERT_TRUE(bar.hasFocus());
+      ASSERT_TRUE(bar.isAncestorOf(QApplication::focusWidget()));
     };
     tab_to_toolbar();
     const std::string first = raised();
     ASSERT_FALSE(first.empty());
-    QTest::keyClick(&bar, Qt::Key_End);
+    EXPECT_EQ(focused_tool(), first);
+    key(Qt::Key_End);
     EXPECT_EQ(raised(), "Commands");
-    QTest::keyClick(&bar, Qt::Key_Left);
+    EXPECT_EQ(focused_tool(), "Commands");
+    key(Qt::Key_Left);
     EXPECT_EQ(raised(), "Detail");
-    QTest::keyClick(&bar, Qt::Key_Left);
+    key(Qt::Key_Left);
     EXPECT_EQ(raised(), "List");
-    QTest::keyClick(&bar, Qt::Key_Space);
+    EXPECT_EQ(focused_tool(), "List");
+    EXPECT_EQ(focus_events, (std::vector<std::string>{first, "Commands", "Detail", "List"}));
+    key(Qt::Key_Space);
     EXPECT_EQ(Control(w).View(), controls::kViewList);
     // Enter is the default button's, wherever the focus is.
     tab_to_toolbar();
-    QTest::keyClick(&bar, Qt::Key_End);
+    key(Qt::Key_End);
     std::string menu;
     QRect shown;
     WhenModal([&](QWidget& up) {
@@ -293,15 +312,126 @@ TEST_F(QtWindowTest, TheToolbarWorksFromTheKeyboard) {
       shown = up.geometry();
       QTest::keyClick(&up, Qt::Key_Escape);
     });
-    QTest::keyClick(&bar, Qt::Key_Down);
+    key(Qt::Key_Down);
     EXPECT_FALSE(menu.empty());
     QToolButton* commands = bar.findChild<QToolButton*>("Commands");
     EXPECT_NEAR(shown.top(), commands->mapToGlobal(QPoint(0, commands->height())).y(), 3);
     QApplication::setActiveWindow(&w);  // the offscreen platform does not give it back
     Click(w, "Site layout");
     tab_to_toolbar();
-    QTest::keyClick(&bar, Qt::Key_Return);
+    key(Qt::Key_Return);
     EXPECT_TRUE(host->Saw(DocManagerEvent::OpenDocument, "Site layout"));
+  });
+}
+
+}  // namespace
+}  // namespace qn::qt::testing
+
+namespace qn::qt::testing {
+namespace {
+
+// An open drop-down list takes its own Enter (the entry is chosen, the list
+// closes) and Escape (the list closes); only a closed box's Enter is the
+// window's default button.
+TEST_F(QtWindowTest, AnOpenDropDownTakesItsOwnEnterAndEscape) {
+  Display([&](Form& form, FormWindow& w) {
+    auto& look = form.Get<controls::ImageCombo>("cbHierarchy");
+    auto* box = qobject_cast<QComboBox*>(w.WidgetOf("cbHierarchy"));
+    ASSERT_TRUE(box && box->count() > 2);
+    box->setFocus(Qt::TabFocusReason);
+    box->showPopup();
+    ASSERT_TRUE(box->view()->isVisible());
+    box->view()->setCurrentIndex(box->model()->index(2, 0));
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    w.Flush();
+    EXPECT_FALSE(box->view()->isVisible());
+    ASSERT_TRUE(look.SelectedItem());
+    EXPECT_EQ(look.SelectedItem()->Index(), 3);
+    EXPECT_TRUE(form.IsShown());
+    EXPECT_FALSE(host->Saw(DocManagerEvent::OpenDocument));
+    // Escape in the open list closes only the list.
+    box->showPopup();
+    QTest::keyClick(box->view(), Qt::Key_Escape);
+    EXPECT_FALSE(box->view()->isVisible());
+    EXPECT_TRUE(form.IsShown());
+    EXPECT_EQ(look.SelectedItem()->Index(), 3);
+    EXPECT_TRUE(host->seen.empty());
+  });
+}
+
+// F2: the editor is announced as a focus change on a text field named
+// Rename before it reports its text and caret (a screen reader that hears
+// the text first reads the editor as the row): it takes the focus while it
+// is still empty, and only then shows the name.
+TEST_F(QtWindowTest, TheRenameEditorTakesTheFocusBeforeItShowsItsText) {
+  Display([&](Form&, FormWindow& w) {
+    QLineEdit* editor = List(w).Editor();
+    Click(w, "Site layout");
+    struct FocusSpy : QObject {
+      std::vector<std::string> text_at_focus;
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn)
+          text_at_focus.push_back(static_cast<QLineEdit*>(o)->text().toStdString());
+        return false;
+      }
+    } spy;
+    editor->installEventFilter(&spy);
+    QTest::keyClick(&View(w), Qt::Key_F2);
+    w.Flush();
+    editor->removeEventFilter(&spy);
+    ASSERT_TRUE(editor->isVisible() && editor->hasFocus());
+    EXPECT_EQ(editor->text().toStdString(), "Site layout");
+    EXPECT_EQ(editor->selectedText().toStdString(), "Site layout");
+    EXPECT_EQ(spy.text_at_focus, std::vector<std::string>{""});
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(editor);
+    EXPECT_EQ(a->role(), QAccessible::EditableText);
+    EXPECT_EQ(a->text(QAccessible::Name).toStdString(), "Rename");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    w.Flush();
+    EXPECT_TRUE(editor->text().isEmpty());  // the next edit starts empty again
+  });
+}
+
+// The keys of every list view: Ctrl+arrows move only the focus, Ctrl+Space
+// toggles the focused row, Shift extends, Ctrl+A selects all; the view shows
+// what the control holds. In List view the view offers one item a row.
+TEST_F(QtWindowTest, TheListsSelectionKeysAndOneItemARowInListView) {
+  Display([&](Form&, FormWindow& w) {
+    ListModel& model = *List(w).Model();
+    ASSERT_GE(model.rowCount(), 3);
+    Click(w, model.data(model.index(0, 0)).toString().toStdString());
+    QAbstractItemView& view = View(w);
+    const std::string start = ControlSelection(w);
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ControlModifier);
+    w.Flush();
+    const std::string moved = ControlSelection(w);
+    EXPECT_EQ(moved.substr(0, moved.find('/')), start.substr(0, start.find('/')));  // selected alone
+    EXPECT_NE(moved, start);                                        // the focus moved
+    QTest::keyClick(&view, Qt::Key_Space, Qt::ControlModifier);
+    w.Flush();
+    EXPECT_EQ(Control(w).SelectedCount(), 2);
+    EXPECT_EQ(ViewSelection(w), ControlSelection(w));
+    QTest::keyClick(&view, Qt::Key_Space, Qt::ControlModifier);
+    w.Flush();
+    EXPECT_EQ(Control(w).SelectedCount(), 1);
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+    w.Flush();
+    EXPECT_EQ(Control(w).SelectedCount(), 2);  // from the anchor (the row toggled) one row on
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    w.Flush();
+    EXPECT_EQ(Control(w).SelectedCount(), Control(w).ItemCount());
+    EXPECT_EQ(ViewSelection(w), ControlSelection(w));
+
+    Control(w).SetView(controls::kViewList);
+    w.Flush();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&View(w));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->childCount(), Control(w).ItemCount());
+    for (int i = 0; i < list->childCount(); ++i) {
+      QAccessibleInterface* item = list->child(i);
+      ASSERT_TRUE(item);
+      EXPECT_FALSE(item->text(QAccessible::Name).isEmpty()) << i;
+    }
   });
 }
 

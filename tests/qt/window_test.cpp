@@ -485,21 +485,32 @@ TEST_F(QtWindowTest, EveryControlAndRowHasAnAccessibleName) {
       QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
       ASSERT_TRUE(a) << c->Name();
       EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << c->Name();
-      EXPECT_FALSE(a->text(QAccessible::Description).isEmpty()) << c->Name();
+      // A screen reader says the name and the kind: a description saying
+      // them again is said twice.
+      EXPECT_TRUE(a->text(QAccessible::Description).isEmpty()) << c->Name();
       ++named;
     }
     EXPECT_GE(named, 15);
     EXPECT_EQ(w.WidgetOf("cbHierarchy")->accessibleName().toStdString(), "Look in");
     EXPECT_EQ(w.WidgetOf("cmdOpen")->accessibleName().toStdString(), "Open");
-    // Rows: the view's cells are named by their texts, described by the columns.
+    // Rows: the view's cells are named by their texts, and nothing more (a
+    // screen reader reads the row's cells; a description would repeat them).
     QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&View(w));
     ASSERT_TRUE(view && view->tableInterface());
     QAccessibleInterface* cell = view->tableInterface()->cellAt(2, 0);
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->text(QAccessible::Name).toStdString(), "Site layout");
-    EXPECT_NE(cell->text(QAccessible::Description).toStdString().find("Revision: C"), std::string::npos);
-    for (QToolButton* tool : w.WidgetOf("Toolbar1")->findChildren<QToolButton*>())
-      EXPECT_FALSE(QAccessible::queryAccessibleInterface(tool)->text(QAccessible::Name).isEmpty());
+    EXPECT_TRUE(cell->text(QAccessible::Description).isEmpty());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&w)->text(QAccessible::Description).isEmpty());
+    // A tool's description is its tip, which is its name: a screen reader
+    // says a description only where it differs from the name.
+    for (QToolButton* tool : w.WidgetOf("Toolbar1")->findChildren<QToolButton*>()) {
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(tool);
+      EXPECT_FALSE(a->text(QAccessible::Name).isEmpty());
+      const QString description = a->text(QAccessible::Description);
+      EXPECT_TRUE(description.isEmpty() || description == a->text(QAccessible::Name))
+          << description.toStdString();
+    }
   });
 }
 

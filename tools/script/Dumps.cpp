@@ -92,8 +92,11 @@ void Session::RunDump(const Command& cmd) {
     } else if (what == "focus") {
       Control* active = window->ActiveControl();
       auto* bar = dynamic_cast<Toolbar*>(active);
+      auto* list = dynamic_cast<ListView*>(active);
       if (bar && bar->Highlighted())
         out_.Line({"focus", active->Name(), "tool:" + bar->Highlighted()->Key()});
+      else if (list && list->IsEditing())
+        out_.Line({"focus", active->Name(), "editor:" + list->EditorText()});
       else
         out_.Line({"focus", active ? active->Name() : std::string("none")});
     } else if (what == "layout") {

@@ -63,9 +63,17 @@ USER COMMANDS (between display and end)
   key LIST up|down|page-up|page-down|home|end
                           press the key in the list LIST (lstElements), which
                           must have the focus; shift+ before the key holds
-                          Shift (shift+down); a page is 10 rows
+                          Shift (shift+down), ctrl+ Ctrl (ctrl+down moves
+                          only the focus), ctrl+shift+ both; a page is 10 rows
   key LIST f2             press F2 in the list (renames the selected row
                           where its Rename entry is enabled)
+  key LIST delete|backspace|alt+up
+                          press Delete (deletes the selection where its
+                          Delete entry is enabled), Backspace or Alt+Up (up
+                          one level where that tool is enabled)
+  key LIST ctrl+space|ctrl+a
+                          toggle the focused row's selection; select every
+                          row
   key TOOLBAR left|right|home|end|space|down
                           press the key in the toolbar, which must have the
                           focus: move the highlight among the tools that can
@@ -120,7 +128,8 @@ DUMPS (anywhere)
   dump filter    "filter", name, status and diagram texts; then the
                  "status-entry" and "diagram-entry" lines
   dump focus     "focus" and the active control's name, or "none"; for a
-                 toolbar also "tool:KEY", its highlighted tool
+                 toolbar also "tool:KEY", its highlighted tool; for a
+                 list with its label editor open "editor:TEXT", its text
   dump layout    "layout", outer width and height; "place", name, left, top,
                  width, height per control
   Without a window (after unload) a dump prints its name and "no window".

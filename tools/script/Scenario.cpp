@@ -100,11 +100,14 @@ constexpr StepWord kSteps[] = {
 };
 
 constexpr std::string_view kKeys[] = {"enter", "escape", "tab", "shift+tab", "alt+f4"};
-// The keys of a list, each also with shift+ before it.
+// The keys of a list, each also with shift+, ctrl+ or ctrl+shift+ before it.
 constexpr std::string_view kListKeys[] = {"up", "down", "page-up", "page-down", "home", "end"};
-// Keys given to a named control that only it answers: F2 in a list, the
+// Keys given to a named control that only it answers: those of a list that
+// move nothing (F2, Delete, Backspace, Alt+Up, Ctrl+Space, Ctrl+A), the
 // keys of a toolbar (home, end and down are list keys too).
-constexpr std::string_view kControlKeys[] = {"f2", "left", "right", "space"};
+constexpr std::string_view kControlKeys[] = {"f2",        "delete",     "backspace", "alt+up",
+                                             "ctrl+space", "ctrl+a",    "left",      "right",
+                                             "space"};
 constexpr std::string_view kDumps[] = {"list", "commands", "look-in", "filter", "focus", "layout"};
 
 struct Answer {
@@ -304,12 +307,14 @@ class Parser {
           std::string_view key = cmd.args[1];
           for (auto k : kControlKeys)
             if (key == k) return true;
+          if (key.substr(0, 5) == "ctrl+") key.remove_prefix(5);
           if (key.substr(0, 6) == "shift+") key.remove_prefix(6);
           for (auto k : kListKeys)
             if (key == k) return true;
           return Error(
-              "a control's key is up, down, page-up, page-down, home or end (each also with shift+), "
-              "f2, left, right or space, not " +
+              "a control's key is up, down, page-up, page-down, home or end (each also with shift+, "
+              "ctrl+ or ctrl+shift+), f2, delete, backspace, alt+up, ctrl+space, ctrl+a, left, right "
+              "or space, not " +
               cmd.args[1]);
         }
         if (!count(1)) return false;

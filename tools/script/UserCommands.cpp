@@ -38,8 +38,12 @@ struct ListKey {
 };
 ListKey ListKeyOf(std::string_view word) {
   ListKey k;
+  if (word.substr(0, 5) == "ctrl+") {
+    k.shift |= kCtrlMask;
+    word.remove_prefix(5);
+  }
   if (word.substr(0, 6) == "shift+") {
-    k.shift = kShiftMask;
+    k.shift |= kShiftMask;
     word.remove_prefix(6);
   }
   using N = ListView::NavKey;
@@ -91,6 +95,16 @@ void Session::RunUser(const Command& cmd, frmDocManager* window) {
           } else if (auto* l = Need<ListView>(*window, cmd.args[0], "a list or a toolbar", why)) {
             if (key == "f2") {
               result = l->UserKeyPress(kKeyF2);
+            } else if (key == "delete") {
+              result = l->UserKeyPress(kKeyDelete);
+            } else if (key == "backspace") {
+              result = l->UserKeyPress(kKeyBack);
+            } else if (key == "alt+up") {
+              result = l->UserKeyPress(kKeyUp, kAltMask);
+            } else if (key == "ctrl+space") {
+              result = l->UserSelectKey(ListView::SelectKey::ToggleFocused);
+            } else if (key == "ctrl+a") {
+              result = l->UserSelectKey(ListView::SelectKey::All);
             } else if (key == "left" || key == "right" || key == "space") {
               why = "a list takes no " + key + " here";
             } else {

@@ -3,8 +3,11 @@
 // in place (picture, tip, enabled, shown); only a change of which tools
 // there are makes the buttons again. A click on a tool is the control's
 // button click. The bar is a Tab stop: while it has the focus a frame shows
-// it, and the highlighted tool is drawn raised; the keys go to the control.
+// it, and the highlighted tool is drawn raised and holds Qt's focus itself,
+// so that a screen reader hears each tool the highlight reaches as a focus
+// change; the keys go to the control.
 #include <QAccessible>
+#include <QApplication>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QKeyEvent>
@@ -49,7 +52,7 @@ class ToolbarWidget : public QFrame {
   }
   void paintEvent(QPaintEvent* e) override {
     QFrame::paintEvent(e);
-    if (!hasFocus()) return;
+    if (!hasFocus() && !isAncestorOf(QApplication::focusWidget())) return;
     QStylePainter painter(this);
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
@@ -81,6 +84,13 @@ class ToolbarBinding : public Binding {
   }
 
   QString AccessibleName() const override { return tr("Toolbar"); }
+
+  // The highlighted tool takes the focus, else the bar.
+  void TakeFocus(Qt::FocusReason reason) override {
+    QWidget* target = HighlightedButton();
+    if (!target) target = widget_;
+    if (!target->hasFocus()) target->setFocus(reason);
+  }
 
   // The tool button drawing the tool with this key (tests, screen readers).
   QToolButton* ButtonOf(std::string_view key) const {
@@ -153,6 +163,9 @@ class ToolbarBinding : public Binding {
         t.button->setIconSize(QSize(16, 16));
         t.button->setDefaultAction(t.action);
         t.button->installEventFilter(&window_);
+        // Installed last, so it sees the keys first: the toolbar's keys go
+        // to the control, the window's (Tab, Enter) on to the window.
+        t.button->installEventFilter(this);
         std::string key = tool.Key();
         QObject::connect(t.action, &QAction::triggered, this,
                          Forward([this, key](bool) { (void)Bar().UserClickButton(key); }));
@@ -188,7 +201,6 @@ class ToolbarBinding : public Binding {
       t.action->setVisible(tool.Visible());
       t.button->setToolTip(PlainTip(tip));
       t.button->setAccessibleName(name);
-      t.button->setAccessibleDescription(tr("Toolbar button: %1").arg(name));
       t.button->setGeometry(place);
       t.button->setVisible(tool.Visible());
     }
@@ -219,11 +231,29 @@ class ToolbarBinding : public Binding {
     return true;
   }
 
-  // The highlighted tool is drawn raised, the others flat.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) return Key(*static_cast<QKeyEvent*>(event));
+    // The button never presses itself on Space: the control does.
+    if (event->type() == QEvent::KeyRelease)
+      return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
+    return Binding::eventFilter(watched, event);
+  }
+
+  QToolButton* HighlightedButton() const {
+    const controls::ToolButton* lit = Bar().Highlighted();
+    QToolButton* b = lit ? ButtonOf(lit->Key()) : nullptr;
+    return b && b->isVisible() && b->isEnabled() ? b : nullptr;
+  }
+
+  // The highlighted tool is drawn raised, the others flat; while the bar has
+  // the focus, the highlighted tool holds it.
   void ShowHighlight() {
     const controls::ToolButton* lit = Bar().Highlighted();
     for (Tool& t : tools_)
       if (t.button) t.button->setAutoRaise(!lit || lit->Key() != t.key);
+    if (Bar().HasFocus() && widget_->isActiveWindow())
+      if (QToolButton* b = HighlightedButton(); b && !b->hasFocus()) b->setFocus(Qt::TabFocusReason);
+    widget_->update();
   }
 
   std::vector<Tool> tools_;

@@ -249,10 +249,16 @@ TEST_F(HostTest, ARefusedRequestIsExplainedAndTheWindowShowsTheStoreAgain) {
   DocumentSetRow crude = SetNamed("Crude unit");
   DocumentRow a = Loose(1), b = Loose(2);
   Session(Role::Author, [&](frmDocManager& w) {
-    // Rename onto a sibling's name: the label goes back after the refresh.
+    // Rename onto a sibling's name: the label goes back after the refresh,
+    // and the editor opens again with the name typed, to be mended (here
+    // abandoned).
     Choose(w, Key(a), "mnuDocRename");
     ASSERT_TRUE(List(w).UserEditLabel(b.name));
     EXPECT_EQ(List(w).Item(Key(a)).Text(), a.name);
+    ASSERT_TRUE(List(w).IsEditing());
+    EXPECT_EQ(List(w).EditItem()->Key(), Key(a));
+    EXPECT_EQ(List(w).EditorText(), b.name);
+    ASSERT_TRUE(List(w).UserAbandonEdit());
     // A set that still holds documents is not deleted.
     platform_->QueueAnswer(mb::kYes);
     Choose(w, "#" + crude.server_ref, "mnuDocSetDelete");
