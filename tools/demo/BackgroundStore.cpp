@@ -101,4 +101,11 @@ bool BackgroundStore::ConsumeChanges() {
   return Do([&] { return inner_->ConsumeChanges(); });
 }
 
+int64_t BackgroundStore::ChangePosition() {
+  return Do([&] { return inner_->ChangePosition(); });
+}
+StoreChanges BackgroundStore::ChangesSince(int64_t position) {
+  return Do([&] { return inner_->ChangesSince(position); });
+}
+
 }  // namespace qn::demo

@@ -67,6 +67,8 @@ class BackgroundStore final : public DemoStore {
 
   int NoticeSocket() override;
   bool ConsumeChanges() override;
+  int64_t ChangePosition() override;
+  StoreChanges ChangesSince(int64_t position) override;
 
  private:
   // Runs call through the runner, one at a time.

@@ -565,15 +565,27 @@ void DemoHost::CheckForChanges() {
     if (store_.ConsumeChanges()) pending_ = true;
     if (pending_ && !dm_->UserBusy()) {
       ScopedBusy busy(busy_.get());
+      FollowRole();
       Refresh();
     }
   } catch (const Error& e) {
     if (progress_) progress_->End();
-    if (e.Number() != kStoreUnavailable) return Tell(e.Description(), mb::kExclamation);
+    if (e.Number() != kStoreUnavailable && e.Number() != kNoAccess) return Tell(e.Description(), mb::kExclamation);
     failure_ = e.Description();
     Tell(failure_ + "\n\nThe demo closes; everything stored before stays as it was.", mb::kCritical);
     dm_->UnloadForm();
   }
+}
+
+void DemoHost::FollowRole() {
+  // A server's administrator may change or take the login's role while the
+  // window is open: from this refresh on its commands follow the new one.
+  if (!store_.RolesFromServer()) return;
+  Role now = store_.LoginRole();
+  if (now == role_) return;
+  role_ = now;
+  bool allow_create = role_ == Role::Author;
+  dm_->AllowCreate(allow_create);
 }
 
 void DemoHost::SelectCreated() {
@@ -612,7 +624,7 @@ void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
     try {
       Handle(id, message);
     } catch (const Error& e) {
-      if (e.Number() == kStoreUnavailable) throw;
+      if (e.Number() == kStoreUnavailable || e.Number() == kNoAccess) throw;
       interrupted = e.Number() == kStoreInterrupted;
       conflict = e.Number() == kConflict;
       Tell(e.Description() + (conflict ? ShownNames() : std::string()),
@@ -626,7 +638,7 @@ void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
       SelectCreated();
     }
   } catch (const Error& e) {
-    if (e.Number() != kStoreUnavailable) {
+    if (e.Number() != kStoreUnavailable && e.Number() != kNoAccess) {
       // A server still away is told once; the window stays as it was.
       if (!(interrupted && e.Number() == kStoreInterrupted)) Tell(e.Description(), mb::kExclamation);
       return;

@@ -12,7 +12,10 @@
 //
 // A request the store or the role refuses is explained in a message box and
 // the session goes on; so is a server that went away during a request (the
-// next request connects again). A store that cannot be used any more, or
+// next request connects again). On a server store the login's role is read
+// again at each refresh for others' changes, so a changed role changes the
+// commands offered; a login whose role was taken is told once and the
+// session ends. A store that cannot be used any more, or
 // standard output that cannot take an opened document, is explained too and
 // ends the session (exit code 1) with nothing stored lost.
 #pragma once
@@ -181,6 +184,9 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   xml::Node ParentFor(const DocumentRow& row) const;
   // The message of the store as it is now, as its progress shows.
   xml::DocumentPtr ReadWorkgroup();
+  // Takes the login's role again from a server store (kNoAccess when it has
+  // none any more) and offers the window what the new one may do.
+  void FollowRole();
   // Selects the item just created and scrolls it into view.
   void SelectCreated();
 

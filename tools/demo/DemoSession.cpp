@@ -14,7 +14,7 @@ namespace qn::demo {
 std::string Usage() {
   return "Usage: docmanager-demo [--store STORE] [--role author|checker|issuer|reader] [--new]\n"
          "                       [--screenshot FILE] [--help]\n"
-         "       docmanager-demo --store CONNECTION --grant LOGIN ROLE | --revoke LOGIN\n"
+         "       docmanager-demo --store CONNECTION [--create-store] --grant LOGIN ROLE | --revoke LOGIN\n"
          "\n"
          "A host of the document manager keeping its documents in a SQLite file or a\n"
          "PostgreSQL database shared by a team.\n"
@@ -30,6 +30,10 @@ std::string Usage() {
          "                     login's, kept in the store by its administrator\n"
          "  --grant LOGIN ROLE give a login of a PostgreSQL store its role, then exit\n"
          "  --revoke LOGIN     take a login's role away, then exit\n"
+         "  --create-store     make the store in a PostgreSQL database that holds none yet\n"
+         "                     (a steward, once; never in the server's maintenance\n"
+         "                     databases postgres and template*, nor in a database holding\n"
+         "                     other objects). Without it such a database is refused\n"
          "  --new              open in the New Document dialog\n"
          "  --screenshot FILE  draw the window, write it to FILE as PNG and exit\n"
          "  --help             this text\n"
@@ -52,6 +56,8 @@ std::optional<DemoOptions> ParseOptions(int argc, const char* const* argv, std::
       o.help = true;
     } else if (a == "--new") {
       o.new_document = true;
+    } else if (a == "--create-store") {
+      o.create_store = true;
     } else if (a == "--store") {
       auto v = value("--store");
       if (!v) return std::nullopt;
@@ -146,11 +152,13 @@ int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> plat
   std::unique_ptr<DemoStore> store;
   bool administering = !options.grant_login.empty() || !options.revoke_login.empty();
   try {
+    DemoStore::Options store_options;
+    store_options.create_store = options.create_store;
     if (runner) {
-      runner->Run([&] { store = DemoStore::Open(path); });
+      runner->Run([&] { store = DemoStore::Open(path, store_options); });
       store = std::make_unique<BackgroundStore>(std::move(store), runner);
     } else {
-      store = DemoStore::Open(path);
+      store = DemoStore::Open(path, store_options);
     }
     if (administering) {
       if (!options.grant_login.empty()) {

@@ -27,6 +27,9 @@ struct DemoOptions {
   std::string grant_login;
   Role grant_role = Role::Reader;
   std::string revoke_login;
+  // Make the store in a PostgreSQL database that holds none (never in the
+  // server's maintenance databases or one holding other objects).
+  bool create_store = false;
   bool new_document = false;
   std::string screenshot;
   bool help = false;

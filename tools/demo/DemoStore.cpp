@@ -1,5 +1,9 @@
 #include "tools/demo/DemoStore.h"
 
+#include <unicode/ustring.h>
+
+#include <ctime>
+
 #include "model/DocumentUtilities.h"
 #include "tools/demo/PgStore.h"
 #include "tools/demo/SqliteStore.h"
@@ -18,7 +22,7 @@ static_assert(static_cast<int>(StatusStep::Submit) == static_cast<int>(steps::St
 
 // The length of the UTF-8 sequence at s[i], or 0 when it is not one
 // (overlong forms, surrogates, past the last plane, noncharacters FFFE/FFFF).
-size_t Utf8Length(std::string_view s, size_t i) {
+size_t Utf8Length(std::string_view s, size_t i, bool noncharacters = false) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
   if (n == 0 || i + n > s.size()) return 0;
@@ -29,17 +33,60 @@ size_t Utf8Length(std::string_view s, size_t i) {
     cp = (cp << 6) | (d & 0x3F);
   }
   if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-      (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
+      (cp >= 0xD800 && cp <= 0xDFFF) || (!noncharacters && (cp == 0xFFFE || cp == 0xFFFF)))
     return 0;
   return n;
 }
 
-// The number of characters, or nullopt when s is not UTF-8.
-std::optional<size_t> CharacterCount(std::string_view s) {
+// The code point of the valid sequence of length n at s[i].
+uint32_t CodePoint(std::string_view s, size_t i, size_t n) {
+  uint32_t cp = static_cast<unsigned char>(s[i]);
+  if (n == 1) return cp;
+  cp &= 0x7F >> n;
+  for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return cp;
+}
+
+bool IsControl(uint32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+bool IsNoncharacter(uint32_t cp) { return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE; }
+
+// White space and the characters that show nothing: a name of only these
+// looks empty. The same list is the PostgreSQL schema's check_text.
+bool IsBlank(uint32_t cp) {
+  static constexpr uint32_t kRanges[][2] = {
+      {0x0020, 0x0020},   {0x00A0, 0x00A0},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},
+      {0x115F, 0x1160},   {0x1680, 0x1680},   {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x2000, 0x200F},
+      {0x2028, 0x202F},   {0x205F, 0x206F},   {0x3000, 0x3000},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},
+      {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0000, 0xE0FFF},
+  };
+  for (const auto& r : kRanges)
+    if (cp >= r[0] && cp <= r[1]) return true;
+  return false;
+}
+
+// Why text is refused as a name-like value of at most max characters, or
+// nullopt. what names it in the reason ("A name", "A client id").
+std::optional<std::string> RefuseText(std::string_view text, std::string_view what, size_t max, bool may_be_empty) {
+  const std::string w(what);
+  if (text.empty()) {
+    if (may_be_empty) return std::nullopt;
+    return w + " cannot be empty.";
+  }
   size_t count = 0;
-  for (size_t i = 0, n; i < s.size(); i += n, ++count)
-    if ((n = Utf8Length(s, i)) == 0) return std::nullopt;
-  return count;
+  bool blank = true;
+  std::optional<std::string> why;
+  for (size_t i = 0, n; i < text.size(); i += n, ++count) {
+    if ((n = Utf8Length(text, i, true)) == 0) return "The" + w.substr(1) + " is not valid text.";
+    uint32_t cp = CodePoint(text, i, n);
+    if (IsControl(cp)) why = why ? why : w + " cannot hold control characters.";
+    else if (IsNoncharacter(cp)) why = why ? why : w + " cannot hold noncharacters (such as U+FFFE or U+FFFF).";
+    if (!IsBlank(cp)) blank = false;
+  }
+  if (count > max) return w + " can have at most " + std::to_string(max) + " characters.";
+  if (why) return why;
+  if (blank) return w + " cannot be only blanks.";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -52,9 +99,43 @@ std::string StatusName(int32_t status) {
              : "status " + std::to_string(status);
 }
 
+std::string LocalTime(std::string_view stamp) {
+  std::tm utc{};
+  std::string text(stamp);
+  const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
+  if (!end || *end) return text;
+  time_t t = timegm(&utc);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return text;
+  char out[128];
+  // The user's own format for a date and a time (LC_TIME).
+  size_t n = std::strftime(out, sizeof out, "%x %X", &local);
+  return n ? std::string(out, n) : text;
+}
+
+std::string WithLocalTimes(std::string_view message) {
+  // " at " and a stamp as the store writes them: 2027-01-04T09:18:41Z.
+  std::string out;
+  size_t from = 0;
+  for (size_t at; (at = message.find(" at ", from)) != std::string_view::npos;) {
+    size_t start = at + 4;
+    out.append(message.substr(from, start - from));
+    from = start;
+    if (message.size() - start >= 20 && message[start + 10] == 'T' && message[start + 19] == 'Z') {
+      std::string local = LocalTime(message.substr(start, 20));
+      if (local != message.substr(start, 20)) {
+        out += local;
+        from = start + 20;
+      }
+    }
+  }
+  out.append(message.substr(from));
+  return out;
+}
+
 void Conflict(std::string_view what, std::string_view deed, std::string_view who, std::string_view when) {
   std::string by = who.empty() ? std::string() : " by " + std::string(who);
-  std::string at = when.empty() ? std::string() : " at " + std::string(when);
+  std::string at = when.empty() ? std::string() : " at " + LocalTime(when);
   throw Error(kConflict,
               std::string(what) + " was " + std::string(deed) + by + at +
                   " since this window showed it. Nothing was changed; the window now shows the store as it is.",
@@ -173,15 +254,36 @@ std::string SafeText(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> RefuseName(std::string_view name) {
-  if (name.empty()) return "A name cannot be empty.";
-  auto count = CharacterCount(name);
-  if (!count) return "The name is not valid text.";
-  if (*count > 200) return "A name can have at most 200 characters.";
-  for (char c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "A name cannot hold control characters.";
-  if (name.find_first_not_of(' ') == std::string_view::npos) return "A name cannot be only blanks.";
-  return std::nullopt;
+std::optional<std::string> RefuseName(std::string_view name) { return RefuseText(name, "A name", 200, false); }
+
+std::optional<std::string> RefuseClientId(std::string_view id) { return RefuseText(id, "A client id", 200, true); }
+
+std::optional<std::string> RefuseSheetSize(std::string_view size) {
+  return RefuseText(size, "A sheet size", 40, false);
+}
+
+std::string NameKey(std::string_view name) {
+  // Text the checks refused never gets here; anything ICU cannot take is
+  // its own key.
+  UErrorCode error = U_ZERO_ERROR;
+  int32_t length = 0;
+  std::u16string wide(name.size() + 1, u'\0');
+  u_strFromUTF8(wide.data(), static_cast<int32_t>(wide.size()), &length, name.data(), static_cast<int32_t>(name.size()),
+                &error);
+  if (U_FAILURE(error)) return std::string(name);
+  wide.resize(static_cast<size_t>(length));
+  std::u16string lower(wide.size() * 3 + 1, u'\0');
+  error = U_ZERO_ERROR;
+  length = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), wide.data(), static_cast<int32_t>(wide.size()),
+                        "", &error);
+  if (U_FAILURE(error)) return std::string(name);
+  std::string out(static_cast<size_t>(length) * 3 + 1, '\0');
+  int32_t bytes = 0;
+  error = U_ZERO_ERROR;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &bytes, lower.data(), length, &error);
+  if (U_FAILURE(error)) return std::string(name);
+  out.resize(static_cast<size_t>(bytes));
+  return out;
 }
 
 std::vector<std::optional<DocumentRow>> DemoStore::FindDocuments(const std::vector<std::string>& server_refs) {

@@ -36,7 +36,10 @@
 //   kStoreUnavailable the store cannot be opened, read or written (missing
 //                     folder, read-only, not a database, wrong password,
 //                     newer schema): nothing acknowledged is lost, but the
-//                     host should stop.
+//                     host should stop;
+//   kNoAccess         the login has no role in the store (any more): its
+//                     administrator took it away. The host tells the user
+//                     once and stops.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +56,7 @@ inline constexpr int32_t kStepRefused = 30001;
 inline constexpr int32_t kStoreUnavailable = 30002;
 inline constexpr int32_t kConflict = 30003;
 inline constexpr int32_t kStoreInterrupted = 30004;
+inline constexpr int32_t kNoAccess = 30005;
 inline constexpr std::string_view kStoreSource = "DemoStore";
 
 // What a user may do. On a file store it is chosen on the command line; on
@@ -138,6 +142,26 @@ struct NewDocument {
   std::string client_id;
 };
 
+// What changed in the store since a position of its change sequence.
+// Every change to a document, a set or a login's role is numbered by the
+// store itself (its functions and triggers; no client writes the
+// sequence), in the order the changes committed.
+struct StoreChanges {
+  // Where the sequence stands now: the position for the next call.
+  int64_t position = 0;
+  // False when the store cannot say what changed since the position asked
+  // (it was forgotten, the position is not one of this store's, or more
+  // changed than a partial read would save): read everything again.
+  bool complete = false;
+  // The references of the documents and sets created, changed or deleted
+  // since, each once, in no particular order.
+  std::vector<std::string> documents;
+  std::vector<std::string> sets;
+  // Some login's role was given, changed or taken: the host reads its own
+  // again (LoginRole) and shows what it may now do.
+  bool roles = false;
+};
+
 // A row as a window was shown it: its reference and the version it had.
 struct Target {
   std::string ref;
@@ -164,6 +188,10 @@ class DemoStore {
     // timeout and three seconds more, so the server's own limit comes
     // first and a server that stopped answering is still told in time.
     int request_deadline_ms = 0;
+    // PostgreSQL: make the store when the database holds none (never in
+    // the server's maintenance databases or one holding other objects).
+    // Off, such a database is refused with how a steward makes the store.
+    bool create_store = true;
   };
 
   // Opens (creating and seeding when missing or empty) the store named by
@@ -233,19 +261,47 @@ class DemoStore {
 
   // Change notices, so a window can follow other people's changes. Watch
   // NoticeSocket for reading when it is not negative, else poll on a short
-  // timer; then ConsumeChanges tells whether anything another connection
-  // did to the documents or sets may have changed since its last call.
+  // timer; then ConsumeChanges tells whether another connection changed the
+  // documents, sets or roles since its last call. A notice is only a hint
+  // to look: what decides is the store's change sequence, read at most
+  // once per burst of notices (a flood of notices anyone sends costs one
+  // small read every so often, and never a refresh).
   virtual int NoticeSocket() = 0;
   virtual bool ConsumeChanges() = 0;
+
+  // The change sequence, for a refresh that reads only what changed.
+  // ChangePosition is where the sequence stands (one small read); a host
+  // reads it BEFORE reading the whole store, so nothing committed between
+  // the two reads is missed (it shows again in the next ChangesSince, at
+  // worst twice). ChangesSince(position) then names what was created,
+  // changed or deleted since, including this connection's own changes;
+  // when complete is false (forgotten, or too much), read everything. The
+  // store keeps at least the last kKeptChanges changes.
+  static constexpr int64_t kKeptChanges = 10000;
+  virtual int64_t ChangePosition() = 0;
+  virtual StoreChanges ChangesSince(int64_t position) = 0;
 
  protected:
   DemoStore() = default;
 };
 
-// A name the store accepts: not empty, at most 200 characters, valid UTF-8
-// and no control characters (they would not survive in an XML message).
-// Returns the reason when refused.
+// A name the store accepts: valid UTF-8 of at most 200 characters, no
+// control characters (C0, DEL, C1: they would not survive in an XML
+// message) and no noncharacters (U+FFFE, U+FFFF, U+FDD0..U+FDEF and the
+// last two of every plane), and not only blanks (white space and the
+// invisible characters such as U+200B or U+3000). Returns the reason when
+// refused. Both engines apply the same rule (PostgreSQL in its functions).
 std::optional<std::string> RefuseName(std::string_view name);
+// The other texts a request carries, checked alike: a client id (may be
+// empty, at most 200 characters) and a sheet size (at most 40, not blank).
+std::optional<std::string> RefuseClientId(std::string_view id);
+std::optional<std::string> RefuseSheetSize(std::string_view size);
+// The most rows one request may name (and each at most once).
+inline constexpr size_t kMaxRequestRows = 100000;
+// Two names of one set (or two sets) clash when their key is equal: the
+// name's full Unicode lowercase mapping (ICU, root locale), as PostgreSQL's
+// lower() under the "und-x-icu" collation, so both engines judge alike.
+std::string NameKey(std::string_view name);
 // Text fit for an XML message whatever the file held: control characters
 // become blanks and bytes that are not UTF-8 become U+FFFD.
 std::string SafeText(std::string_view text);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -20,10 +21,11 @@ namespace qn::demo {
 
 extern const char* const kPgSchemaV1;
 extern const char* const kPgSchemaV2;
+extern const char* const kPgSchemaV3;
 
 namespace {
 // Step v brings a store from version v to v + 1.
-const char* const kPgMigrations[] = {kPgSchemaV1, kPgSchemaV2};
+const char* const kPgMigrations[] = {kPgSchemaV1, kPgSchemaV2, kPgSchemaV3};
 static_assert(std::size(kPgMigrations) == kPgSchemaVersion);
 // Held while a store is created or migrated, so demos started together
 // wait for the first and then find its work done.
@@ -201,6 +203,10 @@ std::unique_ptr<PgStore> PgStore::Open(const std::string& conninfo, const Option
     else if (PQconnectionNeedsPassword(conn))
       what = "The PostgreSQL server of the store " + conninfo +
              " asks for a password and none was found: put it in the password file (~/.pgpass) or a service file.";
+    else if (Has(why, "permission denied for database") || Has(why, "CONNECT privilege"))
+      Throw(kNoAccess, "The login " + std::string(PQuser(conn) ? PQuser(conn) : "") + " has no role in the store " +
+                           conninfo + " (any more), so it may not connect to it. Ask its administrator for one"
+                           " (docmanager-demo --store ... --grant LOGIN ROLE).");
     else if (Has(why, "does not exist"))
       what = "The store " + conninfo + " cannot be opened: " + why + ".";
     else if (Has(why, "Connection refused") || Has(why, "No such file or directory") || Has(why, "timeout expired") ||
@@ -246,6 +252,14 @@ void PgStore::SetUpSession() {
   Run(("LISTEN " + std::string(kNoticeChannel)).c_str());
   Result who = Run("SELECT session_user");
   login_ = who.Text(0, 0);
+  // Where the sequence stands as the session starts listening: a store of
+  // an older schema, or a login without a role, has none to read yet.
+  seen_ = -1;
+  hinted_ = false;
+  PGresult* r = nullptr;
+  bool ok = Execute("SELECT pos FROM docmanager.change_counter WHERE id = 1", {}, &r);
+  Result position(r);
+  if (ok && position.Rows() == 1) seen_ = position.Int(0, 0);
 }
 
 PgStore::Result PgStore::Run(const char* sql) { return Run(sql, Params{}); }
@@ -482,6 +496,12 @@ void PgStore::Connected() {
   changed_ = true;
 }
 
+void PgStore::NoAccess() {
+  Throw(kNoAccess, "The login " + login_ + " has no role in the store " + where_ +
+                       " (any more): its administrator took it away or never gave one. Ask them for one"
+                       " (docmanager-demo --store ... --grant " + login_ + " ROLE).");
+}
+
 void PgStore::Lost(std::string_view why) {
   Throw(kStoreInterrupted,
         "The connection to the PostgreSQL server of the store " + where_ + " was lost (" + std::string(why) +
@@ -497,8 +517,10 @@ void PgStore::Fail(const pg_result* r) {
   if (PQstatus(conn_) != CONNECTION_OK || state.starts_with("08") || state == "57P01" || state == "57P02" ||
       state == "57P03")
     Lost(primary);
-  if (state == "QN001") Throw(kStepRefused, primary);
-  if (state == "QN002") Throw(kConflict, primary);
+  if (state == "QN001") Throw(kStepRefused, text::WithLocalTimes(primary));
+  if (state == "QN002") Throw(kConflict, text::WithLocalTimes(primary));
+  if (state == "QN003" || state == "42501") NoAccess();
+  if (state == "QN004") Throw(kStoreUnavailable, primary + " It was left untouched.");
   if (state == "55P03") Locked(primary.c_str());
   if (state == "57014" && !blocker_.empty())
     Throw(kStoreInterrupted, "The PostgreSQL server did not finish the request within its time limit (" +
@@ -511,8 +533,6 @@ void PgStore::Fail(const pg_result* r) {
                                  " ms), so it was cancelled and nothing was changed. Try again.");
   if (state == "53300")
     Throw(kStoreInterrupted, "The PostgreSQL server has no connection free (too many connections). Nothing was changed.");
-  if (state == "42501")
-    Throw(kStepRefused, "The login " + login_ + " may not do this in the store " + where_ + " (" + primary + ").");
   if (state == "22021") Throw(kStepRefused, "The name is not valid text.");
   if (state.starts_with("23")) Throw(kStepRefused, "The store refused the change: " + primary + ".");
   if (state == "53100")
@@ -558,9 +578,7 @@ void PgStore::Prepare(const Options& options) {
       "  AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp%')",
       {std::string(kPgSchema)});
   if (!found.Bool(0, 0)) {
-    if (found.Int(0, 1) > 0)
-      Throw(kStoreUnavailable, "The database " + where_ +
-                                   " belongs to another program: it holds tables but no document store. It was left untouched.");
+    RefuseToCreate(options);
     Create(options);
     return;
   }
@@ -569,10 +587,7 @@ void PgStore::Prepare(const Options& options) {
   Result meta(r);
   if (!ok) {
     const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-    if (state && std::strcmp(state, "42501") == 0)
-      Throw(kStoreUnavailable, "The login " + login_ + " has no role in the store " + where_ +
-                                   ": ask its administrator for one (docmanager-demo --store ... --grant " + login_ +
-                                   " ROLE).");
+    if (state && std::strcmp(state, "42501") == 0) NoAccess();
     Fail(r);
   }
   if (meta.Rows() != 1 || meta.Text(0, 0) != kPgApplication)
@@ -587,6 +602,34 @@ void PgStore::Prepare(const Options& options) {
     Throw(kStoreUnavailable, "The store " + where_ + " holds an unknown schema version (" + std::to_string(version) +
                                  "). It was left untouched.");
   if (version < kPgSchemaVersion) Upgrade(version);
+}
+
+void PgStore::RefuseToCreate(const Options& options) {
+  const std::string how =
+      " A steward asks the server's administrator for a database of the store's own (createdb --owner=STEWARD"
+      " docmanager) and makes the store in it once: docmanager-demo --store '... dbname=docmanager user=STEWARD'"
+      " --create-store (see docs/TEAM.md).";
+  Result db = Run(
+      "SELECT current_database(), d.datistemplate OR d.datname IN ('postgres', 'template0', 'template1'),"
+      " (SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+      "  WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f', 'S') AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
+      "  AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp%')"
+      " + (SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
+      "    WHERE n.nspname NOT IN ('pg_catalog', 'information_schema'))"
+      " + (SELECT count(*) FROM pg_namespace n WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'public')"
+      "    AND n.nspname NOT LIKE 'pg\\_%')"
+      " FROM pg_database d WHERE d.datname = current_database()");
+  const std::string name = db.Text(0, 0);
+  if (db.Bool(0, 1))
+    Throw(kStoreUnavailable, "The database " + name +
+                                 " is one the server keeps for its own maintenance: a document store is never made"
+                                 " there. It was left untouched." + how);
+  if (db.Int(0, 2) > 0)
+    Throw(kStoreUnavailable, "The database " + where_ +
+                                 " belongs to another program: it holds tables or functions but no document store."
+                                 " It was left untouched." + how);
+  if (!options.create_store)
+    Throw(kStoreUnavailable, "The database " + where_ + " holds no document store. It was left untouched." + how);
 }
 
 void PgStore::Upgrade(int64_t version) {
@@ -734,9 +777,7 @@ void PgStore::Seed() {
 
 Role PgStore::LoginRole() {
   Result r = Read("SELECT docmanager.caller_role()");
-  if (r.IsNull(0, 0))
-    Refuse("The login " + login_ + " has no role in the store " + where_ +
-           ": ask its administrator for one (docmanager-demo --store ... --grant " + login_ + " ROLE).");
+  if (r.IsNull(0, 0)) NoAccess();
   auto role = ParseRole(r.Text(0, 0));
   if (!role) Refuse("The login " + login_ + " has a role this demo does not know: " + r.Text(0, 0) + ".");
   return *role;
@@ -749,10 +790,23 @@ constexpr const char* kEntryPoints =
     " docmanager.delete_set(text, bigint), docmanager.create_document(text, text, text, text, double precision,"
     " double precision, int, text), docmanager.rename_document(text, bigint, text),"
     " docmanager.delete_documents(text[], bigint[]), docmanager.change_status(text, text[], bigint[]),"
-    " docmanager.record(text, text[])";
+    " docmanager.record(text, text[]), docmanager.change_state(bigint)";
 constexpr const char* kReadable =
     "docmanager.meta, docmanager.workgroup, docmanager.diagram_types, docmanager.process_cases,"
-    " docmanager.document_sets, docmanager.documents, docmanager.history";
+    " docmanager.document_sets, docmanager.documents, docmanager.history, docmanager.change_counter,"
+    " docmanager.changes";
+// Grants and revokes are made as the store's own role, which may give
+// CONNECT on the database: what it gave, it takes back.
+constexpr const char* kAsOwner =
+    "SELECT set_config('role', r.rolname, true) FROM pg_namespace n JOIN pg_roles r ON r.oid = n.nspowner"
+    " WHERE n.nspname = 'docmanager'";
+constexpr const char* kAdministrator =
+    "SELECT pg_has_role(session_user, n.nspowner, 'USAGE'), r.rolname FROM pg_namespace n"
+    " JOIN pg_roles r ON r.oid = n.nspowner WHERE n.nspname = 'docmanager'";
+constexpr const char* kOwnerMayGrantConnect =
+    "SELECT has_database_privilege(n.nspowner, current_database(), 'CONNECT WITH GRANT OPTION'), current_database(),"
+    " (SELECT r.rolname FROM pg_database d JOIN pg_roles r ON r.oid = d.datdba WHERE d.datname = current_database())"
+    " FROM pg_namespace n WHERE n.nspname = 'docmanager'";
 }  // namespace
 
 std::string PgStore::Identifier(const std::string& name) {
@@ -763,16 +817,30 @@ std::string PgStore::Identifier(const std::string& name) {
   return out;
 }
 
+void PgStore::RequireAdministrator() {
+  Result admin = Run(kAdministrator);
+  if (admin.Rows() != 1 || !admin.Bool(0, 0))
+    Refuse("Only the store's administrator (a member of its role " + (admin.Rows() ? admin.Text(0, 1) : std::string()) +
+           ") gives and takes roles; the login " + login_ + " is not.");
+}
+
 void PgStore::Grant(std::string_view login, Role role) {
   Connected();
+  RequireAdministrator();
   std::string who(login);
   if (who.empty()) Refuse("Name the login to grant a role to.");
   if (Run("SELECT 1 FROM pg_roles WHERE rolname = $1 AND rolcanlogin", {who}).Rows() == 0)
     Refuse("There is no login " + who + " on this server: create it first (createuser " + who + ").");
   const std::string ident = Identifier(who);
+  Result may = Run(kOwnerMayGrantConnect);
+  if (may.Rows() != 1 || !may.Bool(0, 0))
+    Refuse("The store's role may not give logins the right to connect to the database " + may.Text(0, 1) +
+           ". Its owner, " + may.Text(0, 2) + ", opens the store once as the administrator to set that up.");
   Transaction transaction(*this);
+  Run(kAsOwner);
   Run("INSERT INTO docmanager.roles (login, role) VALUES ($1, $2) ON CONFLICT (login) DO UPDATE SET role = EXCLUDED.role",
       {who, std::string(RoleName(role))});
+  Run(("GRANT CONNECT ON DATABASE " + Identifier(may.Text(0, 1)) + " TO " + ident).c_str());
   // The identifier is quoted by libpq; grants take no parameters.
   Run(("GRANT USAGE ON SCHEMA docmanager TO " + ident).c_str());
   Run(("GRANT SELECT ON " + std::string(kReadable) + " TO " + ident).c_str());
@@ -784,12 +852,16 @@ void PgStore::Grant(std::string_view login, Role role) {
 
 void PgStore::Revoke(std::string_view login) {
   Connected();
+  RequireAdministrator();
   std::string who(login);
   const std::string ident = Identifier(who);
   Transaction transaction(*this);
+  Run(kAsOwner);
   if (Run("DELETE FROM docmanager.roles WHERE login = $1 RETURNING 1", {who}).Rows() == 0)
     Refuse("The login " + who + " has no role in this store.");
   if (Run("SELECT 1 FROM pg_roles WHERE rolname = $1", {who}).Rows() > 0) {
+    Run(("REVOKE CONNECT ON DATABASE " + Identifier(Run("SELECT current_database()").Text(0, 0)) + " FROM " + ident)
+            .c_str());
     Run(("REVOKE ALL ON " + std::string(kReadable) + " FROM " + ident).c_str());
     Run(("REVOKE ALL ON FUNCTION " + std::string(kEntryPoints) + " FROM " + ident).c_str());
     Run(("REVOKE ALL ON SCHEMA docmanager FROM " + ident).c_str());
@@ -816,13 +888,78 @@ bool PgStore::ConsumeChanges() {
     return true;  // what changed while it was away is not known
   }
   bool changed = std::exchange(changed_, false);
-  if (PQconsumeInput(conn_) == 0) return changed;
-  const int self = PQbackendPID(conn_);
-  while (PGnotify* n = PQnotifies(conn_)) {
-    if (n->be_pid != self) changed = true;
-    PQfreemem(n);
+  if (PQconsumeInput(conn_) != 0) {
+    // A notice says nothing a window must trust (any login of the store
+    // may send one): it only asks to look at the sequence. Our own are
+    // not even that.
+    const int self = PQbackendPID(conn_);
+    while (PGnotify* n = PQnotifies(conn_)) {
+      if (n->be_pid != self) hinted_ = true;
+      PQfreemem(n);
+    }
   }
+  if (!hinted_) return changed;
+  // A burst of notices is looked at once, at most every kHintMs; the
+  // host's timer comes back for the rest.
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_look_ < std::chrono::milliseconds(kHintMs)) return changed;
+  last_look_ = now;
+  hinted_ = false;
+  return Look() || changed;
+}
+
+bool PgStore::Look() {
+  ++sequence_reads_;
+  PGresult* r = nullptr;
+  bool ok = Execute("SELECT pos, oldest, others FROM docmanager.change_state($1)", {std::to_string(seen_)}, &r);
+  Result state(r);
+  // A store of an older schema has no sequence: every notice counts. A
+  // login whose role was taken may not read it: the host's next read
+  // tells it so.
+  if (!ok || state.Rows() != 1) return true;
+  int64_t position = state.Int(0, 0);
+  bool forgotten = seen_ < 0 || position < seen_ || (!state.IsNull(0, 1) && seen_ + 1 < state.Int(0, 1));
+  bool changed = forgotten || (position != seen_ && state.Bool(0, 2));
+  seen_ = position;
   return changed;
+}
+
+int64_t PgStore::ChangePosition() {
+  return Read("SELECT pos FROM docmanager.change_counter WHERE id = 1").Int(0, 0);
+}
+
+StoreChanges PgStore::ChangesSince(int64_t position) {
+  // The counter and the rows in one statement, so one snapshot: every
+  // change up to the position read has committed (the counter is locked by
+  // each change until it commits).
+  constexpr int64_t kMost = 5000;
+  Result r = Read(
+      "SELECT c.pos, (SELECT min(pos) FROM docmanager.changes), x.kind, x.ref FROM docmanager.change_counter c"
+      " LEFT JOIN LATERAL (SELECT kind, ref FROM docmanager.changes WHERE pos > $1 ORDER BY pos LIMIT $2) x"
+      " ON true",
+      {std::to_string(position), std::to_string(kMost + 1)});
+  StoreChanges out;
+  if (r.Rows() == 0) return out;
+  out.position = r.Int(0, 0);
+  const bool forgotten = position < 0 || position > out.position || (!r.IsNull(0, 1) && position + 1 < r.Int(0, 1));
+  if (forgotten || r.Rows() > kMost) return out;
+  std::set<std::string> documents, sets;
+  for (int i = 0; i < r.Rows() && !r.IsNull(i, 2); ++i) {
+    const std::string kind = r.Text(i, 2);
+    if (kind == "document") documents.insert(r.Text(i, 3));
+    else if (kind == "set") sets.insert(r.Text(i, 3));
+    else if (kind == "role") out.roles = true;
+    else {
+      // The workgroup, its types or cases: read it all.
+      StoreChanges whole;
+      whole.position = out.position;
+      return whole;
+    }
+  }
+  out.documents.assign(documents.begin(), documents.end());
+  out.sets.assign(sets.begin(), sets.end());
+  out.complete = true;
+  return out;
 }
 
 std::string PgStore::WorkgroupName() {
@@ -969,11 +1106,14 @@ std::vector<HistoryRow> PgStore::History() {
 // not even take (bytes that are not UTF-8).
 std::string PgStore::CreateDocumentSet(std::string_view name, std::string_view client_id) {
   if (auto why = RefuseName(name)) Refuse(*why);
+  if (auto why = RefuseClientId(client_id)) Refuse(*why);
   return Change("SELECT docmanager.create_set($1, $2)", {std::string(name), std::string(client_id)}).Text(0, 0);
 }
 
 std::string PgStore::CreateDocument(const NewDocument& doc) {
   if (auto why = RefuseName(doc.name)) Refuse(*why);
+  if (auto why = RefuseSheetSize(doc.sheet_size)) Refuse(*why);
+  if (auto why = RefuseClientId(doc.client_id)) Refuse(*why);
   return Change("SELECT docmanager.create_document($1, $2, $3, $4, $5, $6, $7, $8)",
                 {doc.set_ref, doc.name, doc.diagram_class, doc.sheet_size, Number(doc.sheet_height),
                  Number(doc.sheet_width), doc.case_id < 0 ? std::nullopt : std::optional(std::to_string(doc.case_id)),
@@ -997,16 +1137,19 @@ void PgStore::RenameDocument(const Target& doc, std::string_view name) {
 
 void PgStore::DeleteDocuments(const Targets& docs) {
   if (docs.empty()) Refuse("No document is selected.");
+  if (docs.size() > kMaxRequestRows) Refuse(text::TooManyRows());
   Change("SELECT docmanager.delete_documents($1, $2)", {Refs(docs), Versions(docs)});
 }
 
 void PgStore::ChangeStatus(StatusStep step, const Targets& docs) {
   if (docs.empty()) Refuse("No document is selected.");
+  if (docs.size() > kMaxRequestRows) Refuse(text::TooManyRows());
   Change("SELECT docmanager.change_status($1, $2, $3)", {std::string(StepName(step)), Refs(docs), Versions(docs)});
 }
 
 void PgStore::Record(std::string_view action, const std::vector<std::string>& server_refs) {
   if (server_refs.empty()) Refuse("No document is selected.");
+  if (server_refs.size() > kMaxRequestRows) Refuse(text::TooManyRows());
   Change("SELECT docmanager.record($1, $2)", {std::string(action), TextArray(server_refs)});
 }
 

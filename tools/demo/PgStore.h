@@ -34,10 +34,17 @@
 // (pg_blocking_pids, pg_stat_activity). Server notices never reach standard
 // error: they are kept (LastNotice) and explained by the store's own errors.
 //
+// Only the logins given a role may connect to the store's database (CONNECT
+// is taken from PUBLIC, given by Grant and taken by Revoke); a store is made
+// only where asked, never in the server's maintenance databases.
+//
 // A lost connection (the server stopped or restarted, the backend killed)
 // fails the request in hand with kStoreInterrupted; the next request
-// connects again. Changes to documents and sets are announced by triggers
-// on the channel kNoticeChannel, which this connection listens to.
+// connects again. Changes to documents, sets and roles are numbered by
+// triggers in the table docmanager.changes (the change sequence) and
+// announced on the channel kNoticeChannel, which this connection listens
+// to; a notice only makes it look at the sequence (docmanager.change_state),
+// at most every kHintMs.
 #pragma once
 
 #include <chrono>
@@ -52,7 +59,7 @@ struct pg_result;
 
 namespace qn::demo {
 
-inline constexpr int32_t kPgSchemaVersion = 2;
+inline constexpr int32_t kPgSchemaVersion = 3;
 inline constexpr std::string_view kPgSchema = "docmanager";
 inline constexpr std::string_view kNoticeChannel = "docmanager_changes";
 // Written into the store's meta table: whose schema this is.
@@ -101,8 +108,16 @@ class PgStore final : public DemoStore {
 
   int NoticeSocket() override;
   // Never throws. While the server is away it tries to connect again (at
-  // most every two seconds) and answers true once it is back.
+  // most every two seconds) and answers true once it is back. A login whose
+  // role was taken answers true once, so that the host's next read tells it.
   bool ConsumeChanges() override;
+  int64_t ChangePosition() override;
+  StoreChanges ChangesSince(int64_t position) override;
+  // The longest a notice waits before the sequence is read; notices within
+  // it are one burst.
+  static constexpr int kHintMs = 100;
+  // How many times the change sequence was read for notices (for tests).
+  int64_t SequenceReads() const { return sequence_reads_; }
 
   // How many times a request was run again after a serialization failure
   // or deadlock (for tests and benchmarks).
@@ -157,6 +172,10 @@ class PgStore final : public DemoStore {
   // name as a quoted SQL identifier (for GRANT, which takes no parameters).
   std::string Identifier(const std::string& name);
   [[noreturn]] void Lost(std::string_view why);
+  // Refused unless this login administers the store.
+  void RequireAdministrator();
+  // The login has no role here (any more): kNoAccess.
+  [[noreturn]] void NoAccess();
 
   pg_conn* conn_;
   pg_conn* side_ = nullptr;  // for asking who holds a lock; made when first needed
@@ -177,6 +196,17 @@ class PgStore final : public DemoStore {
   // prepares them (see Execute).
   std::unordered_map<std::string, std::string> prepared_;
   bool prepare_ = true;
+  // The position of the change sequence this connection last looked at (-1:
+  // unknown), whether a notice asks to look again, and when it last looked.
+  int64_t seen_ = -1;
+  bool hinted_ = false;
+  std::chrono::steady_clock::time_point last_look_{};
+  int64_t sequence_reads_ = 0;
+  // Looks at the sequence: true when another connection changed something
+  // since seen_ (or it cannot tell).
+  bool Look();
+  // Refuses a database that must not get a store.
+  void RefuseToCreate(const Options& options);
 };
 
 }  // namespace qn::demo

@@ -138,9 +138,53 @@ ALTER TABLE document_sets ADD COLUMN changed_by TEXT NOT NULL DEFAULT '';
 ALTER TABLE document_sets ADD COLUMN changed_at TEXT NOT NULL DEFAULT '';
 )sql";
 
+// Version 3: the change sequence, written by triggers alone; the key that
+// decides clashing names (NameKey: full Unicode lowercase, as on
+// PostgreSQL), kept by the store beside each name (Migrate fills it and
+// then makes it unique); the history found by row.
+constexpr const char* kSchemaV3 = R"sql(
+ALTER TABLE documents ADD COLUMN name_key TEXT;
+ALTER TABLE document_sets ADD COLUMN name_key TEXT;
+CREATE INDEX history_of_row ON history (server_ref);
+CREATE TABLE changes (
+  pos INTEGER PRIMARY KEY AUTOINCREMENT,
+  kind TEXT NOT NULL,
+  ref TEXT NOT NULL
+);
+CREATE TRIGGER documents_added AFTER INSERT ON documents WHEN NEW.server_ref <> ''
+  BEGIN INSERT INTO changes (kind, ref) VALUES ('document', NEW.server_ref); END;
+CREATE TRIGGER documents_changed AFTER UPDATE ON documents WHEN NEW.server_ref <> ''
+  BEGIN INSERT INTO changes (kind, ref) VALUES ('document', NEW.server_ref); END;
+CREATE TRIGGER documents_removed AFTER DELETE ON documents
+  BEGIN INSERT INTO changes (kind, ref) VALUES ('document', OLD.server_ref); END;
+CREATE TRIGGER document_sets_added AFTER INSERT ON document_sets WHEN NEW.server_ref <> ''
+  BEGIN INSERT INTO changes (kind, ref) VALUES ('set', NEW.server_ref); END;
+CREATE TRIGGER document_sets_changed AFTER UPDATE ON document_sets WHEN NEW.server_ref <> ''
+  BEGIN INSERT INTO changes (kind, ref) VALUES ('set', NEW.server_ref); END;
+CREATE TRIGGER document_sets_removed AFTER DELETE ON document_sets
+  BEGIN INSERT INTO changes (kind, ref) VALUES ('set', OLD.server_ref); END;
+CREATE TRIGGER workgroup_changed AFTER UPDATE ON workgroup
+  BEGIN INSERT INTO changes (kind, ref) VALUES ('store', 'workgroup'); END;
+CREATE TRIGGER diagram_types_added AFTER INSERT ON diagram_types
+  BEGIN INSERT INTO changes (kind, ref) VALUES ('store', 'diagram_types'); END;
+CREATE TRIGGER diagram_types_changed AFTER UPDATE ON diagram_types
+  BEGIN INSERT INTO changes (kind, ref) VALUES ('store', 'diagram_types'); END;
+CREATE TRIGGER diagram_types_removed AFTER DELETE ON diagram_types
+  BEGIN INSERT INTO changes (kind, ref) VALUES ('store', 'diagram_types'); END;
+CREATE TRIGGER process_cases_added AFTER INSERT ON process_cases
+  BEGIN INSERT INTO changes (kind, ref) VALUES ('store', 'process_cases'); END;
+CREATE TRIGGER process_cases_changed AFTER UPDATE ON process_cases
+  BEGIN INSERT INTO changes (kind, ref) VALUES ('store', 'process_cases'); END;
+CREATE TRIGGER process_cases_removed AFTER DELETE ON process_cases
+  BEGIN INSERT INTO changes (kind, ref) VALUES ('store', 'process_cases'); END;
+-- The last 10000 changes are kept.
+CREATE TRIGGER changes_kept AFTER INSERT ON changes WHEN NEW.pos % 1000 = 0
+  BEGIN DELETE FROM changes WHERE pos <= NEW.pos - 10000; END;
+)sql";
+
 // Later versions append their steps; a store is brought up one step at a
 // time, from the version it holds.
-constexpr const char* kMigrations[] = {kSchemaV1, kSchemaV2};
+constexpr const char* kMigrations[] = {kSchemaV1, kSchemaV2, kSchemaV3};
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
 // What a change sets on its row besides its own columns (?1 is the actor).
@@ -432,7 +476,10 @@ void SqliteStore::UseWal() {
 }
 
 void SqliteStore::Migrate(int32_t from) {
-  for (int32_t v = from; v < kSchemaVersion; ++v) Execute(kMigrations[v]);
+  for (int32_t v = from; v < kSchemaVersion; ++v) {
+    Execute(kMigrations[v]);
+    if (v == 2) KeyNames();
+  }
   // Pragmas take no parameters; both values are our own constants.
   Execute(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
   Execute(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
@@ -457,9 +504,11 @@ void SqliteStore::Seed() {
     int64_t set_id = 0;
     if (!set.name.empty()) {
       Statement(*this,
-                "INSERT INTO document_sets (server_ref, name, changed_by, changed_at) VALUES ('', ?2, ?1, " STAMP_NOW ")")
+                "INSERT INTO document_sets (server_ref, name, name_key, changed_by, changed_at)"
+                " VALUES ('', ?2, ?3, ?1, " STAMP_NOW ")")
           .Bind(1, actor_)
           .Bind(2, set.name)
+          .Bind(3, NameKey(set.name))
           .Run();
       set_id = sqlite3_last_insert_rowid(db_);
       Statement(*this, "UPDATE document_sets SET server_ref = 'S-' || id WHERE id = ?").Bind(1, set_id).Run();
@@ -467,9 +516,9 @@ void SqliteStore::Seed() {
     for (const auto& d : set.documents) {
       Statement s(*this,
                   "INSERT INTO documents (server_ref, set_id, name, revision, status, diagram_class, sheet_size,"
-                  " sheet_height, sheet_width, case_id, read_only, changed_by, changed_at)"
-                  " VALUES ('', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?1, " STAMP_NOW ")");
-      s.Bind(1, actor_).BindIf(2, set_id, set_id != 0);
+                  " sheet_height, sheet_width, case_id, read_only, name_key, changed_by, changed_at)"
+                  " VALUES ('', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?1, " STAMP_NOW ")");
+      s.Bind(1, actor_).BindIf(2, set_id, set_id != 0).Bind(12, NameKey(d.name));
       s.Bind(3, d.name).Bind(4, d.revision).Bind(5, int64_t{d.status}).Bind(6, d.diagram_class).Bind(7, d.sheet_size);
       s.BindDouble(8, d.sheet_height).BindDouble(9, d.sheet_width);
       s.BindIf(10, d.case_id, d.case_id >= 0);
@@ -479,6 +528,48 @@ void SqliteStore::Seed() {
     }
   }
   AddHistory("Create store", "", "sample workgroup");
+}
+
+// Every name gets its key; rows whose names clash under the key but did
+// not before (the old rule folded ASCII only: "Äpfel" beside "äpfel") are
+// renamed "name (2)", ... with a history row, so nothing is lost; then the
+// key is made unique.
+void SqliteStore::KeyNames() {
+  for (const char* table : {"documents", "document_sets"}) {
+    const bool documents = std::string_view(table) == "documents";
+    struct Row {
+      int64_t id;
+      std::string ref, name;
+      int64_t set;
+    };
+    std::vector<Row> rows;
+    {
+      Statement s(*this, documents ? "SELECT id, server_ref, name, ifnull(set_id, 0) FROM documents ORDER BY id"
+                                   : "SELECT id, server_ref, name, 0 FROM document_sets ORDER BY id");
+      while (s.Step()) rows.push_back({s.Int(0), s.Text(1), s.Text(2), s.Int(3)});
+    }
+    std::set<std::pair<int64_t, std::string>> taken;
+    for (const Row& row : rows) taken.insert({row.set, NameKey(row.name)});
+    std::set<std::pair<int64_t, std::string>> kept;
+    for (const Row& row : rows) {
+      std::string name = row.name;
+      if (!kept.insert({row.set, NameKey(name)}).second) {
+        for (int n = 2;; ++n) {
+          name = row.name + " (" + std::to_string(n) + ")";
+          if (!taken.count({row.set, NameKey(name)})) break;
+        }
+        taken.insert({row.set, NameKey(name)});
+        kept.insert({row.set, NameKey(name)});
+        AddHistory(documents ? "Rename" : "Rename set", row.ref, row.name + " -> " + name);
+      }
+      std::string sql = std::string("UPDATE ") + table + " SET name = ?1, name_key = ?2" +
+                        (name == row.name ? "" : ", version = version + 1") + " WHERE id = ?3";
+      Statement(*this, sql.c_str()).Bind(1, name).Bind(2, NameKey(name)).Bind(3, row.id).Run();
+    }
+  }
+  Execute(
+      "CREATE UNIQUE INDEX document_name_keys ON documents (ifnull(set_id, 0), name_key);"
+      "CREATE UNIQUE INDEX document_set_name_keys ON document_sets (name_key);");
 }
 
 // References come from the row id, which AUTOINCREMENT never hands out
@@ -516,6 +607,46 @@ bool SqliteStore::ConsumeChanges() {
   bool changed = data_version_ >= 0 && now != data_version_;
   data_version_ = now;
   return changed;
+}
+
+int64_t SqliteStore::ChangePosition() {
+  Statement s(*this, "SELECT ifnull(max(pos), 0) FROM changes");
+  return s.Step() ? s.Int(0) : 0;
+}
+
+StoreChanges SqliteStore::ChangesSince(int64_t position) {
+  constexpr int64_t kMost = 5000;
+  // One statement, one snapshot; writers take turns on the file, so the
+  // positions commit in order.
+  Statement s(*this,
+              "SELECT (SELECT ifnull(max(pos), 0) FROM changes), (SELECT min(pos) FROM changes), x.kind, x.ref"
+              " FROM (SELECT 1) LEFT JOIN (SELECT kind, ref FROM changes WHERE pos > ?1 ORDER BY pos LIMIT ?2) x");
+  s.Bind(1, position).Bind(2, kMost + 1);
+  StoreChanges out;
+  std::set<std::string> documents, sets;
+  int64_t rows = 0;
+  bool whole = false;
+  for (bool first = true; s.Step(); first = false) {
+    if (first) {
+      out.position = s.Int(0);
+      if (position < 0 || position > out.position || (!s.IsNull(1) && position + 1 < s.Int(1))) return out;
+    }
+    if (s.IsNull(2)) break;
+    ++rows;
+    const std::string kind = s.Text(2);
+    if (kind == "document") documents.insert(s.Text(3));
+    else if (kind == "set") sets.insert(s.Text(3));
+    else whole = true;
+  }
+  if (whole || rows > kMost) {
+    StoreChanges all;
+    all.position = out.position;
+    return all;
+  }
+  out.documents.assign(documents.begin(), documents.end());
+  out.sets.assign(sets.begin(), sets.end());
+  out.complete = true;
+  return out;
 }
 
 std::string SqliteStore::WorkgroupName() {
@@ -674,7 +805,9 @@ int64_t SqliteStore::SetId(std::string_view server_ref) {
 void SqliteStore::Gone(std::string_view kind, std::string_view ref, std::string_view deleted_action) {
   Statement s(*this, "SELECT detail, role, at FROM history WHERE server_ref = ? AND action = ? ORDER BY id DESC LIMIT 1");
   s.Bind(1, ref).Bind(2, deleted_action);
-  if (!s.Step()) Refuse("The " + std::string(kind) + " " + std::string(ref) + " does not exist.");
+  // Never here, or deleted past the store: no name to tell, and no
+  // internal reference either.
+  if (!s.Step()) Refuse("The " + std::string(kind) + " is not in the store (any more). Nothing was changed.");
   text::Conflict("The " + std::string(kind) + " " + Quoted(s.Text(0)), "deleted", s.Text(1), s.Text(2));
 }
 
@@ -693,42 +826,68 @@ DocumentSetRow SqliteStore::CurrentSet(const Target& set) {
   return *row;
 }
 
-namespace {
-// A name taken by another row, saying who gave it and when: it may be a
-// creation or rename of someone else's that the window has not shown yet.
-[[noreturn]] void NameTaken(std::string what, std::string_view who, std::string_view when) {
-  if (!who.empty()) what += " (named so by " + std::string(who) + (when.empty() ? "" : " at " + std::string(when)) + ")";
+// A name taken by another row, saying what gave it that name, who and when
+// (its creation or last rename, from the history): it may be someone
+// else's that the window has not shown yet.
+void SqliteStore::NameTaken(std::string what, std::string_view ref) {
+  Statement s(*this,
+              "SELECT action, role, at FROM history WHERE server_ref = ?"
+              " AND action IN ('Create', 'Rename', 'Create set', 'Rename set') ORDER BY id DESC LIMIT 1");
+  s.Bind(1, ref);
+  if (s.Step())
+    what += " (" + std::string(s.Text(0).starts_with("Create") ? "created" : "renamed so") + " by " + s.Text(1) + " at " +
+            text::LocalTime(s.Text(2)) + ")";
   Refuse(what + ". Nothing was changed.");
 }
-}  // namespace
 
 void SqliteStore::RequireNewSetName(std::string_view name, std::string_view except_ref) {
   if (auto why = RefuseName(name)) Refuse(*why);
-  Statement s(*this, "SELECT changed_by, changed_at FROM document_sets WHERE name = ? COLLATE NOCASE AND server_ref <> ?");
-  s.Bind(1, name).Bind(2, except_ref);
-  if (s.Step()) NameTaken("There is already a document set named " + Quoted(name), s.Text(0), s.Text(1));
+  Statement s(*this, "SELECT server_ref FROM document_sets WHERE name_key = ? AND server_ref <> ?");
+  s.Bind(1, NameKey(name)).Bind(2, except_ref);
+  if (s.Step()) NameTaken("There is already a document set named " + Quoted(name), s.Text(0));
 }
 
 void SqliteStore::RequireNewDocumentName(std::string_view set_ref, std::string_view name, std::string_view except_ref) {
   if (auto why = RefuseName(name)) Refuse(*why);
   Statement s(*this,
-              "SELECT d.changed_by, d.changed_at FROM documents d LEFT JOIN document_sets s ON s.id = d.set_id"
-              " WHERE ifnull(s.server_ref, '') = ? AND d.name = ? COLLATE NOCASE AND d.server_ref <> ?");
-  s.Bind(1, set_ref).Bind(2, name).Bind(3, except_ref);
+              "SELECT server_ref FROM documents WHERE ifnull(set_id, 0) ="
+              " CASE WHEN ?1 = '' THEN 0 ELSE (SELECT id FROM document_sets WHERE server_ref = ?1) END"
+              " AND name_key = ?2 AND server_ref <> ?3");
+  s.Bind(1, set_ref).Bind(2, NameKey(name)).Bind(3, except_ref);
   if (s.Step())
     NameTaken("There is already a document named " + Quoted(name) + (set_ref.empty() ? " in the workgroup" : " in this set"),
-              s.Text(0), s.Text(1));
+              s.Text(0));
+}
+
+void SqliteStore::RequireRole(std::initializer_list<Role> allowed, std::string_view doing) {
+  // The host's word: a role it names is held to, as on a server.
+  auto role = ParseRole(actor_);
+  if (!role) return;
+  for (Role r : allowed)
+    if (r == *role) return;
+  Refuse("As " + std::string(*role == Role::Author ? "an " : "a ") + actor_ + " you may not " + std::string(doing) + ".");
+}
+
+void SqliteStore::RequireRows(const std::vector<std::string>& refs) {
+  if (refs.empty()) Refuse("No document is selected.");
+  if (refs.size() > kMaxRequestRows) Refuse(text::TooManyRows());
+  std::set<std::string_view> seen;
+  for (const auto& ref : refs)
+    if (!seen.insert(ref).second) Refuse("The request names a document more than once. Nothing was changed.");
 }
 
 std::string SqliteStore::CreateDocumentSet(std::string_view name, std::string_view client_id) {
+  RequireRole({Role::Author}, "create document sets");
   Transaction t(*this);
   RequireNewSetName(name, "");
+  if (auto why = RefuseClientId(client_id)) Refuse(*why);
   Statement(*this,
-            "INSERT INTO document_sets (server_ref, name, client_id, changed_by, changed_at)"
-            " VALUES ('', ?2, ?3, ?1, " STAMP_NOW ")")
+            "INSERT INTO document_sets (server_ref, name, name_key, client_id, changed_by, changed_at)"
+            " VALUES ('', ?2, ?4, ?3, ?1, " STAMP_NOW ")")
       .Bind(1, actor_)
       .Bind(2, name)
       .Bind(3, client_id)
+      .Bind(4, NameKey(name))
       .Run();
   int64_t id = sqlite3_last_insert_rowid(db_);
   std::string ref = "S-" + std::to_string(id);
@@ -739,6 +898,7 @@ std::string SqliteStore::CreateDocumentSet(std::string_view name, std::string_vi
 }
 
 std::string SqliteStore::CreateDocument(const NewDocument& doc) {
+  RequireRole({Role::Author}, "create documents");
   Transaction t(*this);
   int64_t set_id = 0;
   if (!doc.set_ref.empty() && (set_id = SetId(doc.set_ref)) == 0) Gone("document set", doc.set_ref, "Delete set");
@@ -753,16 +913,19 @@ std::string SqliteStore::CreateDocument(const NewDocument& doc) {
     s.Bind(1, int64_t{doc.case_id});
     if (!s.Step()) Refuse("The process case " + std::to_string(doc.case_id) + " is not known to this store.");
   }
-  if (doc.sheet_size.empty() || doc.sheet_size.size() > 40) Refuse("The sheet size is not valid.");
+  if (auto why = RefuseSheetSize(doc.sheet_size)) Refuse(*why);
+  if (!(doc.sheet_height >= 0 && doc.sheet_height < 1e6 && doc.sheet_width >= 0 && doc.sheet_width < 1e6))
+    Refuse("The sheet height or width is not valid.");
+  if (auto why = RefuseClientId(doc.client_id)) Refuse(*why);
   Statement s(*this,
               "INSERT INTO documents (server_ref, set_id, name, revision, status, diagram_class, sheet_size,"
-              " sheet_height, sheet_width, case_id, client_id, changed_by, changed_at)"
-              " VALUES ('', ?2, ?3, 'A', 1, ?4, ?5, ?6, ?7, ?8, ?9, ?1, " STAMP_NOW ")");
+              " sheet_height, sheet_width, case_id, client_id, name_key, changed_by, changed_at)"
+              " VALUES ('', ?2, ?3, 'A', 1, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?1, " STAMP_NOW ")");
   s.Bind(1, actor_).BindIf(2, set_id, set_id != 0);
   s.Bind(3, doc.name).Bind(4, doc.diagram_class).Bind(5, doc.sheet_size);
   s.BindDouble(6, doc.sheet_height).BindDouble(7, doc.sheet_width);
   s.BindIf(8, doc.case_id, doc.case_id >= 0);
-  s.Bind(9, doc.client_id);
+  s.Bind(9, doc.client_id).Bind(10, NameKey(doc.name));
   s.Run();
   std::string ref = NameLastDocument();
   AddHistory("Create", ref, doc.name);
@@ -771,19 +934,25 @@ std::string SqliteStore::CreateDocument(const NewDocument& doc) {
 }
 
 void SqliteStore::RenameDocumentSet(const Target& set, std::string_view name) {
+  RequireRole({Role::Author}, "rename document sets");
   Transaction t(*this);
-  CurrentSet(set);
+  DocumentSetRow row = CurrentSet(set);
+  if (auto why = RefuseName(name)) Refuse(*why);
+  // The name as it was: nothing to do, nothing to record.
+  if (row.name == name) return;
   RequireNewSetName(name, set.ref);
-  Statement(*this, "UPDATE document_sets SET name = ?2, " ROW_STAMP " WHERE server_ref = ?3")
+  Statement(*this, "UPDATE document_sets SET name = ?2, name_key = ?4, " ROW_STAMP " WHERE server_ref = ?3")
       .Bind(1, actor_)
       .Bind(2, name)
       .Bind(3, set.ref)
+      .Bind(4, NameKey(name))
       .Run();
   AddHistory("Rename set", set.ref, name);
   t.Commit();
 }
 
 void SqliteStore::DeleteDocumentSet(const Target& set) {
+  RequireRole({Role::Author}, "delete document sets");
   Transaction t(*this);
   DocumentSetRow row = CurrentSet(set);
   int64_t id = SetId(set.ref);
@@ -801,21 +970,35 @@ void SqliteStore::DeleteDocumentSet(const Target& set) {
 }
 
 void SqliteStore::RenameDocument(const Target& target, std::string_view name) {
+  RequireRole({Role::Author}, "rename documents");
   Transaction t(*this);
   DocumentRow doc = CurrentDocument(target);
+  if (auto why = RefuseName(name)) Refuse(*why);
+  if (doc.name == name) return;
   if (doc.read_only) Refuse(Quoted(doc.name) + " is read-only and cannot be renamed.");
   RequireNewDocumentName(doc.set_ref, name, target.ref);
-  Statement(*this, "UPDATE documents SET name = ?2, " ROW_STAMP " WHERE server_ref = ?3")
+  Statement(*this, "UPDATE documents SET name = ?2, name_key = ?4, " ROW_STAMP " WHERE server_ref = ?3")
       .Bind(1, actor_)
       .Bind(2, name)
       .Bind(3, target.ref)
+      .Bind(4, NameKey(name))
       .Run();
   AddHistory("Rename", target.ref, doc.name + " -> " + std::string(name));
   t.Commit();
 }
 
+namespace {
+std::vector<std::string> RefsOf(const Targets& targets) {
+  std::vector<std::string> refs;
+  refs.reserve(targets.size());
+  for (const auto& t : targets) refs.push_back(t.ref);
+  return refs;
+}
+}  // namespace
+
 void SqliteStore::DeleteDocuments(const Targets& targets) {
-  if (targets.empty()) Refuse("No document is selected.");
+  RequireRole({Role::Author}, "delete documents");
+  RequireRows(RefsOf(targets));
   Transaction t(*this);
   for (const auto& target : targets) {
     DocumentRow doc = CurrentDocument(target);
@@ -828,7 +1011,13 @@ void SqliteStore::DeleteDocuments(const Targets& targets) {
 }
 
 void SqliteStore::ChangeStatus(StatusStep step, const Targets& targets) {
-  if (targets.empty()) Refuse("No document is selected.");
+  switch (step) {
+    case StatusStep::Submit: RequireRole({Role::Author}, "submit documents"); break;
+    case StatusStep::Check: RequireRole({Role::Checker}, "check documents"); break;
+    case StatusStep::Issue: RequireRole({Role::Issuer}, "issue documents"); break;
+    case StatusStep::Withdraw: RequireRole({Role::Author, Role::Checker, Role::Issuer}, "withdraw documents"); break;
+  }
+  RequireRows(RefsOf(targets));
   Transaction t(*this);
   for (const auto& target : targets) {
     DocumentRow doc = CurrentDocument(target);
@@ -849,7 +1038,8 @@ void SqliteStore::ChangeStatus(StatusStep step, const Targets& targets) {
 }
 
 void SqliteStore::Record(std::string_view action, const std::vector<std::string>& server_refs) {
-  if (server_refs.empty()) Refuse("No document is selected.");
+  if (action != "Open" && action != "Print" && action != "Publish") Refuse("There is no such action (Open, Print or Publish).");
+  RequireRows(server_refs);
   Transaction t(*this);
   for (const auto& ref : server_refs) {
     auto doc = FindDocument(ref);

@@ -11,9 +11,11 @@
 // is a file of that name, never a URI.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "tools/demo/DemoStore.h"
 
@@ -24,7 +26,7 @@ namespace qn::demo {
 
 // Identifies our stores (PRAGMA application_id) and the schema they hold.
 inline constexpr int32_t kApplicationId = 0x514E444D;  // "QNDM"
-inline constexpr int32_t kSchemaVersion = 2;
+inline constexpr int32_t kSchemaVersion = 3;
 
 class SqliteStore final : public DemoStore {
  public:
@@ -64,6 +66,8 @@ class SqliteStore final : public DemoStore {
 
   int NoticeSocket() override { return -1; }
   bool ConsumeChanges() override;
+  int64_t ChangePosition() override;
+  StoreChanges ChangesSince(int64_t position) override;
 
  private:
   class Statement;
@@ -77,6 +81,12 @@ class SqliteStore final : public DemoStore {
   void Execute(const char* sql);
   [[noreturn]] void Fail(int rc) const;
   void AddHistory(std::string_view action, std::string_view server_ref, std::string_view detail);
+  void KeyNames();
+  [[noreturn]] void NameTaken(std::string what, std::string_view ref);
+  // The role the host named (SetActor), when it names one, may do this.
+  void RequireRole(std::initializer_list<Role> allowed, std::string_view doing);
+  // One request's rows: some, not too many, each once.
+  void RequireRows(const std::vector<std::string>& refs);
   void RequireNewSetName(std::string_view name, std::string_view except_ref);
   void RequireNewDocumentName(std::string_view set_ref, std::string_view name, std::string_view except_ref);
   // The row as the window saw it, else a conflict saying who changed or

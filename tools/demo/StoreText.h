@@ -19,8 +19,20 @@ inline std::string Quoted(std::string_view name) { return "\"" + std::string(nam
   throw Error(kStepRefused, std::move(text), std::string(kStoreSource));
 }
 
-// what (a quoted name or a reference) changed since the window showed it.
+// A moment as the store keeps it (UTC, 2027-01-04T09:18:41Z) in the user's
+// local time and format (LC_TIME); other text as it is.
+std::string LocalTime(std::string_view stamp);
+// message with every " at " + stamp in it so (a server's refusals and
+// conflicts carry the stamps the store keeps).
+std::string WithLocalTimes(std::string_view message);
+
+// what (a quoted name) changed since the window showed it.
 [[noreturn]] void Conflict(std::string_view what, std::string_view deed, std::string_view who, std::string_view when);
+
+// A request naming more than kMaxRequestRows rows.
+inline std::string TooManyRows() {
+  return "A request can name at most " + std::to_string(kMaxRequestRows) + " documents. Nothing was changed.";
+}
 
 // The status a step leads to from status, or 0 when it does not apply.
 int32_t StepTarget(StatusStep step, int32_t status);

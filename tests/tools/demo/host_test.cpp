@@ -720,7 +720,7 @@ TEST_F(HostTest, AStaleRequestIsRefusedWithWhoAndWhenAndTheWindowCatchesUpInPlac
     if (d.set_ref == crude.server_ref && !d.read_only && d.status == 1) doc = d;
   ASSERT_FALSE(doc.server_ref.empty());
   auto other = DemoStore::Open(path_);
-  other->SetActor("checker");
+  other->SetActor("author");
   size_t history = 0;
   Session(Role::Author, [&](frmDocManager& w) {
     Open(w, crude);
@@ -739,7 +739,7 @@ TEST_F(HostTest, AStaleRequestIsRefusedWithWhoAndWhenAndTheWindowCatchesUpInPlac
   });
   Strings boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
-  EXPECT_NE(boxes[0].find("\"Alpha\" was changed by checker at 20"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("\"Alpha\" was changed by author at "), std::string::npos) << boxes[0];
   // The store names the row as it is now; the user knew it by another name.
   EXPECT_NE(boxes[0].find("This window showed \"Alpha\" as \"" + doc.name + "\"."), std::string::npos) << boxes[0];
   EXPECT_EQ(store_->FindDocument(doc.server_ref)->name, "Beta");
@@ -871,6 +871,53 @@ TEST_F(HostOnPgSessionTest, AServerStoppedUnderTheWindowIsExplainedAndTheNextReq
   EXPECT_EQ(store_->History().back().actor, "alice");
 }
 
+// Rights that change under an open window: a changed role holds from the
+// next refresh (the window is offered what the new one may do, and its
+// requests follow it); a role taken away is told once and ends the session;
+// colleagues' changes raise no box on the way.
+TEST_F(HostOnPgSessionTest, ARoleChangedOrTakenUnderAnOpenWindowHoldsAtTheNextRefresh) {
+  auto admin = engine_.Open({});
+  auto colleague = engine_.OpenAs(Role::Checker);
+  DocumentRow doc = Loose(1);
+  const std::string submitted = Loose(2).server_ref, checked = Loose(3).server_ref;
+  auto privileges = [&] {
+    xml::Node root = host_->ShownMessage()->DocumentElement();
+    for (xml::Node c = root.FirstChild(); c; c.ToNextSibling())
+      if (c.IsElementNamed("Document")) return c.GetAttribute("Privileges").value_or("");
+    return std::string();
+  };
+  auto refreshed = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 300 && !done(); ++i) {
+      host_->CheckForChanges();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  };
+  int code = Session(Role::Author, [&](frmDocManager& w) {
+    EXPECT_EQ(privileges(), std::to_string(PrivilegesOf(Role::Author)));
+    admin->Grant("alice", Role::Reader);
+    EXPECT_TRUE(refreshed([&] { return privileges() == std::to_string(PrivilegesOf(Role::Reader)); }));
+    // The reader's window offers no rename, and the host refuses one.
+    List(w).UserClickItem(Key(doc), controls::kRightButton);
+    for (const auto& entry : LastMenu()) EXPECT_NE(entry, "mnuDocRename");
+    // A colleague's change shows with no box.
+    const int64_t before = host_->Refreshes();
+    colleague->ChangeStatus(StatusStep::Withdraw, {Now(*colleague, submitted)});
+    EXPECT_TRUE(refreshed([&] { return host_->Refreshes() > before; }));
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+    // Taken away: told once, and the window closes.
+    admin->Revoke("alice");
+    EXPECT_TRUE(refreshed([&] { return host_->StoreFailed(); }));
+    colleague->ChangeStatus(StatusStep::Withdraw, {Now(*colleague, checked)});
+    for (int i = 0; i < 20; ++i) host_->CheckForChanges();
+  });
+  EXPECT_EQ(code, kExitStoreFailed);
+  Strings boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_TRUE(Has(boxes[0], "The login alice has no role in the store")) << boxes[0];
+  EXPECT_FALSE(dm_->Window());
+}
+
 // On PostgreSQL the role is the login's, given by the administrator; the
 // command line cannot choose one.
 TEST(HostOnPgTest, TheRoleIsTheLoginsAndTheCommandLineCannotChooseOne) {
@@ -891,7 +938,10 @@ TEST(HostOnPgTest, TheRoleIsTheLoginsAndTheCommandLineCannotChooseOne) {
   };
   std::string text;
   const std::string admin = engine.Where(), alice = engine.As("alice"), rita = engine.As("rita");
-  EXPECT_EQ(run({"--store", admin.c_str(), "--grant", "alice", "issuer"}, &text), kExitOk) << text;
+  // The store is made only when asked.
+  EXPECT_EQ(run({"--store", admin.c_str(), "--grant", "alice", "issuer"}, &text), kExitStoreFailed) << text;
+  EXPECT_TRUE(Has(text, "holds no document store") && Has(text, "--create-store")) << text;
+  EXPECT_EQ(run({"--store", admin.c_str(), "--create-store", "--grant", "alice", "issuer"}, &text), kExitOk) << text;
   EXPECT_TRUE(Has(text, "alice is now issuer")) << text;
   EXPECT_EQ(run({"--store", alice.c_str(), "--role", "author"}, &text), kExitUsage);
   EXPECT_TRUE(Has(text, "--role does not apply")) << text;

@@ -266,7 +266,7 @@ TEST_F(PgStoreTest, AVersion1StoreIsUpgradedByItsAdministratorOnly) {
   // Started together, the first migrates and the others find it done.
   for (const auto& [n, t] : AllAtOnce(4, [&](int) { DemoStore::Open(in_v1("steward")); })) EXPECT_EQ(n, 0) << t;
   auto admin = DemoStore::Open(in_v1("steward"));
-  EXPECT_EQ(version(), "2");
+  EXPECT_EQ(version(), "3");
   PgConnection look(engine_.Super("qn_v1"));
   EXPECT_EQ(Owners(look), "1|true|docmanager_owner_qn_v1");
   ASSERT_EQ(admin->Documents().size(), 1u);
@@ -280,8 +280,11 @@ TEST_F(PgStoreTest, AVersion1StoreIsUpgradedByItsAdministratorOnly) {
   // The administrator still keeps the roles, those granted before too.
   admin->Grant("carol", Role::Checker);
   EXPECT_EQ(DemoStore::Open(in_v1("carol"))->LoginRole(), Role::Checker);
+  // Only the logins with a role connect now, those granted before too.
+  EXPECT_FALSE(PgConnection(in_v1("nobody")).Ok());
+  EXPECT_EQ(PgConnection(in_v1("rita")).Run("SELECT 1 FROM docmanager.documents"), "");
   admin->Revoke("rita");
-  EXPECT_EQ(PgConnection(in_v1("rita")).Run("SELECT 1 FROM docmanager.documents"), "42501");
+  EXPECT_FALSE(PgConnection(in_v1("rita")).Ok());
   alice.reset();
   admin.reset();
   super.Run("DROP DATABASE qn_v1 WITH (FORCE)");
@@ -304,7 +307,7 @@ TEST_F(PgStoreTest, OnlyTheAdministratorGrantsAndARevokedLoginCanNoLongerWork) {
   auto author = engine_.OpenAs(Role::Author);  // grants the four roles
   // A login with no role cannot open the store.
   auto [n1, t1] = OpenFails(engine_.As("nobody"));
-  EXPECT_EQ(n1, kStoreUnavailable);
+  EXPECT_EQ(n1, kNoAccess);
   EXPECT_TRUE(Has(t1, "The login nobody has no role")) << t1;
   // Another login cannot grant.
   auto [n2, t2] = Thrown([&] { author->Grant("nobody", Role::Issuer); });
@@ -313,8 +316,8 @@ TEST_F(PgStoreTest, OnlyTheAdministratorGrantsAndARevokedLoginCanNoLongerWork) {
   // Taking a role away holds at once, for a session already open too.
   store_->Revoke("alice");
   auto [n3, t3] = Thrown([&] { author->RenameDocument(Now(*author, FirstWithStatus(1)), "Mine"); });
-  EXPECT_TRUE(n3 == kStepRefused) << t3;
-  EXPECT_EQ(OpenFails(engine_.As("alice")).first, kStoreUnavailable);
+  EXPECT_EQ(n3, kNoAccess) << t3;
+  EXPECT_EQ(OpenFails(engine_.As("alice")).first, kNoAccess);
   store_->Grant("alice", Role::Checker);
   EXPECT_EQ(engine_.OpenAs(Role::Author)->LoginRole(), Role::Checker);
   // A file store has no logins.

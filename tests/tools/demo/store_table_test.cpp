@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -288,7 +289,9 @@ TEST_P(StoreTable, ARequestOnARowChangedSinceItWasShownIsRefusedWithWhoAndWhen) 
     auto [number, text] = Thrown([&] { c.request(shown); });
     EXPECT_EQ(number, kConflict) << text;
     std::string by = std::string(c.what).find("check") != std::string::npos ? engine_->ActorOf(Role::Checker) : who;
-    EXPECT_TRUE(Has(text, std::string(c.deed) + " by " + by + " at 20")) << text;
+    EXPECT_TRUE(Has(text, std::string(c.deed) + " by " + by + " at ")) << text;
+    // The moment in the user's own time and format, not as the store keeps it.
+    EXPECT_FALSE(std::regex_search(text, std::regex("20[0-9][0-9]-[0-9][0-9]-[0-9][0-9]T"))) << text;
     EXPECT_TRUE(Has(text, "Nothing was changed")) << text;
     EXPECT_EQ(store_->History().size(), history);
     EXPECT_EQ(store_->Documents().size(), before.size());
@@ -298,7 +301,8 @@ TEST_P(StoreTable, ARequestOnARowChangedSinceItWasShownIsRefusedWithWhoAndWhen) 
   other->CreateDocumentSet("Taken");
   auto [number, text] = Thrown([&] { store_->CreateDocumentSet("taken"); });
   EXPECT_EQ(number, kStepRefused);
-  EXPECT_TRUE(Has(text, "named so by " + who)) << text;
+  // What the other person did to the name: created it.
+  EXPECT_TRUE(Has(text, "created by " + who)) << text;
   // A request on what the window shows now goes through.
   std::string ref = Fresh(1);
   store_->RenameDocument(Now(*store_, ref), "Current name");
@@ -361,6 +365,8 @@ bool ChangesShow(DemoStore& store) {
 TEST_P(StoreTable, AChangeByAnotherConnectionIsNoticedOwnChangesAndQuietAreNot) {
   auto other = engine_->OpenAs(Role::Author);
   EXPECT_EQ(store_->NoticeSocket() >= 0, Pg());  // SQLite is polled
+  // On PostgreSQL the roles OpenAs just gave are changes too.
+  EXPECT_EQ(ChangesShow(*store_), Pg());
   EXPECT_FALSE(store_->ConsumeChanges());
   other->RenameDocument(Now(*other, Fresh(1)), "Renamed elsewhere");
   EXPECT_TRUE(ChangesShow(*store_));

@@ -99,18 +99,32 @@ TEST_F(UnusableStoreTest, OnlyKnownSchemaVersionsAreOpenedAnOlderOneIsBroughtUp)
   }
   // A store of the first schema, without row versions, gains them and
   // keeps every row (no second seed).
-  std::string drop;
+  std::string drop = "DROP INDEX history_of_row; DROP INDEX document_name_keys; DROP INDEX document_set_name_keys;";
+  for (const char* table : {"documents", "document_sets", "diagram_types", "process_cases"})
+    for (const char* deed : {"added", "changed", "removed"})
+      drop += std::string("DROP TRIGGER IF EXISTS ") + table + "_" + deed + ";";
+  drop += "DROP TRIGGER workgroup_changed; DROP TRIGGER changes_kept; DROP TABLE changes;";
   for (const char* table : {"documents", "document_sets"})
-    for (const char* column : {"version", "changed_by", "changed_at"})
+    for (const char* column : {"version", "changed_by", "changed_at", "name_key"})
       drop += std::string("ALTER TABLE ") + table + " DROP COLUMN " + column + ";";
-  run(drop + "PRAGMA user_version = 1");
+  // Names the first schema let clash only in letters beyond ASCII.
+  run(drop +
+      "INSERT INTO document_sets (server_ref, name) VALUES ('S-90', '\xC3\x84pfel'), ('S-91', '\xC3\xA4pfel');"
+      "PRAGMA user_version = 1");
   auto store = DemoStore::Open(path);
   auto docs = store->Documents();
   EXPECT_EQ(docs.size(), count);
   for (const auto& d : docs) EXPECT_EQ(d.version, 1);
-  EXPECT_EQ(store->History().size(), 1u);
+  // Both kept, the second renamed, and the history says so.
+  std::set<std::string> names;
+  for (const auto& s : store->DocumentSets()) names.insert(s.name);
+  EXPECT_TRUE(names.count("\xC3\x84pfel") && names.count("\xC3\xA4pfel (2)")) << ::testing::PrintToString(names);
+  ASSERT_EQ(store->History().size(), 2u);
+  EXPECT_EQ(store->History()[1].detail, "\xC3\xA4pfel -> \xC3\xA4pfel (2)");
   store->RenameDocument(Now(*store, docs[0].server_ref), "Migrated");
   EXPECT_EQ(store->FindDocument(docs[0].server_ref)->version, 2);
+  // The rule holds from now on.
+  EXPECT_EQ(Thrown([&] { store->CreateDocumentSet("\xC3\x84PFEL"); }).first, kStepRefused);
 }
 
 TEST_F(UnusableStoreTest, DemosStartedTogetherOnANewFileCreateItOnce) {
