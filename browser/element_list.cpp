@@ -7,6 +7,7 @@
 // the row's own texts, so the list derives them when they are read instead
 // of storing twelve more texts a row.
 #include <array>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -45,13 +46,22 @@ void DeriveSortColumns(controls::ListView& list) {
   }
 }
 
+// The stored sub-items of a set's row and of a document's.
+RowColumns SetColumns(const QNDocSetElement& set) {
+  return {set.DiagramClass(), {}, {}, {}, kSetMarker};
+}
+RowColumns DocumentColumns(const QNDocElement& doc, std::string_view status_name) {
+  return {doc.DiagramClass(), doc.CaseName(), doc.Revision(), status_name, {}};
+}
+
 // One row with its stored sub-items in one call (a rebuild adds many
 // thousands); the sort keys follow from them.
-void AddListRow(controls::ListView& list, std::string_view key, std::string_view name,
-                std::string_view icon, const RowColumns& columns) {
+controls::ListItem& AddListRow(controls::ListView& list, std::string_view key,
+                               std::string_view name, std::string_view icon,
+                               const RowColumns& columns) {
   const std::array<controls::ListView::SubItemText, kTypeColumn> sub_items = {
       columns[0], columns[1], columns[2], columns[3], columns[4]};
-  list.AddRow(key, name, icon, icon, sub_items);
+  return list.AddRow(key, name, icon, icon, sub_items);
 }
 
 }  // namespace
@@ -76,18 +86,21 @@ void frmDocManager::CreateListColumns() {
 }
 
 void frmDocManager::AddSetRow(const QNDocSetElement& set) {
-  AddListRow(lstElements, set.Key(), set.Name(), "DocumentSet",
-             {set.DiagramClass(), {}, {}, {}, kSetMarker});
+  shown_rows_.push_back(&AddListRow(lstElements, set.Key(), set.Name(), "DocumentSet", SetColumns(set)));
 }
 
-void frmDocManager::AddDocumentRow(const QNDocElement& doc) {
+std::string_view frmDocManager::StatusNameOf(const QNDocElement& doc) {
   // A status that is no whole number is shown as "Current"; the failure is
   // reported and the rebuild goes on with the next row.
   std::string_view status_name = DocumentUtilities::StatusName(DocumentUtilities::StatusCurrent);
   Trap(kModule, "UpdateElementList",
        [&] { status_name = DocumentUtilities::StatusName(StatusNumber(doc.Status())); });
-  AddListRow(lstElements, doc.Key(), doc.Name(), "Document",
-             {doc.DiagramClass(), doc.CaseName(), doc.Revision(), status_name, {}});
+  return status_name;
+}
+
+void frmDocManager::AddDocumentRow(const QNDocElement& doc, std::string_view status_name) {
+  shown_rows_.push_back(
+      &AddListRow(lstElements, doc.Key(), doc.Name(), "Document", DocumentColumns(doc, status_name)));
 }
 
 void frmDocManager::AddDocumentRows(const QNDocElements& docs, const FilterCriteria& criteria) {
@@ -99,8 +112,23 @@ void frmDocManager::AddDocumentRows(const QNDocElements& docs, const FilterCrite
   for (int i = 0; i < kAhead && ahead != end; ++i, ++ahead) lstElements.ExpectKey((*ahead)->Key());
   for (const auto& doc : docs) {
     if (ahead != end) lstElements.ExpectKey((*ahead++)->Key());
-    if (MatchesFilter(*doc, criteria)) AddDocumentRow(*doc);
+    if (MatchesFilter(*doc, criteria)) AddDocumentRow(*doc, StatusNameOf(*doc));
   }
+}
+
+void frmDocManager::ClearRows() {
+  shown_rows_.clear();
+  shown_valid_ = false;
+  lstElements.ClearItems();
+}
+
+void frmDocManager::RowsAdded() {
+  shown_removals_ = lstElements.Removals();
+  shown_valid_ = true;
+  // The rows are new and none is selected yet: the first in display order
+  // becomes the only selected row and the current one.
+  if (lstElements.ItemCount() > 0) lstElements.SetSelectedItem(&lstElements.Item(1));
+  UpdateCommands(/*with_tools=*/true);
 }
 
 void frmDocManager::UpdateElementList() {
@@ -110,7 +138,7 @@ void frmDocManager::UpdateElementList() {
     // Read once: nothing changes the filter controls while the rows are added.
     const FilterCriteria criteria = ReadFilter();
     const std::string diagram = cbDiagramClass.Text();
-    lstElements.ClearItems();
+    ClearRows();
     if (QNDocSetElementPtr set = CurrentSet()) {
       AddDocumentRows(*set->Documents(), criteria);
     } else if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get())) {
@@ -120,12 +148,112 @@ void frmDocManager::UpdateElementList() {
         if (any_diagram || set->DiagramClass() == diagram) AddSetRow(*set);
       AddDocumentRows(*workgroup->Documents(), criteria);
     }
-    // The rows are new and none is selected yet: the first in display order
-    // becomes the only selected row and the current one.
-    if (lstElements.ItemCount() > 0) lstElements.SetSelectedItem(&lstElements.Item(1));
-    UpdateCommands(/*with_tools=*/true);
+    RowsAdded();
   });
 }
+
+bool frmDocManager::RefreshRows() {
+  auto keep = weak_from_this().lock();
+  EnsureLoaded();
+  // Rows kept through the refresh must be those the last rebuild added,
+  // all still there, with no edit open or waiting on one of them.
+  if (!shown_valid_ || shown_removals_ != lstElements.Removals() ||
+      shown_rows_.size() != static_cast<size_t>(lstElements.ItemCount()) ||
+      lstElements.IsEditing() || lstElements.EditPending()) {
+    UpdateElementList();
+    return false;
+  }
+  bool kept = false;
+  Trap(kModule, "UpdateElementList", [&] {
+    const FilterCriteria criteria = ReadFilter();
+    const std::string diagram = cbDiagramClass.Text();
+    // One pass over the level as a rebuild makes it (each failure reported
+    // once), comparing each row to come with the row in its place. A row
+    // of the same element whose texts differ is changed in place; any
+    // other difference (an element more, less or elsewhere) rebuilds the
+    // list from what the pass found.
+    std::vector<LevelRow> level;
+    std::vector<size_t> changed;  // entries of level whose row differs
+    bool same = true;
+    auto compare = [&](const LevelRow& row) {
+      const size_t at = level.size();
+      level.push_back(row);
+      if (!same) return;
+      if (at >= shown_rows_.size()) {
+        same = false;
+        return;
+      }
+      const controls::ListItem& shown = *shown_rows_[at];
+      const std::string_view key = row.set ? row.set->Key() : row.doc->Key();
+      const std::string_view name = row.set ? row.set->Name() : row.doc->Name();
+      const RowColumns columns = row.set ? SetColumns(*row.set) : DocumentColumns(*row.doc, row.status_name);
+      const bool shown_set = shown.SubItems(kTypeColumn) == kSetMarker;
+      if (shown_set != (row.set != nullptr)) {
+        same = false;
+        return;
+      }
+      bool differs = shown.Key() != key || shown.Text() != name;
+      for (int c = 1; c <= kTypeColumn && !differs; ++c)
+        differs = shown.SubItems(c) != columns[static_cast<size_t>(c - 1)];
+      if (!differs) return;
+      // The same element: a set by its key, a document by its reference
+      // (its key also holds its status).
+      if (shown.Key() != key) {
+        const std::string& reference = row.doc ? row.doc->ServerReference() : std::string();
+        const std::string_view old_key = shown.Key();
+        if (!row.doc || old_key.size() < reference.size() + 2 || old_key[0] != '#' ||
+            old_key.substr(1, reference.size()) != reference || old_key[reference.size() + 1] != '#') {
+          same = false;
+          return;
+        }
+      }
+      changed.push_back(at);
+    };
+    auto compare_documents = [&](const QNDocElements& docs) {
+      for (const auto& doc : docs)
+        if (MatchesFilter(*doc, criteria)) compare({nullptr, doc.get(), StatusNameOf(*doc)});
+    };
+    if (QNDocSetElementPtr set = CurrentSet()) {
+      compare_documents(*set->Documents());
+    } else if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get())) {
+      const bool any_diagram = diagram == "<All>";
+      for (const auto& set : *workgroup->DocumentSets())
+        if (any_diagram || set->DiagramClass() == diagram) compare({set.get(), nullptr, {}});
+      compare_documents(*workgroup->Documents());
+    }
+    if (same && level.size() == shown_rows_.size()) {
+      same = IgnoreFailures([&] {
+        for (const size_t at : changed) {
+          const LevelRow& row = level[at];
+          const RowColumns columns =
+              row.set ? SetColumns(*row.set) : DocumentColumns(*row.doc, row.status_name);
+          const std::array<controls::ListView::SubItemText, kTypeColumn> sub_items = {
+              columns[0], columns[1], columns[2], columns[3], columns[4]};
+          lstElements.UpdateRow(*shown_rows_[at], row.set ? row.set->Key() : row.doc->Key(),
+                                row.set ? row.set->Name() : row.doc->Name(), sub_items);
+        }
+      });
+    } else {
+      same = false;
+    }
+    if (same) {
+      // The order a rebuild would give: sorted from the order of adding.
+      if (!lstElements.InAddOrder()) lstElements.RestoreAddOrder();
+      kept = true;
+      return;
+    }
+    ClearRows();
+    for (const LevelRow& row : level) {
+      if (row.set)
+        AddSetRow(*row.set);
+      else
+        AddDocumentRow(*row.doc, row.status_name);
+    }
+    RowsAdded();
+  });
+  return kept;
+}
+
 
 void frmDocManager::SetSelectedDoc(const std::string& strDocId, const std::string& strDocStatus) {
   EnsureLoaded();

@@ -150,7 +150,26 @@ class frmDocManager : public controls::Form {
   void CreateListColumns();
   void UpdateElementList();
   void AddSetRow(const QNDocSetElement& set);
-  void AddDocumentRow(const QNDocElement& doc);
+  // The name of a document's status as its row shows it (a status that is
+  // no whole number is reported and shown as "Current").
+  std::string_view StatusNameOf(const QNDocElement& doc);
+  void AddDocumentRow(const QNDocElement& doc, std::string_view status_name);
+  // Empties the list (ClearRows) and, once rows are added, selects the
+  // first and weighs the commands (RowsAdded).
+  void ClearRows();
+  void RowsAdded();
+  // The refresh's rebuild: when the level's rows to come are the shown
+  // rows' elements in the same order, only the rows whose texts differ
+  // change (in place: selection, focus and scroll stay) and the answer is
+  // true; otherwise the list is rebuilt as UpdateElementList does.
+  bool RefreshRows();
+  // A row the current level shows, in the order rows are added: a set or
+  // a document, with the name of its status.
+  struct LevelRow {
+    const QNDocSetElement* set = nullptr;
+    const QNDocElement* doc = nullptr;
+    std::string_view status_name;
+  };
   void ButtonList();
   void ButtonDetail();
   void lstElements_ColumnClick(controls::ColumnHeader& header);
@@ -274,6 +293,12 @@ class frmDocManager : public controls::Form {
   std::shared_ptr<frmPopUpMenus> m_frmPopUpMenus;
   ObjectPtr CurrentContainer_;
   std::shared_ptr<controls::ListItem> ClickedItem_;
+  // The rows the last rebuild added, in the order it added them (the
+  // level's order), while shown_valid_; they are still the list's while
+  // its Removals() count is shown_removals_.
+  std::vector<controls::ListItem*> shown_rows_;
+  uint64_t shown_removals_ = 0;
+  bool shown_valid_ = false;
   bool LabelEditActive_ = false;
   controls::Control* LastFocusControl_ = nullptr;
   // While RefreshWorkgroup re-selects the level it sets the level and

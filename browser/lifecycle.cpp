@@ -134,7 +134,7 @@ void frmDocManager::DropLevel() {
   CurrentContainer_.reset();
   ClickedItem_.reset();
   if (!IsLoaded()) return;
-  lstElements.ClearItems();
+  ClearRows();
   UpdateCommands(/*with_tools=*/true);
 }
 
@@ -146,7 +146,7 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
   std::string focused_key;
   std::vector<std::string> selected_keys;
   ObjectPtr old_level;
-  bool rebuilt = false;
+  bool rebuilt = false, rows_kept = false;
   const bool completed = Trap(kModule, "RefreshWorkgroup", [&] {
     // Where the old level was, told apart before the old workgroup goes:
     // its own entry (whatever its name, even an empty one), a set's key,
@@ -209,7 +209,9 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
     }
 
     rebuilt = true;
-    UpdateElementList();
+    // Rows of the same elements stay, with their selection and focus.
+    rows_kept = RefreshRows();
+    if (rows_kept) return;
     if (controls::ListItem* first = lstElements.SelectedItem()) {
       first->SetSelected(false);
       lstElements.SetSelectedItem(nullptr);
@@ -223,6 +225,7 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
   }
 
   IgnoreFailures([&] {
+    if (rows_kept) return;
     const std::vector<controls::ListItem*> rows = FollowSelection(selected_keys, old_level);
     old_level.reset();
     if (rows.empty()) return;

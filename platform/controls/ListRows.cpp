@@ -362,6 +362,7 @@ void ListView::Detach(ListItem& item) {
 void ListView::RemoveItem(int index) {
   ListItem& item = Item(index);
   size_t slot = ListRowBlock::Pos(item);
+  ++removals_;
   DropAddedKeys();
   Detach(item);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(slot));
@@ -372,10 +373,77 @@ void ListView::RemoveItem(int index) {
 
 void ListView::RemoveItem(std::string_view key) { RemoveItem(Item(key).Index()); }
 
+void ListView::UpdateRow(ListItem& item, std::string_view key, std::string_view text,
+                         std::span<const SubItemText> sub_items) {
+  if (item.owner_ != this) throw qn::errors::InvalidArgument();
+  if (!sub_items.empty() && static_cast<int64_t>(sub_items.size()) >= ColumnCount())
+    throw errors::InvalidPropertyValue();
+  if (shared_->first_derived != 0 &&
+      static_cast<int64_t>(sub_items.size()) >= shared_->first_derived)
+    throw errors::PropertyReadOnly();
+  const bool new_key = key != item.key_;
+  if (new_key) {
+    if (ListItem* other = FindItem(key); other && other != &item) throw errors::KeyNotUnique();
+  }
+  // Whether the texts the sort reads may differ now (a joined text counts
+  // as changed).
+  auto changed = [&](int column) {
+    if (column < 0 || column >= ColumnCount()) return false;
+    if (column == 0) return text != item.text_;
+    const auto slot = static_cast<size_t>(column - 1);
+    if (slot >= sub_items.size()) return !item.Sub(slot).empty();
+    const SubItemText& t = sub_items[slot];
+    return !t.second.empty() || t.first != item.Sub(slot);
+  };
+  const ListRowShared::Rule* rule = shared_->RuleOf(sort_key_);
+  const bool sort_texts_changed =
+      rule ? changed(rule->source) || changed(rule->marker) : changed(sort_key_);
+  if (new_key && !item.key_.empty())
+    by_key_.Erase(ListRowBlock::SlotOf(item), HashIndex::Hash(item.key_));
+  if (new_key) {
+    AssignText(item.key_, key);
+    if (!item.key_.empty()) {
+      const std::string& k = item.key_;
+      by_key_.Insert(ListRowBlock::SlotOf(item), HashIndex::Hash(k),
+                     [&](uint32_t slot) { return RowAt(slot).key_ == k; });
+    }
+  }
+  if (text != item.text_) AssignText(item.text_, text);
+  // The texts may be views into the row's own buffer.
+  item.StoreSubs(sub_items.size(), [&](size_t i) -> const SubItemText& { return sub_items[i]; },
+                 /*from_own_buffer=*/true);
+  item.derived_.clear();
+  DropAddedKeys();
+  if (sort_texts_changed) SortTextsChanged();
+  Notify(ChangeKind::Rows);
+}
+
+bool ListView::InAddOrder() const {
+  if (!sorted_) return add_order_ == AddOrder::Kept;
+  if (order_dirty_) return SortKeepsAddOrder();
+  return add_order_ == AddOrder::Kept ||
+         (add_order_ == AddOrder::Sorted && add_order_key_ == sort_key_ &&
+          add_order_dir_ == sort_order_);
+}
+
+void ListView::RestoreAddOrder() {
+  DropAddedKeys();
+  rows_.clear();
+  ForEachSlot([&](ListItem& r) {
+    if (r.owner_ == this) rows_.push_back(&r);
+  });
+  Renumber(0);
+  add_order_ = AddOrder::Kept;
+  if (sorted_) order_dirty_ = true;
+  Notify(ChangeKind::Order);
+}
+
 void ListView::ClearItems() {
   if (editing_) AbandonEdit();
   DropSlowClick();
   DropAddedKeys();
+  ++removals_;
+  add_order_ = AddOrder::Kept;
   rows_.clear();
   // Blocks nobody holds a row of are filled again from the start; the others
   // are left to their holders, their rows told they have left the list. A

@@ -95,7 +95,7 @@ void ListView::ClearColumns() {
     shared_->rules.clear();
     shared_->first_derived = 0;
     ForEachSlot([](ListItem& r) { r.derived_.clear(); });
-    if (sorted_on_derived) order_dirty_ = true;
+    if (sorted_on_derived) SortTextsChanged();
   }
   Notify(ChangeKind::Columns);
 }
@@ -116,7 +116,7 @@ void ListView::DeriveSubItem(int index, DerivedSubItem rule) {
   if (shared_->first_derived == 0 || index < shared_->first_derived) shared_->first_derived = index;
   // What rows made of the old texts is stale.
   ForEachSlot([](ListItem& r) { r.derived_.clear(); });
-  if (sorted_ && sort_key_ == index) order_dirty_ = true;
+  if (sort_key_ == index) SortTextsChanged();
   Notify(ChangeKind::Rows);
 }
 
@@ -265,7 +265,7 @@ void ListView::SetLabelEdit(int mode) {
 
 void ListView::RowTextChanged(int column) {
   DropAddedKeys();
-  if (sorted_ && SortDependsOn(column)) order_dirty_ = true;
+  if (SortDependsOn(column)) SortTextsChanged();
   Notify(ChangeKind::Rows);
 }
 
@@ -286,6 +286,9 @@ void ListView::AppendSortKey(FoldedKeys& keys, const ListItem& r) const {
 
 void ListView::SortNow() const {
   order_dirty_ = false;
+  add_order_ = SortKeepsAddOrder() ? AddOrder::Sorted : AddOrder::Lost;
+  add_order_key_ = sort_key_;
+  add_order_dir_ = sort_order_;
   const size_t n = rows_.size();
   const std::unique_ptr<AddedKeys> added = std::move(added_keys_);
   std::vector<uint32_t> slots;  // by position; empty when it is the slot

@@ -274,6 +274,27 @@ class ListView : public Control {
   void RemoveItem(int index);
   void RemoveItem(std::string_view key);
   void ClearItems();
+  // Gives a row of this list the key, text and stored sub-items
+  // 1..sub_items.size() that AddRow would have given it (the later ones
+  // read empty), with one "Rows" notification: a row that changed in
+  // place. It keeps its selection and focus; with Sorted on, its place is
+  // found when the order is next needed. A key another row has is error
+  // 35602, and the checks of AddRow apply, before anything changes.
+  void UpdateRow(ListItem& item, std::string_view key, std::string_view text,
+                 std::span<const SubItemText> sub_items);
+  // Whether the display order is the order the rows were added in since
+  // the list was last empty (RemoveItem keeps it), sorted by the present
+  // sort when Sorted is on, equal rows in the order of adding: the order a
+  // rebuild of the same rows gives. Another sort before this one, a text
+  // edited in the sorted column, or Sorted turned off after a sort loses
+  // it; RestoreAddOrder puts it back (sorting when the order is next
+  // needed).
+  bool InAddOrder() const;
+  void RestoreAddOrder();
+  // Counts the calls that take rows out (RemoveItem, ClearItems): a
+  // ListItem* a caller kept is still a row of this list while the count
+  // has not moved since the row was added.
+  uint64_t Removals() const { return removals_; }
   // All rows in display order.
   const std::vector<ListItem*>& Items() const;
   // The selected rows in display order.
@@ -446,6 +467,27 @@ class ListView : public Control {
   // place times the block size plus its place in the block).
   HashIndex by_key_;
   mutable bool order_dirty_ = false;
+  // How the display order stands to the order of adding (InAddOrder):
+  // Kept, the same; Sorted, its stable sort under add_order_key_ and
+  // add_order_dir_; Lost, neither.
+  enum class AddOrder : uint8_t { Kept, Sorted, Lost };
+  mutable AddOrder add_order_ = AddOrder::Kept;
+  mutable int add_order_key_ = 0, add_order_dir_ = 0;
+  // Whether a stable sort of the display order now, under the present
+  // sort, gives the sorted order of adding.
+  bool SortKeepsAddOrder() const {
+    return add_order_ == AddOrder::Kept ||
+           (add_order_ == AddOrder::Sorted && add_order_key_ == sort_key_ &&
+            add_order_dir_ == sort_order_);
+  }
+  // A row's text that a sort by the present key reads changed: sorted,
+  // the order is owed; an order sorted before is no longer that of adding
+  // (one still in the order of adding is).
+  void SortTextsChanged() {
+    if (sorted_) order_dirty_ = true;
+    if (add_order_ == AddOrder::Sorted) add_order_ = AddOrder::Lost;
+  }
+  uint64_t removals_ = 0;
   ListItem* focused_ = nullptr;
   int selected_count_ = 0;
   bool multi_select_ = false;

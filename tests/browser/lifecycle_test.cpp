@@ -127,13 +127,79 @@ TEST_F(BrowserTest, RefreshRestoresMoreThanSixteenBitsOfSelectedRows) {
   for (int i = 0; i < kRows; ++i)
     message += "<Document Name=\"N" + std::to_string(i) + "\" ServerReference=\"" +
                std::to_string(i) + "\" Status=\"1\"/>";
-  message += "</Workgroup>";
-  Open(message);
+  Open(message + "</Workgroup>");
   for (const auto& row : list().Items()) row->SetSelected(true);
   ASSERT_EQ(list().SelectedCount(), kRows);
-  w->RefreshWorkgroup(Workgroup(message));
+  // A document more: the list is rebuilt and the selection found again.
+  w->RefreshWorkgroup(Workgroup(message + "<Document Name=\"New\" ServerReference=\"X\" Status=\"1\"/></Workgroup>"));
+  EXPECT_EQ(list().ItemCount(), kRows + 1);
   EXPECT_EQ(list().SelectedCount(), kRows);
   EXPECT_EQ(TakeReports(), Strings{});
+}
+
+// Every row's key and texts in display order.
+Strings Dump(controls::ListView& list) {
+  Strings out;
+  for (const auto* row : list.Items()) {
+    std::string line = row->Key() + "|" + row->Text();
+    for (int c = 1; c <= 5; ++c) line += "|" + std::string(row->SubItems(c));
+    out.push_back(line);
+  }
+  return out;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A refresh whose elements are the shown ones in the same order changes
+// only the rows that differ (the rows stay, with selection, focus and the
+// Shift anchor); any other refresh rebuilds. Either way the rows and
+// their order are those a rebuild of the new message gives, equal rows
+// in the message's order, whatever sort the user chose before.
+TEST_F(BrowserTest, RefreshChangesRowsInPlaceOnlyWhenTheElementsStayAndMatchesARebuild) {
+  struct Case {
+    const char* what;
+    std::string message;
+    bool in_place;
+  };
+  const std::string all_current = Replaced(Replaced(kWorkgroup, "\"D2\" Status=\"2\"", "\"D2\" Status=\"1\""),
+                                           "\"D3\" Status=\"3\"", "\"D3\" Status=\"1\"");
+  const std::vector<Case> cases = {
+      {"nothing changed", kWorkgroup, true},
+      {"statuses changed: new keys, equal rows in the sort", all_current, true},
+      {"a name changed: the row moves", Replaced(kWorkgroup, "Main pump", "Zulu pump"), true},
+      {"a set renamed", Replaced(kWorkgroup, "Name=\"Valves\"", "Name=\"Aardvark\""), true},
+      {"a document more", Replaced(kWorkgroup, "</Workgroup>", "<Document Name=\"New\" ServerReference=\"D9\" Status=\"1\"/></Workgroup>"), false},
+      {"a document less", Replaced(kWorkgroup, "<Document Name=\"Valve\" ServerReference=\"D3\" Status=\"3\" Privileges=\"3\" DiagramClass=\"pid\" RevisionLevel=\"2\"/>", ""), false},
+      {"another document in a row's place", Replaced(kWorkgroup, "\"D3\"", "\"D4\""), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w = frmDocManager::New();
+    Open();
+    // Sorted by Name descending, then by Status: equal statuses stand in
+    // the order of the names, not of the message.
+    ASSERT_TRUE(list().UserClickHeader(1));
+    ASSERT_TRUE(list().UserClickHeader(5));
+    ASSERT_TRUE(list().UserClickItem("#D2#2"));
+    ASSERT_TRUE(list().UserClickItem("#D1#1", controls::kLeftButton, controls::kCtrlMask));
+    const std::shared_ptr<controls::ListItem> before = list().Item("#D2#2").Share();
+    w->RefreshWorkgroup(Workgroup(c.message));
+    EXPECT_EQ(before->Owner() == &list(), c.in_place);
+    const Strings refreshed = Dump(list());
+    const std::string d1 = list().FindItem("#D1#1") ? "#D1#1" : "#D1#2";
+    const std::string d2 = list().FindItem("#D2#2") ? "#D2#2" : "#D2#1";
+    EXPECT_EQ(SelectedKeys().size(), 2u);
+    EXPECT_TRUE(list().Item(d1).Selected());
+    EXPECT_TRUE(list().Item(d2).Selected());
+    EXPECT_EQ(list().SelectedItem(), &list().Item(d1));
+    ASSERT_TRUE(button("cmdFilter").UserClick());
+    EXPECT_EQ(refreshed, Dump(list()));
+    EXPECT_EQ(TakeReports(), Strings{});
+  }
 }
 
 TEST_F(BrowserTest, ResizingMovesTheButtonColumnAndTheFrameAndSnapsToTheMinimum) {

@@ -64,6 +64,75 @@ TEST_F(ListOrder, SortedOrderFollowsKeyOrderAndCurrentTexts) {
   EXPECT_EQ(Keys(), "4 2 3 5 1 6");
 }
 
+TEST_F(ListOrder, UpdateRowChangesARowInPlaceAndKeepsItsSelection) {
+  Add("1", "beta", "10");
+  Add("2", "alpha", "9");
+  Add("3", "gamma", "9");
+  list.SetSorted(true);
+  ListItem& row = list.Item("2");
+  row.SetSelected(true);
+  list.SetSelectedItem(&row);
+  using Text = ListView::SubItemText;
+  const Text sub[] = {Text("x"), Text("y")};
+  // A new key is found and the old one is not; the row moves with its text.
+  list.UpdateRow(row, "2b", "zeta", {sub, 1});
+  EXPECT_EQ(list.FindItem("2"), nullptr);
+  EXPECT_EQ(list.FindItem("2b"), &row);
+  EXPECT_EQ(Keys(), "1 3 2b");
+  EXPECT_EQ(row.SubItems(1), "x");
+  EXPECT_TRUE(row.Selected());
+  EXPECT_EQ(list.SelectedItem(), &row);
+  // Another row's key, or too many sub-items: refused, nothing changed.
+  for (auto bad : {std::function<void()>([&] { list.UpdateRow(row, "1", "other", {}); }),
+                   std::function<void()>([&] { list.UpdateRow(row, "2b", "other", sub); })}) {
+    EXPECT_THROW(bad(), Error);
+    EXPECT_EQ(row.Text(), "zeta");
+    EXPECT_EQ(list.FindItem("2b"), &row);
+  }
+  // Sub-items not given read empty again.
+  list.UpdateRow(row, "2b", "zeta", {});
+  EXPECT_EQ(row.SubItems(1), "");
+}
+
+// A rebuild's order: the rows sorted from the order they were added, equal
+// rows in that order.
+TEST_F(ListOrder, TheOrderOfAddingIsKnownAndCanBeRestored) {
+  Add("1", "b", "1");
+  Add("2", "a", "2");
+  Add("3", "b", "2");
+  Add("4", "a", "1");
+  EXPECT_TRUE(list.InAddOrder());
+  list.SetSorted(true);
+  EXPECT_TRUE(list.InAddOrder());
+  EXPECT_EQ(Keys(), "2 4 1 3");
+  EXPECT_TRUE(list.InAddOrder());
+  // Sorted on another column from the name order: equal revisions stand
+  // in name order, not in the order of adding.
+  list.SetSortKey(1);
+  EXPECT_EQ(Keys(), "4 1 2 3");
+  EXPECT_FALSE(list.InAddOrder());
+  list.RestoreAddOrder();
+  EXPECT_TRUE(list.InAddOrder());
+  EXPECT_EQ(Keys(), "1 4 2 3");
+  // An edit of the sorted column after the sort loses it again; one of
+  // another column does not.
+  list.Item("2").SetSubItem(1, "0");
+  EXPECT_FALSE(list.InAddOrder());
+  list.RestoreAddOrder();
+  EXPECT_EQ(Keys(), "2 1 4 3");
+  list.Item("2").SetText("z");
+  EXPECT_TRUE(list.InAddOrder());
+  list.RemoveItem("4");
+  EXPECT_TRUE(list.InAddOrder());
+  // Unsorted after a sort: the display order is the sorted one.
+  list.SetSorted(false);
+  EXPECT_FALSE(list.InAddOrder());
+  list.RestoreAddOrder();
+  EXPECT_EQ(Keys(), "1 2 3");
+  list.ClearItems();
+  EXPECT_TRUE(list.InAddOrder());
+}
+
 TEST_F(ListOrder, NonAsciiTextsSortByTheirFolding) {
   list.SetSorted(true);
   Add("1", "\xC3\x89tude");  // Étude
