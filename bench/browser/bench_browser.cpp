@@ -24,6 +24,7 @@
 #include "browser/frmDocManager.h"
 #include "model/DocumentUtilities.h"
 #include "model/QNWorkgroupElement.h"
+#include "model/WorkgroupLoader.h"
 #include "platform/ErrorService.h"
 #include "platform/controls/CommandButton.h"
 #include "platform/controls/ListView.h"
@@ -283,6 +284,44 @@ void BM_InTurnsRefreshVsRebuild(benchmark::State& state) {
   }
 }
 
+// The message of MakeWorkgroup's documents as a host sends it, and the same
+// with the status of one document in the middle changed.
+const std::string& Message(bool changed) {
+  static std::string texts[2];
+  std::string& text = texts[changed ? 1 : 0];
+  if (text.empty()) {
+    text = "<?xml version=\"1.0\"?>\n<Workgroup>\n";
+    for (const auto& doc : *Drawings().workgroup->Documents()) {
+      std::string status = doc->Status();
+      if (changed && doc->ServerReference() == "R50000") status = status == "1" ? "2" : "1";
+      text += "  <Document Name=\"" + doc->Name() + "\" ServerReference=\"" + doc->ServerReference() +
+              "\" Status=\"" + status + "\" Privileges=\"3\" DiagramClass=\"" + doc->DiagramClass() +
+              "\" CaseName=\"" + doc->CaseName() + "\" RevisionLevel=\"" + doc->Revision() + "\"/>\n";
+    }
+    text += "</Workgroup>\n";
+  }
+  return text;
+}
+
+QNWorkgroupElementPtr Parse(bool changed) {
+  return WorkgroupLoader::Load(Variant(Message(changed)), "Plant").workgroup;
+}
+
+// The host's refresh after one document of 100,000 changed: its message
+// read into a workgroup, then the window refreshed with it, against reading
+// the message alone. Each refresh changes one document against the last.
+void BM_InTurnsRefreshOneChangedVsParse(benchmark::State& state) {
+  static Window w(Parse(false));
+  auto& [measured, baseline] = InTurns()["refresh, one of 100,000 changed / its parse"];
+  bool changed = true;
+  for (auto _ : state) {
+    baseline += Time([&] { benchmark::DoNotOptimize(Parse(changed).get()); });
+    measured += Time([&] { w.window->RefreshWorkgroup(Parse(changed)); });
+    changed = !changed;
+    if (w.list().ItemCount() != kDocuments) state.SkipWithError("rows lost");
+  }
+}
+
 // Neither pattern matches a name of sixty "A"s: the rebuilds add no row and
 // cost what the filter costs.
 void BM_PrefixPatternLongNames(benchmark::State& state) {
@@ -308,6 +347,7 @@ BENCHMARK(BM_PrefixPatternLongNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorstPatternLongNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InTurnsRebuildVsPlainVector)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InTurnsRefreshVsRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InTurnsRefreshOneChangedVsParse)->Unit(benchmark::kMillisecond);
 
 // ---- Memory
 
@@ -403,10 +443,10 @@ int main(int argc, char** argv) {
   // machine shared with other work they move with its load, which the
   // figures in turns below cancel.
   std::printf("\nRatios of separate benchmarks (same run, timed apart):\n");
-  PrintRatio("rebuild, default filter", "BM_Rebuild", "BM_PlainVector", 1.5);
+  PrintRatio("rebuild, default filter", "BM_Rebuild", "BM_PlainVector", 1.0);
   PrintRatio("18 stored texts a row (diagnostic)", "BM_ListViewOnly", "BM_PlainVector", 3.0);
   PrintRatio("rebuild, name pattern", "BM_RebuildWithPattern", "BM_PlainVector", 3.0);
-  PrintRatio("header click re-sort", "BM_HeaderClickResort", "BM_PlainSort", 1.5);
+  PrintRatio("header click re-sort", "BM_HeaderClickResort", "BM_PlainSort", 0.5);
   PrintRatio("refresh, 10,000 selected", "BM_RefreshWithSelection", "BM_Rebuild", 1.3);
   PrintRatio("worst pattern vs prefix", "BM_WorstPatternLongNames", "BM_PrefixPatternLongNames",
              3.0);
@@ -415,7 +455,7 @@ int main(int argc, char** argv) {
   for (const auto& [what, sums] : InTurns()) {
     if (sums.second <= 0) continue;
     const double ratio = sums.first / sums.second;
-    const double goal = what.starts_with("refresh") ? 1.3 : 1.5;
+    const double goal = what.starts_with("refresh, one") ? 1.2 : what.starts_with("refresh") ? 1.3 : 1.0;
     std::printf("%-48s = %5.2f  (goal <= %.1f)%s\n", what.c_str(), ratio, goal,
                 ratio <= goal ? "" : "  MISSED");
   }
