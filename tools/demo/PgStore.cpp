@@ -245,13 +245,25 @@ void PgStore::SetUpSession() {
   broken_ = false;
   // A new connection has no statement prepared.
   prepared_.clear();
-  Run("SELECT set_config('statement_timeout', $1, false), set_config('lock_timeout', $2, false),"
-      " set_config('client_min_messages', 'warning', false)",
-      {std::to_string(statement_timeout_ms_), std::to_string(lock_timeout_ms_)});
-  // The channel name is our own constant.
-  Run(("LISTEN " + std::string(kNoticeChannel)).c_str());
-  Result who = Run("SELECT session_user");
+  // Behind a pooler in transaction mode the server process answering is
+  // not the one libpq was told of at connection (the pooler's own number),
+  // and each transaction may meet another: then nothing lives in the
+  // session (no settings, no LISTEN, no prepared statement: another
+  // client's of the same name might be found), each change sets its
+  // limits for its own transaction, and changes are found by polling.
+  const bool prepare = prepare_;
+  prepare_ = false;  // not even this first statement, until it is known
+  Result who = Run("SELECT session_user, pg_backend_pid()");
   login_ = who.Text(0, 0);
+  pooled_ = who.Int(0, 1) != PQbackendPID(conn_);
+  prepare_ = prepare && !pooled_;
+  if (!pooled_) {
+    Run("SELECT set_config('statement_timeout', $1, false), set_config('lock_timeout', $2, false),"
+        " set_config('client_min_messages', 'warning', false)",
+        {std::to_string(statement_timeout_ms_), std::to_string(lock_timeout_ms_)});
+    // The channel name is our own constant.
+    Run(("LISTEN " + std::string(kNoticeChannel)).c_str());
+  }
   // Where the sequence stands as the session starts listening: a store of
   // an older schema, or a login without a role, has none to read yet.
   seen_ = -1;
@@ -463,7 +475,7 @@ PgStore::Result PgStore::Change(const char* sql, const Params& params) {
   constexpr int kAttempts = 20;
   for (int attempt = 1;; ++attempt) {
     PGresult* r = nullptr;
-    bool ok = Execute(sql, params, &r, /*change=*/true);
+    bool ok = pooled_ ? InOneTransaction(sql, params, &r) : Execute(sql, params, &r, /*change=*/true);
     Result result(r);
     if (ok) return result;
     const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
@@ -566,6 +578,36 @@ class PgStore::Transaction {
   PgStore& store_;
   bool done_ = false;
 };
+
+bool PgStore::InOneTransaction(const char* sql, const Params& params, PGresult** result) {
+  Run("BEGIN");
+  Run("SELECT set_config('statement_timeout', $1, true), set_config('lock_timeout', $2, true)",
+      {std::to_string(statement_timeout_ms_), std::to_string(lock_timeout_ms_)});
+  bool ok = Execute(sql, params, result, /*change=*/true);
+  if (!ok) {
+    // What the statement waited for, and since when, is its error's story.
+    auto sent = sent_;
+    std::string blocker = blocker_;
+    if (PQstatus(conn_) == CONNECTION_OK) {
+      PGresult* r = nullptr;
+      Execute("ROLLBACK", {}, &r);
+      PQclear(r);
+    }
+    sent_ = sent;
+    blocker_ = blocker;
+    return false;
+  }
+  PGresult* committed = nullptr;
+  if (Execute("COMMIT", {}, &committed, /*change=*/true)) {
+    PQclear(committed);
+    return true;
+  }
+  // The commit failed (a serialization failure is retried): its error is
+  // what happened.
+  PQclear(*result);
+  *result = committed;
+  return false;
+}
 
 void PgStore::Prepare(const Options& options) {
   // The catalogs say whether this database holds our schema, and whether
@@ -888,7 +930,10 @@ bool PgStore::ConsumeChanges() {
     return true;  // what changed while it was away is not known
   }
   bool changed = std::exchange(changed_, false);
-  if (PQconsumeInput(conn_) != 0) {
+  // Behind a pooler no notice can come: the sequence is looked at on the
+  // host's timer, at most every kPollMs.
+  if (pooled_) hinted_ = true;
+  if (!pooled_ && PQconsumeInput(conn_) != 0) {
     // A notice says nothing a window must trust (any login of the store
     // may send one): it only asks to look at the sequence. Our own are
     // not even that.
@@ -902,7 +947,7 @@ bool PgStore::ConsumeChanges() {
   // A burst of notices is looked at once, at most every kHintMs; the
   // host's timer comes back for the rest.
   auto now = std::chrono::steady_clock::now();
-  if (now - last_look_ < std::chrono::milliseconds(kHintMs)) return changed;
+  if (now - last_look_ < std::chrono::milliseconds(pooled_ ? kPollMs : kHintMs)) return changed;
   last_look_ = now;
   hinted_ = false;
   return Look() || changed;
@@ -919,7 +964,10 @@ bool PgStore::Look() {
   if (!ok || state.Rows() != 1) return true;
   int64_t position = state.Int(0, 0);
   bool forgotten = seen_ < 0 || position < seen_ || (!state.IsNull(0, 1) && seen_ + 1 < state.Int(0, 1));
-  bool changed = forgotten || (position != seen_ && state.Bool(0, 2));
+  // Behind a pooler a server process serves many clients: whose change it
+  // was cannot be told, so any counts (this connection's own then cost a
+  // read, never a miss).
+  bool changed = forgotten || (position != seen_ && (pooled_ || state.Bool(0, 2)));
   seen_ = position;
   return changed;
 }

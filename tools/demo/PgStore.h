@@ -38,6 +38,15 @@
 // is taken from PUBLIC, given by Grant and taken by Revoke); a store is made
 // only where asked, never in the server's maintenance databases.
 //
+// Through a pooler in transaction mode (pgbouncer), found when the server
+// process answering is not the one the connection was told of: nothing is
+// kept in the session, each change is one transaction that sets its own
+// limits, and, as no notice can reach a pooled connection, the change
+// sequence is looked at on the host's timer (at most every kPollMs).
+// libpq's multi-host words (host=a,b port=... target_session_attrs=
+// read-write) let a connection made again find the primary after a
+// failover.
+//
 // A lost connection (the server stopped or restarted, the backend killed)
 // fails the request in hand with kStoreInterrupted; the next request
 // connects again. Changes to documents, sets and roles are numbered by
@@ -157,6 +166,11 @@ class PgStore final : public DemoStore {
   // For a request refused for a lock: how long it waited and who held it.
   [[noreturn]] void Locked(const char* primary);
   static void OnNotice(void* self, const char* message);
+  // Behind a pooler: sql in a transaction of its own that sets its limits.
+  bool InOneTransaction(const char* sql, const Params& params, pg_result** result);
+  // Behind a pooler, where no notice can come, how often the change
+  // sequence is looked at.
+  static constexpr int kPollMs = 250;
   // Runs sql with text parameters; every failure becomes the store's error.
   Result Run(const char* sql, const Params& params);
   Result Run(const char* sql);
@@ -185,6 +199,7 @@ class PgStore final : public DemoStore {
   int lock_timeout_ms_;
   int deadline_ms_;
   bool broken_ = false;  // given up past the deadline: connect again
+  bool pooled_ = false;  // behind a pooler in transaction mode
   // The statement under way: when it was sent, and who blocked it.
   std::chrono::steady_clock::time_point sent_{};
   std::string blocker_;
