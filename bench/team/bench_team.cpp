@@ -4,20 +4,38 @@
 // documents (so requests collide), while every window is kept up to date
 // with the others' changes as the demo keeps it.
 //
-//   bench_team STORE PEOPLE SECONDS [ADMIN]
+//   bench_team [--wait-ms N] [--logins N] [--failover-at S] STORE PEOPLE SECONDS [ADMIN]
 //
 // STORE is a SQLite file (made here, in WAL mode) or the libpq words of an
 // empty PostgreSQL database: its owner ADMIN creates the store and gives
 // the logins person01… (which must exist) the author role; bench/team/run
-// makes such a cluster and removes it. Printed: changes per second;
-// p50 and p99 from a request to the requester's refreshed window and to the
-// other people's refreshed windows; refused conflicts; then the checks:
-// every acknowledged change is in the store or was superseded by a later
-// acknowledged change of the same row, the history holds exactly the
-// acknowledged changes, and nobody saw an error other than a refused
-// conflict. Exit status 1 when a check fails.
+// makes such a cluster and removes it. Each person waits up to --wait-ms
+// (default 20) between requests; on PostgreSQL the people share --logins
+// logins (default one each), person i using login (i - 1) % N + 1, as a
+// pooler pools per login. --failover-at runs $QN_TEST_PG_FAILOVER that
+// many seconds in (the primary killed, a standby promoted).
+//
+// Printed: changes per second; p50 and p99 from a request to the
+// requester's refreshed window and to the other people's refreshed
+// windows; refused conflicts; the processor time of the hosts (every
+// person's process) and of the server (the process trees whose pid files
+// $QN_BENCH_SERVER_PIDFILES lists, colon-separated; the poolers' from
+// $QN_BENCH_POOLER_PIDFILES) per acknowledged change; the most server
+// connections in use at once (client backends, sampled every half second
+// on each server of $QN_BENCH_SERVERS, libpq words separated by ';');
+// the memory of a person (peak resident set of each process); after a
+// failover, how long until every window had a change acknowledged again.
+// Then the checks: every acknowledged change is in the store or was
+// superseded by a later acknowledged change of the same row, the history
+// holds exactly the acknowledged changes (and, where requests were cut
+// by a failover, nothing but those and the ones reported as not
+// confirmed), and nobody saw an error other than a refused conflict (or,
+// in a failover, a request reported as interrupted). Exit status 1 when a
+// check fails.
+#include <libpq-fe.h>
 #include <poll.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +43,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -63,12 +82,79 @@ bool IsPostgres(const std::string& store) {
          store.find('=') != std::string::npos;
 }
 
-// The store as person `who` (1-based) opens it: on PostgreSQL with their own login.
+int logins = 0;  // 0: one login each
+
+// The store as person `who` (1-based) opens it: on PostgreSQL with their login.
 std::string StoreFor(const std::string& store, int who) {
   if (!IsPostgres(store)) return store;
+  if (logins > 0) who = (who - 1) % logins + 1;
   char login[32];
   std::snprintf(login, sizeof login, "person%02d", who);
   return store + " user=" + login;
+}
+
+// A request cut short by the server going away (a failover).
+bool IsInterrupted(const std::string& prompt) {
+  for (const char* part : {"not confirmed", "cannot be reached", "was lost", "did not answer", "no connection free"})
+    if (prompt.find(part) != std::string::npos) return true;
+  return false;
+}
+
+std::vector<std::string> Split(const char* text, char by) {
+  std::vector<std::string> out;
+  if (!text) return out;
+  std::string part;
+  for (std::istringstream in(text); std::getline(in, part, by);)
+    if (!part.empty()) out.push_back(part);
+  return out;
+}
+
+// Processor seconds used so far by the process trees whose pid files are
+// listed: each root's own and its reaped children's, and its live
+// children's.
+double TreeSeconds(const std::vector<std::string>& pidfiles) {
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::set<long> roots;
+  for (const auto& f : pidfiles) {
+    long pid = 0;
+    std::ifstream(f) >> pid;
+    if (pid > 0) roots.insert(pid);
+  }
+  double total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string state;
+    long ppid = 0, skip = 0;
+    double utime = 0, stime = 0, cutime = 0, cstime = 0;
+    fields >> state >> ppid;
+    for (int i = 0; i < 9; ++i) fields >> skip;
+    fields >> utime >> stime >> cutime >> cstime;
+    long pid = std::atol(name.c_str());
+    if (roots.count(pid)) total += (utime + stime + cutime + cstime) / tick;
+    else if (roots.count(ppid)) total += (utime + stime) / tick;
+  }
+  return total;
+}
+
+// Client backends on every server listed, now.
+int ServerConnections(const std::vector<std::string>& servers) {
+  int total = 0;
+  for (const auto& words : servers) {
+    PGconn* c = PQconnectdb((words + " connect_timeout=2").c_str());
+    if (PQstatus(c) == CONNECTION_OK) {
+      PGresult* r = PQexec(c, "SELECT count(*) - 1 FROM pg_stat_activity WHERE backend_type = 'client backend'");
+      if (PQresultStatus(r) == PGRES_TUPLES_OK) total += std::atoi(PQgetvalue(r, 0, 0));
+      PQclear(r);
+    }
+    PQfinish(c);
+  }
+  return total;
 }
 
 // A refusal because the row changed since the window showed it.
@@ -86,6 +172,8 @@ struct Log {
 bool ParseName(const std::string& name, int* who, int64_t* at) {
   return std::sscanf(name.c_str(), "p%d-%*d-%ld", who, at) == 2;
 }
+
+int wait_ms = 20;
 
 int Person(const std::string& store_name, const std::set<std::string>& shared, int who, int seconds,
            const std::string& log_path) {
@@ -134,11 +222,12 @@ int Person(const std::string& store_name, const std::set<std::string>& shared, i
     note_others();
     while (NowNs() < deadline) {
       // The event loop's turn: wait a little for a notice, then look.
+      const int wait = wait_ms > 0 ? static_cast<int>(random() % wait_ms) : 0;
       pollfd p{host->NoticeSocket(), POLLIN, 0};
       if (p.fd >= 0)
-        poll(&p, 1, static_cast<int>(random() % 20));
+        poll(&p, 1, wait);
       else
-        usleep(static_cast<useconds_t>(random() % 20000));
+        usleep(static_cast<useconds_t>(wait) * 1000);
       host->CheckForChanges();
       note_others();
       if (list.ItemCount() == 0) continue;
@@ -173,8 +262,11 @@ int Person(const std::string& store_name, const std::set<std::string>& shared, i
       if (refusal.empty()) {
         log.Line("ack " + change);
         log.Line("own " + std::to_string(own));
+        log.Line("at " + std::to_string(NowNs()));
       } else if (IsConflict(refusal)) {
         log.Line("conflict " + change);
+      } else if (IsInterrupted(refusal)) {
+        log.Line("interrupted " + change);
       } else {
         std::string one_line = refusal;
         std::replace(one_line.begin(), one_line.end(), '\n', ' ');
@@ -199,8 +291,17 @@ double Percentile(std::vector<double> v, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int failover_at = -1;
+  while (argc > 2 && std::strncmp(argv[1], "--", 2) == 0) {
+    if (std::strcmp(argv[1], "--wait-ms") == 0) wait_ms = std::atoi(argv[2]);
+    else if (std::strcmp(argv[1], "--logins") == 0) logins = std::atoi(argv[2]);
+    else if (std::strcmp(argv[1], "--failover-at") == 0) failover_at = std::atoi(argv[2]);
+    else break;
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: bench_team STORE PEOPLE SECONDS [ADMIN]\n");
+    std::fprintf(stderr, "usage: bench_team [--wait-ms N] [--logins N] [--failover-at S] STORE PEOPLE SECONDS [ADMIN]\n");
     return 2;
   }
   const std::string store_name = argv[1];
@@ -215,7 +316,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     auto admin = demo::DemoStore::Open(store_name + " user=" + argv[4]);
-    for (int who = 1; who <= people; ++who) {
+    for (int who = 1; who <= (logins > 0 ? std::min(logins, people) : people); ++who) {
       char login[32];
       std::snprintf(login, sizeof login, "person%02d", who);
       admin->Grant(login, demo::Role::Author);
@@ -245,28 +346,68 @@ int main(int argc, char** argv) {
     sqlite3_close(db);
   }
   const std::set<std::string> shared(initial_refs.begin(), initial_refs.end());
-  std::vector<pid_t> children;
+  const auto server_pidfiles = Split(std::getenv("QN_BENCH_SERVER_PIDFILES"), ':');
+  const auto pooler_pidfiles = Split(std::getenv("QN_BENCH_POOLER_PIDFILES"), ':');
+  const auto servers = Split(std::getenv("QN_BENCH_SERVERS"), ';');
+  const double server_before = TreeSeconds(server_pidfiles), pooler_before = TreeSeconds(pooler_pidfiles);
+  const int64_t started = NowNs();
+  int children = 0;
   for (int who = 1; who <= people; ++who) {
     const std::string log = folder + "/person" + std::to_string(who) + ".log";
     pid_t pid = fork();
     if (pid == 0) _exit(Person(store_name, shared, who, seconds, log));
-    children.push_back(pid);
+    if (pid > 0) ++children;
   }
-  int failed_people = 0;
-  for (pid_t pid : children) {
+  int failed_people = 0, most_connections = 0;
+  double host_seconds = 0;
+  std::vector<double> person_mb;
+  int64_t failover_ns = 0;
+  double server_after = 0, pooler_after = 0;
+  int64_t next_sample = started;
+  while (children > 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
-    failed_people += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    rusage use{};
+    pid_t pid = wait4(-1, &status, WNOHANG, &use);
+    if (pid > 0) {
+      --children;
+      failed_people += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      host_seconds += static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+                      static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+      person_mb.push_back(static_cast<double>(use.ru_maxrss) / 1024.0);
+      // The server's time is taken when the first person is done, before
+      // the checks read the store.
+      if (server_after == 0) {
+        server_after = TreeSeconds(server_pidfiles);
+        pooler_after = TreeSeconds(pooler_pidfiles);
+      }
+      continue;
+    }
+    const int64_t now = NowNs();
+    if (failover_at >= 0 && failover_ns == 0 && now - started >= int64_t{failover_at} * 1000000000) {
+      failover_ns = NowNs();
+      const char* failover = std::getenv("QN_TEST_PG_FAILOVER");
+      if (!failover || std::system((std::string(failover) + " >/dev/null 2>&1").c_str()) != 0)
+        std::fprintf(stderr, "bench_team: the failover failed\n");
+      // The old primary is gone: count on the others only.
+    }
+    if (now >= next_sample && !servers.empty()) {
+      most_connections = std::max(most_connections, ServerConnections(servers));
+      next_sample = now + 500000000;
+    }
+    usleep(20000);
   }
 
   // What everyone says happened.
   std::vector<double> own, others;
-  std::multiset<std::string> acknowledged;
+  std::multiset<std::string> acknowledged, not_confirmed;
+  int64_t back_after_ns = 0;  // after the failover, the last person's first acknowledged change
+  int people_back = 0;
   std::map<std::string, std::set<std::string>> renamed_to;  // per reference
   int64_t conflicts = 0;
   std::vector<std::string> errors;
   for (int who = 1; who <= people; ++who) {
     std::ifstream in(folder + "/person" + std::to_string(who) + ".log");
+    bool back = false;
     for (std::string line; std::getline(in, line);) {
       std::istringstream words(line);
       std::string kind;
@@ -280,8 +421,21 @@ int main(int argc, char** argv) {
         words >> action >> ref >> name;
         acknowledged.insert(action + " " + ref);
         if (action == "Rename") renamed_to[ref].insert(name);
+      } else if (kind == "at") {
+        int64_t at = 0;
+        words >> at;
+        if (failover_ns && !back && at > failover_ns) {
+          back = true;
+          ++people_back;
+          back_after_ns = std::max(back_after_ns, at - failover_ns);
+        }
       } else if (kind == "conflict") {
         ++conflicts;
+      } else if (kind == "interrupted") {
+        std::string action, ref;
+        words >> action >> ref;
+        not_confirmed.insert(action + " " + ref);
+        if (!failover_ns) errors.push_back(line);
       } else if (kind == "error") {
         errors.push_back(line);
       }
@@ -290,6 +444,7 @@ int main(int argc, char** argv) {
 
   // What the store says happened.
   auto store = demo::DemoStore::Open(postgres ? StoreFor(store_name, 1) : store_name, {.seed = false});
+  // (After a failover STORE must name a host list that finds the new primary.)
   std::multiset<std::string> recorded;
   std::map<std::string, std::string> last_rename, last_status;
   for (const auto& h : store->History()) {
@@ -315,7 +470,34 @@ int main(int argc, char** argv) {
     auto step = last_status.find(ref);
     if (step != last_status.end() && demo::text::StatusName(row->status) != step->second) ++lost;
   }
-  const bool history_exact = recorded == acknowledged;
+  // Cut by a failover, a request reported as not confirmed may or may not
+  // be in the history; nothing else may.
+  bool history_exact = recorded == acknowledged;
+  size_t unconfirmed_applied = 0;
+  if (!history_exact && failover_ns) {
+    std::multiset<std::string> rest = recorded;
+    bool all_acknowledged = true;
+    for (const auto& a : acknowledged) {
+      auto found = rest.find(a);
+      if (found == rest.end()) {
+        all_acknowledged = false;
+        break;
+      }
+      rest.erase(found);
+    }
+    bool rest_unconfirmed = true;
+    std::multiset<std::string> pool = not_confirmed;
+    for (const auto& r : rest) {
+      auto found = pool.find(r);
+      if (found == pool.end()) {
+        rest_unconfirmed = false;
+        break;
+      }
+      pool.erase(found);
+    }
+    history_exact = all_acknowledged && rest_unconfirmed;
+    unconfirmed_applied = rest.size();
+  }
 
   const double changes = static_cast<double>(acknowledged.size());
   std::printf("%s, %d people, %d s, %d shared documents\n", postgres ? "PostgreSQL" : "SQLite (WAL)", people,
@@ -326,6 +508,23 @@ int main(int argc, char** argv) {
               Percentile(own, 0.99), own.size());
   std::printf("request -> others' window p50 %7.1f ms  p99 %7.1f ms  (%zu)\n", Percentile(others, 0.5),
               Percentile(others, 0.99), others.size());
+  const double acked = std::max(1.0, changes);
+  std::printf("hosts' processor time     %8.3f ms per acknowledged change (%.1f s in all)\n",
+              host_seconds * 1000 / acked, host_seconds);
+  if (!server_pidfiles.empty())
+    std::printf("server's processor time   %8.3f ms per acknowledged change (%.1f s in all)\n",
+                (server_after - server_before) * 1000 / acked, server_after - server_before);
+  if (!pooler_pidfiles.empty())
+    std::printf("poolers' processor time   %8.3f ms per acknowledged change (%.1f s in all)\n",
+                (pooler_after - pooler_before) * 1000 / acked, pooler_after - pooler_before);
+  if (!servers.empty()) std::printf("server connections in use %8d at most (sampled every 0.5 s)\n", most_connections);
+  std::printf("memory per person         %8.1f MB median peak resident, %.1f MB the most\n",
+              Percentile(person_mb, 0.5), Percentile(person_mb, 1.0));
+  if (failover_ns)
+    std::printf("after the failover        %8.1f s until every window had a change acknowledged (%d of %d people)"
+                "; %zu requests not confirmed, %zu of them applied\n",
+                static_cast<double>(back_after_ns) / 1e9, people_back, people, not_confirmed.size(),
+                unconfirmed_applied);
   std::printf("check: acknowledged changes kept or superseded  %s (%d rows wrong)\n", lost ? "FAILED" : "ok", lost);
   std::printf("check: history holds exactly the acknowledged   %s (%zu recorded, %zu acknowledged)\n",
               history_exact ? "ok" : "FAILED", recorded.size(), acknowledged.size());
