@@ -230,6 +230,9 @@ int Person(const std::string& store_name, const std::set<std::string>& shared, i
         usleep(static_cast<useconds_t>(wait) * 1000);
       host->CheckForChanges();
       note_others();
+      // A refused rename leaves its editor open with the typed name: this
+      // person gives it up, as a user reading the refusal would (Escape).
+      if (list.IsEditing()) list.UserAbandonEdit();
       if (list.ItemCount() == 0) continue;
       controls::ListItem& item = list.Item(1 + static_cast<int>(random() % list.ItemCount()));
       const std::string key = item.Key();
@@ -531,6 +534,20 @@ int main(int argc, char** argv) {
   std::printf("check: no error but refused conflicts           %s (%zu)\n", errors.empty() ? "ok" : "FAILED",
               errors.size());
   for (size_t i = 0; i < errors.size() && i < 5; ++i) std::printf("  %s\n", errors[i].c_str());
+  if (!history_exact) {
+    // Which changes differ, a few of each side.
+    std::multiset<std::string> extra = recorded, missing = acknowledged;
+    for (const auto& a : acknowledged)
+      if (auto f = extra.find(a); f != extra.end()) extra.erase(f);
+    for (const auto& r : recorded)
+      if (auto f = missing.find(r); f != missing.end()) missing.erase(f);
+    int shown = 0;
+    for (const auto& e : extra)
+      if (shown++ < 5) std::printf("  recorded, never acknowledged: %s\n", e.c_str());
+    shown = 0;
+    for (const auto& m : missing)
+      if (shown++ < 5) std::printf("  acknowledged, never recorded: %s\n", m.c_str());
+  }
   if (failed_people) std::printf("people whose session failed: %d\n", failed_people);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
