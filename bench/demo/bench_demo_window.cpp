@@ -12,7 +12,9 @@
 //     change, the message mended and the window refreshed, k rows kept
 //     selected) against a full read of the store and a refresh with it.
 // Each is run several times; min, median and max are printed.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QStandardItemModel>
@@ -105,10 +107,35 @@ constexpr int kSelectionRuns = 5;
 // Startup of ours (to the first paint, and to the whole store shown) and of
 // a plain Qt host that reads the same rows into a QStandardItemModel shown in
 // a QTreeView, the two taking turns run after run on the same file.
-bool Startup(const std::shared_ptr<qt::QtPlatform>& platform, const std::string& path, int documents,
-             Figures& first_paint, Figures& whole, Figures& rest, Figures& plain) {
+struct StartupFigures {
+  Figures first_paint, whole, rest, plain;
+  void Print(const char* what) const {
+    std::printf("%s\n", what);
+    first_paint.Print("startup to first paint (ours)");
+    whole.Print("startup to the whole store shown (ours)");
+    rest.Print("  of which the refresh showing the rest");
+    plain.Print("startup to first paint (QStandardItemModel)");
+  }
+};
+
+// Lets the page cache forget the store's files, so a run reads them from
+// the disk (cold); only these files, nobody else's pages.
+void ForgetPages(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    int fd = open((path + suffix).c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+  }
+}
+
+bool Startup(const std::shared_ptr<qt::QtPlatform>& platform, const std::string& path, int documents, bool cold,
+             StartupFigures& f) {
+  Figures &first_paint = f.first_paint, &whole = f.whole, &rest = f.rest, &plain = f.plain;
   for (int run = 0; run < kRuns; ++run) {
     {
+      if (cold) ForgetPages(path);
       auto start = Clock::now();
       auto store = demo::DemoStore::Open(path, {.seed = false});
       WithWindow(platform, *store, [&](QNDocManager& dm, demo::DemoHost& host, qt::FormWindow& window) {
@@ -120,6 +147,7 @@ bool Startup(const std::shared_ptr<qt::QtPlatform>& platform, const std::string&
           std::fprintf(stderr, "bench_demo_window: the window does not list every document\n");
       });
     }
+    if (cold) ForgetPages(path);
     auto start = Clock::now();
     QTreeView view;
     view.resize(800, 600);
@@ -176,20 +204,24 @@ int main(int argc, char** argv) {
   if (!platform->Open(nullptr)) return 1;
   // Startup at 1,000,000 documents first (the larger store is let go
   // before the rest is measured).
-  Figures startup_m, whole_m, rest_m, plain_m;
+  // Each warm (the store's pages in the page cache) and cold (read from
+  // the disk), both sides alike.
+  StartupFigures million_warm, million_cold, warm, cold;
   {
     bench::BigStore million(0, 1000000);
     const std::string path = million.Path();
     million.store.reset();
-    if (!Startup(platform, path, 1000000, startup_m, whole_m, rest_m, plain_m)) return 1;
+    if (!Startup(platform, path, 1000000, false, million_warm)) return 1;
+    if (!Startup(platform, path, 1000000, true, million_cold)) return 1;
   }
   // Every document in the workgroup itself, so the window lists all of them.
   bench::BigStore big(0);
   const std::string path = big.Path();
   big.store.reset();
 
-  Figures startup, whole, rest, plain, round_trip, refresh;
-  if (!Startup(platform, path, bench::kDocuments, startup, whole, rest, plain)) return 1;
+  Figures round_trip, refresh;
+  if (!Startup(platform, path, bench::kDocuments, false, warm)) return 1;
+  if (!Startup(platform, path, bench::kDocuments, true, cold)) return 1;
 
   {
     auto store = demo::DemoStore::Open(path, {.seed = false});
@@ -254,16 +286,10 @@ int main(int argc, char** argv) {
     });
   }
 
-  std::printf("1,000,000 documents, all listed at the workgroup level\n");
-  startup_m.Print("startup to first paint (ours)");
-  whole_m.Print("startup to the whole store shown (ours)");
-  rest_m.Print("  of which the refresh showing the rest");
-  plain_m.Print("startup to first paint (QStandardItemModel)");
-  std::printf("100,000 documents, all listed at the workgroup level\n");
-  startup.Print("startup to first paint (ours)");
-  whole.Print("startup to the whole store shown (ours)");
-  rest.Print("  of which the refresh showing the rest");
-  plain.Print("startup to first paint (QStandardItemModel)");
+  million_warm.Print("1,000,000 documents, all listed at the workgroup level, warm");
+  million_cold.Print("1,000,000 documents, cold");
+  warm.Print("100,000 documents, all listed at the workgroup level, warm");
+  cold.Print("100,000 documents, cold");
   round_trip.Print("change round trip (request to refreshed)");
   refresh.Print("component Refresh of the same message");
   full.Print("full read and refresh");
@@ -271,10 +297,11 @@ int main(int argc, char** argv) {
     submit[i].Print(("Submit of " + std::to_string(ks[i]) + " selected").c_str());
   std::printf("\nRatios of medians (same run):\n");
   Ratio("round trip / component Refresh", round_trip, refresh, 1.5);
-  Ratio("startup / QStandardItemModel host", startup, plain, 0.25);
-  Ratio("startup / QStandardItemModel host, 1,000,000", startup_m, plain_m, 0.25);
-  Ratio("whole store shown / QStandardItemModel host", whole, plain, -1);
-  Ratio("whole shown / QStandardItemModel, 1,000,000", whole_m, plain_m, -1);
+  for (const auto& [what, f] : {std::pair{"100,000 warm", &warm}, std::pair{"100,000 cold", &cold},
+                                std::pair{"1,000,000 warm", &million_warm}, std::pair{"1,000,000 cold", &million_cold}}) {
+    Ratio(("first paint / plain host, " + std::string(what)).c_str(), f->first_paint, f->plain, 0.25);
+    Ratio(("whole shown / plain host, " + std::string(what)).c_str(), f->whole, f->plain, -1);
+  }
   for (size_t i = 0; i < std::size(ks); ++i)
     Ratio(("Submit of " + std::to_string(ks[i]) + " / full read and refresh").c_str(), submit[i], full,
           ks[i] <= 100 ? 0.1 : 1.0);

@@ -130,13 +130,31 @@ void AppendValue(std::string& out, std::string_view value) {
   out.append(value, run);
 }
 
+// How each byte stands in a value: 0 printable ASCII written as it is, 1
+// printable ASCII written as a reference, 2 anything else (SafeText first).
+struct ValueBytes {
+  unsigned char kind[256] = {};
+  constexpr ValueBytes() {
+    for (int c = 0; c < 256; ++c) kind[c] = c < 0x20 || c >= 0x7F ? 2 : 0;
+    kind[static_cast<unsigned char>('&')] = 1;
+    kind[static_cast<unsigned char>('<')] = 1;
+    kind[static_cast<unsigned char>('"')] = 1;
+  }
+};
+constexpr ValueBytes kValueBytes;
+
 // Put, written as text.
 void PutText(std::string& out, xml::FixedName name, std::string_view value) {
   if (value.empty()) return;
   out += ' ';
   out += name.c_str();
   out += "=\"";
-  AppendValue(out, PlainText(value) ? value : std::string_view(SafeText(value)));
+  unsigned kinds = 0;
+  for (char c : value) kinds |= kValueBytes.kind[static_cast<unsigned char>(c)];
+  if (kinds == 0)
+    out += value;  // most of what a store holds
+  else
+    AppendValue(out, kinds & 2 ? std::string_view(SafeText(value)) : value);
   out += '"';
 }
 
@@ -194,12 +212,15 @@ Targets DemoHost::Shown(const std::vector<std::string>& refs) {
   return out;
 }
 
-xml::DocumentPtr DemoHost::WorkgroupMessage() { return ReadWhole(store_, PrivilegesOf(role_), nullptr).message; }
+xml::DocumentPtr DemoHost::WorkgroupMessage() {
+  return ReadWhole(store_, PrivilegesOf(role_), nullptr, index_.size()).message;
+}
 
 std::string DemoHost::WorkgroupText() { return WorkgroupText(store_, PrivilegesOf(role_), -1, nullptr, nullptr); }
 
-DemoHost::WholeRead DemoHost::ReadWhole(DemoStore& store, int32_t privileges, Progress* progress) {
+DemoHost::WholeRead DemoHost::ReadWhole(DemoStore& store, int32_t privileges, Progress* progress, size_t rows) {
   WholeRead out;
+  out.index.reserve(rows);
   out.message = xml::Document::Create();
   xml::Node root = out.message->AsNode().AppendFixedElement("Workgroup");
   Put(root, "Name", store.WorkgroupName());
@@ -235,7 +256,7 @@ DemoHost::WholeRead DemoHost::ReadWhole(DemoStore& store, int32_t privileges, Pr
     }
     xml::Node e = parent.AppendFixedElement("Document");
     FillDocument(e, d, privileges);
-    out.index.insert_or_assign(std::string(d.server_ref), ShownRow{d.version, e});
+    out.index.try_emplace(std::string(d.server_ref), ShownRow{d.version, e});
     out.exact = out.exact && Unmended(d.name);
   });
   if (!sets_made) make_sets();
@@ -339,7 +360,7 @@ void DemoHost::Attach(QNDocManager& dm) {
     const int32_t privileges = PrivilegesOf(role_);
     rest_ = std::async(std::launch::async, [store, privileges] {
       std::unique_ptr<DemoStore> reader = store->OpenReader();
-      return ReadWhole(*reader, privileges, nullptr);
+      return ReadWhole(*reader, privileges, nullptr, 0);
     });
   }
   dm.LoadWorkgroup(message);
@@ -387,7 +408,7 @@ xml::DocumentPtr DemoHost::ReadWorkgroup() {
   if (progress_) progress_->Begin("Reading the documents of " + SafeText(store_.WorkgroupName()) + "\u2026");
   // What others change from here on is found by the next check.
   store_.ConsumeChanges();
-  Take(ReadWhole(store_, PrivilegesOf(role_), progress_.get()));
+  Take(ReadWhole(store_, PrivilegesOf(role_), progress_.get(), index_.size()));
   ++full_reads_;
   if (progress_) progress_->Advance(95);
   return shown_;

@@ -147,14 +147,15 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   using ShownIndex = std::unordered_map<std::string, ShownRow>;
   // The message of the whole store, each row noted in index, the first
   // set's element (the loose documents go before it); exact when it shows
-  // every name as stored. Reads store only (any thread).
+  // every name as stored. Reads store only (any thread); rows: about how
+  // many the store holds, if known.
   struct WholeRead {
     xml::DocumentPtr message;
     ShownIndex index;
     xml::Node first_set;
     bool exact = true;
   };
-  static WholeRead ReadWhole(DemoStore& store, int32_t privileges, Progress* progress);
+  static WholeRead ReadWhole(DemoStore& store, int32_t privileges, Progress* progress, size_t rows);
   // The message as text, exactly as the DOM of ReadWhole writes itself; of
   // the first limit documents only when limit is not negative (*complete:
   // they were all), each row noted in index (without an element).
