@@ -346,6 +346,7 @@ void DemoHost::Attach(QNDocManager& dm) {
   // another thread meanwhile and shown when it is there (CheckForChanges,
   // or the first event). A store that small is read whole at once.
   store_.ConsumeChanges();
+  position_ = store_.ChangePosition();
   bool complete = false;
   ShownIndex first;
   Variant message(WorkgroupText(store_, PrivilegesOf(role_), kFirstScreen, &complete, &first));
@@ -360,7 +361,9 @@ void DemoHost::Attach(QNDocManager& dm) {
     const int32_t privileges = PrivilegesOf(role_);
     rest_ = std::async(std::launch::async, [store, privileges] {
       std::unique_ptr<DemoStore> reader = store->OpenReader();
-      return ReadWhole(*reader, privileges, nullptr, 0);
+      WholeRead whole = ReadWhole(*reader, privileges, nullptr, 0);
+      whole.privileges = privileges;
+      return whole;
     });
   }
   dm.LoadWorkgroup(message);
@@ -402,13 +405,19 @@ void DemoHost::Take(WholeRead&& whole) {
   index_ = std::move(whole.index);
   first_set_ = whole.first_set;
   patchable_ = whole.exact;
+  shown_privileges_ = whole.privileges;
 }
 
 xml::DocumentPtr DemoHost::ReadWorkgroup() {
   if (progress_) progress_->Begin("Reading the documents of " + SafeText(store_.WorkgroupName()) + "\u2026");
   // What others change from here on is found by the next check.
   store_.ConsumeChanges();
-  Take(ReadWhole(store_, PrivilegesOf(role_), progress_.get(), index_.size()));
+  // Read first: what commits during the read is named again by the next
+  // ChangesSince, and mended then (at worst twice).
+  position_ = store_.ChangePosition();
+  WholeRead whole = ReadWhole(store_, PrivilegesOf(role_), progress_.get(), index_.size());
+  whole.privileges = PrivilegesOf(role_);
+  Take(std::move(whole));
   ++full_reads_;
   if (progress_) progress_->Advance(95);
   return shown_;
@@ -549,20 +558,36 @@ void DemoHost::Tell(const std::string& text, int32_t icon) {
   if (busy_) busy_->Pause(false);
 }
 
-void DemoHost::Refresh(bool own_change) {
+bool DemoHost::Refresh(bool own_change, bool always) {
   ScopedFlag refreshing(refreshing_);
-  // A change found elsewhere and not shown yet needs the whole store.
-  if (pending_) own_change = false;
-  pending_ = false;
-  // After this host's own change, the message it showed last is mended in
-  // place when nobody else changed the store meanwhile: the rows it touched
-  // are read again, not the whole store.
-  bool mended = own_change && !touched_sets_ && !store_.ConsumeChanges() && Patch(touched_documents_);
+  // Whether another connection changed the store since the last look.
+  const bool others = std::exchange(pending_, false) || store_.ConsumeChanges();
+  // What changed since the message the window was given, this host's own
+  // changes and everyone else's, as the store's change sequence names it:
+  // those rows are read again and mended in place. Where the sequence
+  // cannot say (too much changed, or the host fell behind) and only this
+  // host changed the store, the rows its request touched are; the whole
+  // store is read otherwise, or when a set or the role changed.
+  bool mended = false;
+  if (shown_ && patchable_ && position_ >= 0 && shown_privileges_ == PrivilegesOf(role_)) {
+    StoreChanges changes = store_.ChangesSince(position_);
+    const std::vector<std::string>* refs = nullptr;
+    if (changes.complete && changes.sets.empty())
+      refs = &changes.documents;
+    else if (!changes.complete && own_change && !others && !touched_sets_)
+      refs = &touched_documents_;
+    if (refs) {
+      if (!always && refs->empty()) return false;  // nothing the window shows
+      mended = Patch(*refs);
+      if (mended) position_ = changes.position;
+    }
+  }
   if (!mended) ReadWorkgroup();
   xml::DocumentPtr message = shown_;
   dm_->Refresh(message);
   ++refreshes_;
   if (progress_) progress_->End();
+  return true;
 }
 
 void DemoHost::CheckForChanges() {
@@ -587,7 +612,7 @@ void DemoHost::CheckForChanges() {
     if (pending_ && !dm_->UserBusy()) {
       ScopedBusy busy(busy_.get());
       FollowRole();
-      Refresh();
+      Refresh(/*own_change=*/false, /*always=*/false);
     }
   } catch (const Error& e) {
     if (progress_) progress_->End();

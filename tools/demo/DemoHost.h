@@ -135,9 +135,11 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   void RequireRole(bool allowed, std::string_view doing);
   void Open(const xml::DocumentPtr& message);
   void Tell(const std::string& text, int32_t icon);
-  // Refreshes the window from the store; after own_change, from the last
-  // message mended where this host changed it, when that is still right.
-  void Refresh(bool own_change = false);
+  // Refreshes the window from the store, mending the message it was last
+  // given where the store changed since when it can (own_change: after a
+  // request of this host, which touched the rows noted below); unless
+  // always, not at all when nothing it shows changed (then false).
+  bool Refresh(bool own_change = false, bool always = true);
   // What the window was last given of a row (a document or a set): the
   // version named by every request, and its element in shown_.
   struct ShownRow {
@@ -154,6 +156,7 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
     ShownIndex index;
     xml::Node first_set;
     bool exact = true;
+    int32_t privileges = 0;  // given to every document
   };
   static WholeRead ReadWhole(DemoStore& store, int32_t privileges, Progress* progress, size_t rows);
   // The message as text, exactly as the DOM of ReadWhole writes itself; of
@@ -222,6 +225,10 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // loose documents come before it).
   ShownIndex index_;
   xml::Node first_set_;
+  int32_t shown_privileges_ = 0;
+  // Where the store's change sequence stood when shown_ was read, or was
+  // last mended up to (-1: never read).
+  int64_t position_ = -1;
   // The rows the event being handled asked for (Shown).
   std::vector<std::string> asked_;
   // The rest of the store, read on another thread after the first screen.

@@ -597,6 +597,51 @@ TEST_F(HostTest, TheRestOfALargeStoreArrivesKeepingWhatTheUserDid) {
   EXPECT_NE(Boxes()[0].find("\"Bulk 0010 renamed\" was changed"), std::string::npos) << Boxes()[0];
 }
 
+// Other people's changes reach the window through the store's change
+// sequence: only the rows it names are read again, rows that move take
+// their places in the store's order (also when they go before one another),
+// and the message is the one a full read gives; a new set needs the whole
+// store.
+TEST_F(HostTest, OthersChangesAreMendedInPlaceFromTheChangeSequence) {
+  auto other = DemoStore::Open(path_);
+  other->SetActor("checker");
+  std::vector<DocumentRow> loose;
+  for (const auto& d : store_->Documents())
+    if (d.set_ref.empty() && !d.read_only && d.status == 1) loose.push_back(d);
+  ASSERT_GE(loose.size(), 4u);
+  const DocumentSetRow tanks = SetNamed("Tank farm");
+  Session(Role::Author, [&](frmDocManager& w) {
+    const int64_t full_reads = host_->FullReads();
+    // Two renamed to the end, one after the other; one to the front; one
+    // into a set's documents; one made, one deleted, one submitted.
+    other->RenameDocument(Now(*other, loose[0].server_ref), "zz second");
+    other->RenameDocument(Now(*other, loose[1].server_ref), "zz first");
+    other->RenameDocument(Now(*other, loose[2].server_ref), "AAA front");
+    other->CreateDocument(Named("Tank 100", tanks.server_ref));
+    other->DeleteDocuments({Now(*other, loose[3].server_ref)});
+    std::string submitted;
+    for (const auto& d : other->Documents())
+      if (d.set_ref == tanks.server_ref && d.status == 1 && !d.read_only) submitted = d.server_ref;
+    other->ChangeStatus(StatusStep::Submit, {Now(*other, submitted)});
+    host_->CheckForChanges();
+    EXPECT_EQ(host_->ShownMessage()->Xml(), host_->WorkgroupMessage()->Xml());
+    EXPECT_EQ(host_->FullReads(), full_reads);
+    EXPECT_TRUE(List(w).FindItem("#" + loose[2].server_ref + "#1"));
+    EXPECT_FALSE(List(w).FindItem("#" + loose[3].server_ref + "#1"));
+
+    // Nothing changed since: no refresh at all.
+    const int64_t refreshes = host_->Refreshes();
+    host_->CheckForChanges();
+    EXPECT_EQ(host_->Refreshes(), refreshes);
+
+    other->CreateDocumentSet("Made elsewhere");
+    host_->CheckForChanges();
+    EXPECT_EQ(host_->FullReads(), full_reads + 1);
+    EXPECT_EQ(host_->ShownMessage()->Xml(), host_->WorkgroupMessage()->Xml());
+  });
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
 // Another person on the same store file, with a connection of their own.
 TEST_F(HostTest, ChangesMadeElsewhereReachTheWindowOnceTheUserIsFree) {
   auto other = DemoStore::Open(path_);
