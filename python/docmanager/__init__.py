@@ -45,6 +45,7 @@ from ._host import (
     WINDOWS_DEFAULT,
     WINDOWS_INSTALLED,
     WINDOWS_NONE,
+    CallOrderWarning,
     Connection,
     Dispatch,
     DocManager,
@@ -67,7 +68,7 @@ __version__ = "1.0.0"
 
 __all__ = [
     "CLSID_DOCMANAGER", "CLSID_TEST_USER", "CTRL", "LEFT_BUTTON", "NOTHING", "PROGID_DOCMANAGER", "PROGID_TEST_USER",
-    "RIGHT_BUTTON", "SHIFT", "WINDOWS_DEFAULT", "WINDOWS_INSTALLED", "WINDOWS_NONE", "Connection", "Dispatch",
+    "RIGHT_BUTTON", "SHIFT", "WINDOWS_DEFAULT", "WINDOWS_INSTALLED", "WINDOWS_NONE", "CallOrderWarning", "Connection", "Dispatch",
     "DocManager", "DocManagerError", "Event", "EventId", "Guid", "LogEntry", "Module", "NewDocumentFields",
     "RegistryError", "Row", "ServerNotFoundError", "TestUser", "UnknownEventError", "WrongThreadError",
     "XmlDocument", "create", "default_path", "find_server", "__version__",

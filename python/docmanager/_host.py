@@ -14,6 +14,7 @@ import difflib
 import enum
 import os
 import threading
+import warnings
 import weakref
 from ctypes import POINTER, byref, c_int32, c_uint32, c_void_p
 from dataclasses import dataclass
@@ -75,6 +76,13 @@ class UnknownEventError(DocManagerError, ValueError):
         hint = " (did you mean %s?)" % close[0] if close else ""
         super().__init__(438, "DocManager.connect", "no event %r%s; the events are %s"
                          % (name, hint, ", ".join(e.name for e in EventId)), b.E_UNKNOWN_NAME)
+
+
+class CallOrderWarning(UserWarning):
+    """display() was called in an order that shows the window empty: before
+    load_workgroup(), or with a workgroup loaded before set_name() (the
+    name is taken at each load, and without it no level is shown until the
+    user picks one)."""
 
 
 @dataclass(frozen=True)
@@ -656,6 +664,10 @@ class DocManager(Dispatch):
         super().__init__(module, pointer)
         #: Every event raised so far, in order.
         self.events: List[Event] = []
+        # What the call order has been, for the warnings of display().
+        self._name = ""
+        self._loaded = False
+        self._loaded_name = ""
 
     def connect(self, handlers: Union[Handler, Mapping[Union[str, EventId], Handler]]) -> Connection:
         """A sink of Python callables: one for every event, or a mapping from
@@ -766,6 +778,7 @@ class DocManager(Dispatch):
         Taken at each load_workgroup and refresh, so set it before them;
         without it no level is shown until the user chooses one."""
         self._put("Name", name)
+        self._name = name
 
     def set_workspace(self, workspace: Optional[Dispatch]) -> None:
         """The host's workspace object (None: none), given to the case
@@ -789,6 +802,7 @@ class DocManager(Dispatch):
         XmlDocument); a message that does not parse is refused with a
         message box, the workgroup left as it was."""
         self._method("LoadWorkgroup", message)
+        self._loaded, self._loaded_name = True, self._name
 
     def refresh(self, message: Message) -> None:
         """Loads the workgroup again and refreshes the shown window, keeping
@@ -800,13 +814,24 @@ class DocManager(Dispatch):
             self._method("Refresh", message)
         else:
             raise DocManagerError(91, "QNDocManager", "Refresh needs a document", b.E_POINTER)
+        self._loaded, self._loaded_name = True, self._name
 
     def display(self, new_document: bool = False) -> None:
         """Shows the window modally (new_document: with the New Document
         dialog over it) and returns when the window has gone. What a handler
         or a test user's on_shown callable raised during the call ends it
         (the window is unloaded) and is raised here again (the first of
-        them), so a failed check inside it fails the test."""
+        them), so a failed check inside it fails the test.
+
+        A call order that shows the window empty (no load_workgroup yet, or
+        the workgroup loaded before set_name) is warned of with a
+        CallOrderWarning; the window is shown all the same."""
+        if not self._loaded:
+            warnings.warn("display() before load_workgroup(): the window has no workgroup to show",
+                          CallOrderWarning, stacklevel=2)
+        elif not self._loaded_name:
+            warnings.warn("the workgroup was loaded without a name (call set_name() before load_workgroup()): "
+                          "the window shows no level until the user picks one", CallOrderWarning, stacklevel=2)
         module = self.module
         outermost = not module._displaying
         if outermost:

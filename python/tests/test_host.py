@@ -5,6 +5,7 @@ platform, so no display is needed."""
 import os
 import shutil
 import threading
+import warnings
 
 import pytest
 
@@ -266,6 +267,7 @@ def test_objects_are_created_through_the_registry_by_progid_and_guid(module, tmp
         assert isinstance(user, docmanager.TestUser) and isinstance(manager, docmanager.DocManager)
         user.on_shown(lambda form: user.click("cmdCancel"))
         manager.connect(lambda event: None)
+        manager.set_name("Plant")
         manager.load_workgroup(PLANT)
         manager.display()
         assert [e.id for e in manager.events] == [EventId.Cancel]
@@ -294,6 +296,7 @@ def test_a_manager_made_before_the_test_user_is_played_at_its_next_display(modul
     previous = module.set_window_platform(docmanager.WINDOWS_NONE)
     try:
         manager = module.doc_manager()
+        manager.set_name("Plant")
         manager.load_workgroup(PLANT)
         user = module.test_user()
         shown = []
@@ -399,3 +402,32 @@ def test_the_server_is_found_in_the_registry_then_beside_the_package(module, tmp
     if not any(os.path.isfile(p) for p in _location._usual_places()):
         with pytest.raises(docmanager.ServerNotFoundError, match="no class registered as QN380DocManager.QNDocManager"):
             docmanager.find_server()
+
+
+@pytest.mark.parametrize("order, warned", [
+    (["name", "load"], None),
+    (["load", "name"], "loaded without a name"),
+    (["load"], "loaded without a name"),
+    (["name"], "before load_workgroup"),
+    (["name", "load", "refresh"], None),
+])
+def test_a_call_order_that_shows_an_empty_window_is_warned_of(module, reports, order, warned):
+    user = module.test_user()
+    manager = module.doc_manager()
+    levels = []
+    user.on_shown(lambda form: levels.append(user.level))
+    calls = {"name": lambda: manager.set_name("Plant"), "load": lambda: manager.load_workgroup(PLANT),
+             "refresh": lambda: manager.refresh(PLANT)}
+    for step in order:
+        calls[step]()
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        manager.display()
+    messages = [str(w.message) for w in caught if issubclass(w.category, docmanager.CallOrderWarning)]
+    if warned is None:
+        assert messages == [] and levels == ["Plant"]
+    else:
+        # The window was indeed empty: no level chosen.
+        assert len(messages) == 1 and warned in messages[0] and levels == [""]
+    manager.close()
+    user.close()
