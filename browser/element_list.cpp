@@ -164,9 +164,23 @@ bool frmDocManager::RefreshRows() {
     return false;
   }
   bool kept = false;
+  bool counted_apart = false;
   Trap(kModule, "UpdateElementList", [&] {
     const FilterCriteria criteria = ReadFilter();
     const std::string diagram = cbDiagramClass.Text();
+    // With nothing filtered out, the count of the level's elements tells
+    // a change in their number before any row is compared.
+    if (criteria.any_status && criteria.any_name && criteria.any_diagram) {
+      size_t elements = 0;
+      if (QNDocSetElementPtr set = CurrentSet())
+        elements = static_cast<size_t>(set->Documents()->Count());
+      else if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get()))
+        elements = static_cast<size_t>(workgroup->DocumentSets()->Count() + workgroup->Documents()->Count());
+      if (elements != shown_rows_.size()) {
+        counted_apart = true;
+        return;
+      }
+    }
     // One pass over the level as a rebuild makes it (each failure reported
     // once), comparing each row to come with the row in its place. A row
     // of the same element whose texts differ is changed in place; any
@@ -251,6 +265,7 @@ bool frmDocManager::RefreshRows() {
     }
     RowsAdded();
   });
+  if (counted_apart) UpdateElementList();
   return kept;
 }
 

@@ -270,6 +270,7 @@ void BM_InTurnsRebuildVsPlainVector(benchmark::State& state) {
   }
 }
 
+// The workgroup refreshed with itself: its rows are kept in place.
 void BM_InTurnsRefreshVsRebuild(benchmark::State& state) {
   Window& w = Drawings();
   w.SetPattern("");
@@ -282,6 +283,35 @@ void BM_InTurnsRefreshVsRebuild(benchmark::State& state) {
     measured += Time([&] { w.window->RefreshWorkgroup(w.workgroup); });
     if (w.list().SelectedCount() != kSelected) state.SkipWithError("selection not kept");
   }
+}
+
+// The same, with a document more in the refreshed workgroup every other
+// time: the list is rebuilt and the 10,000 rows found again (rather than
+// kept in place, as a refresh with the same documents keeps them).
+void BM_InTurnsRebuildingRefreshVsRebuild(benchmark::State& state) {
+  Window& w = Drawings();
+  w.SetPattern("");
+  static const QNWorkgroupElementPtr one_more = [] {
+    QNWorkgroupElementPtr workgroup = MakeWorkgroup(false);
+    auto doc = workgroup->Documents()->Add("Extra", "1");
+    doc->SetServerReference("Extra");
+    doc->SetStatus("1");
+    doc->SetName("Extra drawing");
+    return workgroup;
+  }();
+  auto& [measured, baseline] =
+      InTurns()["refresh keeping 10,000 selected, the list rebuilt / rebuild"];
+  bool more = true;
+  for (auto _ : state) {
+    baseline += Time([&] { w.Rebuild(); });
+    state.PauseTiming();
+    SelectEveryTenth(w.list());
+    state.ResumeTiming();
+    measured += Time([&] { w.window->RefreshWorkgroup(more ? one_more : w.workgroup); });
+    more = !more;
+    if (w.list().SelectedCount() != kSelected) state.SkipWithError("selection not kept");
+  }
+  w.window->RefreshWorkgroup(w.workgroup);
 }
 
 // The message of MakeWorkgroup's documents as a host sends it, and the same
@@ -347,6 +377,7 @@ BENCHMARK(BM_PrefixPatternLongNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorstPatternLongNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InTurnsRebuildVsPlainVector)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InTurnsRefreshVsRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InTurnsRebuildingRefreshVsRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InTurnsRefreshOneChangedVsParse)->Unit(benchmark::kMillisecond);
 
 // ---- Memory

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "platform/controls/ComboBox.h"
@@ -181,6 +182,43 @@ TEST_F(QtWindowTest, AScreenshotIsWrittenAndTheWindowClosed) {
   EXPECT_EQ(shot.height(), 5685 / 15);
   EXPECT_TRUE(!manager->Window() || !manager->Window()->IsShown());
   QFile::remove(path);
+}
+
+// A refresh in which one document changed its status keeps where the
+// user was: the rows scrolled to, the selected row (its key is new) and
+// the commands it allows.
+TEST_F(QtWindowTest, ARefreshOfOneChangedDocumentKeepsScrollAndSelection) {
+  auto message = [](int changed_status) {
+    std::string text = "<Workgroup>";
+    for (int i = 0; i < 300; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "Doc %03d", i);
+      const int status = i == 150 ? changed_status : 1;
+      text += "<Document Name=\"" + std::string(name) + "\" ServerReference=\"D" + std::to_string(i) +
+              "\" Status=\"" + std::to_string(status) + "\" Privileges=\"15\"/>";
+    }
+    return text + "</Workgroup>";
+  };
+  Variant first(message(1));
+  manager->AllowAllDocumentStatii(true);
+  manager->LoadWorkgroup(first);
+  Display([&](Form&, FormWindow& w) {
+    ASSERT_TRUE(Control(w).UserClickItem("#D150#1"));
+    List(w).Flush();
+    QScrollBar* bar = View(w).verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int at = bar->value();
+    auto changed = xml::Document::Create();
+    changed->LoadXml(message(2));
+    manager->Refresh(changed);
+    List(w).Flush();
+    EXPECT_EQ(bar->value(), at);
+    ASSERT_NE(Control(w).SelectedItem(), nullptr);
+    EXPECT_EQ(Control(w).SelectedItem()->Key(), "#D150#2");
+    EXPECT_TRUE(View(w).selectionModel()->isRowSelected(Control(w).SelectedItem()->Index() - 1, {}));
+    EXPECT_TRUE(w.findChild<QPushButton*>("cmdOpen")->isEnabled());
+  });
 }
 
 // The list sorts on hidden key columns; the view is told of the new order by
