@@ -161,6 +161,13 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SOURCE "${qn_multiarch_foreign}")
 # The server it loads; any 1.x serves it.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.9), ${qn_deb_runtime} (>= ${PROJECT_VERSION})")
+# Byte-compiled when installed, cleaned when removed (py3compile, py3clean).
+set(qn_python_package_dir /usr/${QN_INSTALL_PYTHONDIR}/docmanager)
+foreach(script postinst prerm)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${qn_deb_python}/${script}.in
+                 ${CMAKE_CURRENT_BINARY_DIR}/${qn_deb_python}/${script} @ONLY)
+  list(APPEND CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/${qn_deb_python}/${script})
+endforeach()
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION "document manager component for host applications - Python module
 The document manager lets the user of an engineering host application
 browse, choose and manage the documents of a workgroup.
