@@ -4,7 +4,7 @@
 // documents (so requests collide), while every window is kept up to date
 // with the others' changes as the demo keeps it.
 //
-//   bench_team [--wait-ms N] [--logins N] [--failover-at S] STORE PEOPLE SECONDS [ADMIN]
+//   bench_team [--wait-ms N] [--logins N] [--failover-at S] [--read WORDS] STORE PEOPLE SECONDS [ADMIN]
 //
 // STORE is a SQLite file (made here, in WAL mode) or the libpq words of an
 // empty PostgreSQL database: its owner ADMIN creates the store and gives
@@ -13,7 +13,9 @@
 // (default 20) between requests; on PostgreSQL the people share --logins
 // logins (default one each), person i using login (i - 1) % N + 1, as a
 // pooler pools per login. --failover-at runs $QN_TEST_PG_FAILOVER that
-// many seconds in (the primary killed, a standby promoted).
+// many seconds in (the primary killed, a standby promoted). --read gives
+// the libpq words (without the login) where the windows read their rows
+// (the standbys), writes going to STORE.
 //
 // Printed: changes per second; p50 and p99 from a request to the
 // requester's refreshed window and to the other people's refreshed
@@ -63,6 +65,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "tools/demo/DemoHost.h"
 #include "tools/demo/DemoStore.h"
+#include "tools/demo/PgStore.h"
 #include "tools/demo/StoreText.h"
 
 namespace {
@@ -83,6 +86,7 @@ bool IsPostgres(const std::string& store) {
 }
 
 int logins = 0;  // 0: one login each
+std::string read_from;  // libpq words of the standbys' side, or empty
 
 // The store as person `who` (1-based) opens it: on PostgreSQL with their login.
 std::string StoreFor(const std::string& store, int who) {
@@ -182,7 +186,11 @@ int Person(const std::string& store_name, const std::set<std::string>& shared, i
   auto installed = platform->Install();
   std::unique_ptr<demo::DemoStore> store;
   try {
-    store = demo::DemoStore::Open(StoreFor(store_name, who), {.busy_timeout_ms = 10000, .seed = false});
+    demo::DemoStore::Options options;
+    options.busy_timeout_ms = 10000;
+    options.seed = false;
+    if (!read_from.empty()) options.read_from = StoreFor(read_from, who);
+    store = demo::DemoStore::Open(StoreFor(store_name, who), options);
     store->SetActor("person" + std::to_string(who));
   } catch (const Error& e) {
     log.Line("error open " + e.Description());
@@ -282,6 +290,8 @@ int Person(const std::string& store_name, const std::set<std::string>& shared, i
   });
   const int code = host->Run(false);
   if (code != 0) log.Line("error session " + host->Failure());
+  if (auto* pg = dynamic_cast<demo::PgStore*>(store.get()))
+    log.Line("reads " + std::to_string(pg->StandbyReads()) + " " + std::to_string(pg->PrimaryReads()));
   return code;
 }
 
@@ -299,6 +309,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "--wait-ms") == 0) wait_ms = std::atoi(argv[2]);
     else if (std::strcmp(argv[1], "--logins") == 0) logins = std::atoi(argv[2]);
     else if (std::strcmp(argv[1], "--failover-at") == 0) failover_at = std::atoi(argv[2]);
+    else if (std::strcmp(argv[1], "--read") == 0) read_from = argv[2];
     else break;
     argv += 2;
     argc -= 2;
@@ -406,7 +417,7 @@ int main(int argc, char** argv) {
   int64_t back_after_ns = 0;  // after the failover, the last person's first acknowledged change
   int people_back = 0;
   std::map<std::string, std::set<std::string>> renamed_to;  // per reference
-  int64_t conflicts = 0;
+  int64_t conflicts = 0, standby_reads = 0, primary_reads = 0;
   std::vector<std::string> errors;
   for (int who = 1; who <= people; ++who) {
     std::ifstream in(folder + "/person" + std::to_string(who) + ".log");
@@ -432,6 +443,11 @@ int main(int argc, char** argv) {
           ++people_back;
           back_after_ns = std::max(back_after_ns, at - failover_ns);
         }
+      } else if (kind == "reads") {
+        int64_t s = 0, p = 0;
+        words >> s >> p;
+        standby_reads += s;
+        primary_reads += p;
       } else if (kind == "conflict") {
         ++conflicts;
       } else if (kind == "interrupted") {
@@ -520,6 +536,9 @@ int main(int argc, char** argv) {
   if (!pooler_pidfiles.empty())
     std::printf("poolers' processor time   %8.3f ms per acknowledged change (%.1f s in all)\n",
                 (pooler_after - pooler_before) * 1000 / acked, pooler_after - pooler_before);
+  if (!read_from.empty())
+    std::printf("reads of rows               %ld by the standbys, %ld by the primary (own change not yet replayed)\n",
+                static_cast<long>(standby_reads), static_cast<long>(primary_reads));
   if (!servers.empty()) std::printf("server connections in use %8d at most (sampled every 0.5 s)\n", most_connections);
   std::printf("memory per person         %8.1f MB median peak resident, %.1f MB the most\n",
               Percentile(person_mb, 0.5), Percentile(person_mb, 1.0));

@@ -12,8 +12,8 @@
 namespace qn::demo {
 
 std::string Usage() {
-  return "Usage: docmanager-demo [--store STORE] [--role author|checker|issuer|reader] [--new]\n"
-         "                       [--screenshot FILE] [--help]\n"
+  return "Usage: docmanager-demo [--store STORE] [--read-store WORDS] [--role author|checker|issuer|reader]\n"
+         "                       [--new] [--screenshot FILE] [--help]\n"
          "       docmanager-demo --store CONNECTION [--create-store] --grant LOGIN ROLE | --revoke LOGIN\n"
          "\n"
          "A host of the document manager keeping its documents in a SQLite file or a\n"
@@ -24,7 +24,12 @@ std::string Usage() {
          "                     file, never from the command line). Created with a sample\n"
          "                     workgroup when missing or empty (default:\n"
          "                     $XDG_DATA_HOME/docmanager-demo/store.sqlite, or\n"
-         "                     ~/.local/share/docmanager-demo/store.sqlite)\n"
+         "                     ~/.local/share/docmanager-demo/store.sqlite). Several hosts\n"
+         "                     (host=a,b,c ... target_session_attrs=read-write) find the\n"
+         "                     primary again after a failover\n"
+         "  --read-store WORDS PostgreSQL: read the rows through a second connection (a hot\n"
+         "                     standby, or hosts with target_session_attrs=prefer-standby);\n"
+         "                     the window still sees its own changes at once\n"
          "  --role ROLE        what the user may do on a file store: author (default),\n"
          "                     checker, issuer, reader. On PostgreSQL the role is the\n"
          "                     login's, kept in the store by its administrator\n"
@@ -62,6 +67,10 @@ std::optional<DemoOptions> ParseOptions(int argc, const char* const* argv, std::
       auto v = value("--store");
       if (!v) return std::nullopt;
       o.store = *v;
+    } else if (a == "--read-store") {
+      auto v = value("--read-store");
+      if (!v) return std::nullopt;
+      o.read_store = *v;
     } else if (a == "--screenshot") {
       auto v = value("--screenshot");
       if (!v) return std::nullopt;
@@ -154,6 +163,7 @@ int RunDemo(const DemoOptions& options, std::shared_ptr<controls::Platform> plat
   try {
     DemoStore::Options store_options;
     store_options.create_store = options.create_store;
+    store_options.read_from = options.read_store;
     if (runner) {
       runner->Run([&] { store = DemoStore::Open(path, store_options); });
       store = std::make_unique<BackgroundStore>(std::move(store), runner);

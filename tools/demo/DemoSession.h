@@ -20,6 +20,7 @@ namespace qn::demo {
 
 struct DemoOptions {
   std::string store;  // empty: the default store
+  std::string read_store;  // PostgreSQL: where the rows are read (a standby)
   Role role = Role::Author;
   bool role_given = false;  // refused on a store that knows its logins
   // Administration instead of a window: give grant_login the role

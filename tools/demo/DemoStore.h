@@ -178,6 +178,11 @@ class DemoStore {
     // SQLite: how long a change waits for another program's write lock.
     int busy_timeout_ms = 10000;
     bool seed = true;  // fill a new store with the sample workgroup
+    // PostgreSQL: libpq words of a second connection for the reads of the
+    // rows (a hot standby, or a host list with
+    // target_session_attrs=prefer-standby); empty: every read on the one
+    // connection. The window always sees its own acknowledged change.
+    std::string read_from = "";
     // PostgreSQL: the longest a statement may run before it is cancelled.
     int statement_timeout_ms = 10000;
     // PostgreSQL: the longest a request waits for a row someone else holds

@@ -218,6 +218,26 @@ std::unique_ptr<PgStore> PgStore::Open(const std::string& conninfo, const Option
   }
   store->SetUpSession();
   store->Prepare(options);
+  if (!options.read_from.empty()) {
+    // The reads' connection: its failures never fail the store, whose own
+    // connection answers instead.
+    store->standby_ = std::make_unique<Standby>();
+    store->standby_->where = options.read_from;
+    store->standby_->conn = ConnectWords().Connect(options.read_from);
+    if (store->standby_->conn) {
+      PQsetNoticeProcessor(store->standby_->conn, &PgStore::OnNotice, store.get());
+      store->standby_->broken = PQstatus(store->standby_->conn) != CONNECTION_OK;
+      if (!store->standby_->broken) {
+        store->SwapStandby();
+        try {
+          store->SetUpSession();
+        } catch (const Error&) {
+          store->broken_ = true;
+        }
+        store->SwapStandby();
+      }
+    }
+  }
   return store;
 }
 
@@ -235,6 +255,77 @@ PgStore::PgStore(pg_conn* conn, std::string where, const Options& options)
 PgStore::~PgStore() {
   PQfinish(conn_);
   if (side_) PQfinish(side_);
+  if (standby_ && standby_->conn) PQfinish(standby_->conn);
+}
+
+void PgStore::SwapStandby() {
+  std::swap(conn_, standby_->conn);
+  std::swap(where_, standby_->where);
+  std::swap(broken_, standby_->broken);
+  std::swap(pooled_, standby_->pooled);
+  std::swap(prepare_, standby_->prepare);
+  std::swap(prepared_, standby_->prepared);
+  on_standby_ = !on_standby_;
+}
+
+void PgStore::MustSee() {
+  if (!standby_) return;
+  PGresult* r = nullptr;
+  try {
+    if (Execute("SELECT pg_current_wal_lsn()", {}, &r) && PQntuples(r) == 1) must_see_ = PQgetvalue(r, 0, 0);
+  } catch (const Error&) {
+    // Not known: the next reads are the primary's.
+    must_see_ = "FFFFFFFF/FFFFFFFF";
+  }
+  PQclear(r);
+}
+
+bool PgStore::StandbyCaughtUp() {
+  if (must_see_.empty()) return true;
+  // On the standby's connection (swapped in): a promoted standby, no longer
+  // in recovery, has everything.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplayWaitMs);
+  for (;;) {
+    PGresult* r = nullptr;
+    bool ok = Execute("SELECT NOT pg_is_in_recovery() OR pg_last_wal_replay_lsn() >= $1::pg_lsn", {must_see_}, &r);
+    bool caught_up = ok && PQntuples(r) == 1 && std::strcmp(PQgetvalue(r, 0, 0), "t") == 0;
+    PQclear(r);
+    if (!ok) return false;
+    if (caught_up) {
+      must_see_.clear();
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+PgStore::Result PgStore::ReadRows(const char* sql, const Params& params) {
+  if (standby_ && standby_->conn) {
+    SwapStandby();
+    std::optional<Result> here;
+    try {
+      Connected();
+      if (StandbyCaughtUp()) here.emplace(Read(sql, params));
+    } catch (const Error&) {
+      // The standby is away or refused: the primary answers.
+    }
+    SwapStandby();
+    if (here) {
+      ++standby_reads_;
+      return std::move(*here);
+    }
+  }
+  if (standby_) ++primary_reads_;
+  return Read(sql, params);
+}
+
+PgStore::Result PgStore::ReadRows(const char* sql) { return ReadRows(sql, Params{}); }
+
+PgStore::Result PgStore::ReadLatest(const char* sql, const Params& params) {
+  Result r = Read(sql, params);
+  MustSee();
+  return r;
 }
 
 void PgStore::OnNotice(void* self, const char* message) {
@@ -257,6 +348,7 @@ void PgStore::SetUpSession() {
   login_ = who.Text(0, 0);
   pooled_ = who.Int(0, 1) != PQbackendPID(conn_);
   prepare_ = prepare && !pooled_;
+  if (on_standby_) return;  // reads only: no settings, no LISTEN, no sequence
   if (!pooled_) {
     Run("SELECT set_config('statement_timeout', $1, false), set_config('lock_timeout', $2, false),"
         " set_config('client_min_messages', 'warning', false)",
@@ -477,7 +569,10 @@ PgStore::Result PgStore::Change(const char* sql, const Params& params) {
     PGresult* r = nullptr;
     bool ok = pooled_ ? InOneTransaction(sql, params, &r) : Execute(sql, params, &r, /*change=*/true);
     Result result(r);
-    if (ok) return result;
+    if (ok) {
+      MustSee();  // the window sees its own change at once
+      return result;
+    }
     const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
     bool retry = state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0);
     if (!retry || attempt == kAttempts) Fail(r);
@@ -973,7 +1068,7 @@ bool PgStore::Look() {
 }
 
 int64_t PgStore::ChangePosition() {
-  return Read("SELECT pos FROM docmanager.change_counter WHERE id = 1").Int(0, 0);
+  return ReadLatest("SELECT pos FROM docmanager.change_counter WHERE id = 1", {}).Int(0, 0);
 }
 
 StoreChanges PgStore::ChangesSince(int64_t position) {
@@ -981,7 +1076,7 @@ StoreChanges PgStore::ChangesSince(int64_t position) {
   // change up to the position read has committed (the counter is locked by
   // each change until it commits).
   constexpr int64_t kMost = 5000;
-  Result r = Read(
+  Result r = ReadLatest(
       "SELECT c.pos, (SELECT min(pos) FROM docmanager.changes), x.kind, x.ref FROM docmanager.change_counter c"
       " LEFT JOIN LATERAL (SELECT kind, ref FROM docmanager.changes WHERE pos > $1 ORDER BY pos LIMIT $2) x"
       " ON true",
@@ -1011,12 +1106,12 @@ StoreChanges PgStore::ChangesSince(int64_t position) {
 }
 
 std::string PgStore::WorkgroupName() {
-  Result r = Read("SELECT name FROM docmanager.workgroup WHERE id = 1");
+  Result r = ReadRows("SELECT name FROM docmanager.workgroup WHERE id = 1");
   return r.Rows() ? r.Text(0, 0) : std::string();
 }
 
 std::vector<DocumentSetRow> PgStore::DocumentSets() {
-  Result r = Read(
+  Result r = ReadRows(
       "SELECT server_ref, name, client_id, version, changed_by, changed_at FROM docmanager.document_sets"
       " ORDER BY lower(name), id");
   std::vector<DocumentSetRow> out;
@@ -1057,7 +1152,7 @@ DocumentRow PgStore::DocumentAt(const Result& r, int i) {
 }
 
 std::vector<DocumentRow> PgStore::Documents() {
-  Result r = Read((std::string(kDocumentColumns) + "ORDER BY coalesce(d.set_id, 0), lower(d.name), d.id").c_str());
+  Result r = ReadRows((std::string(kDocumentColumns) + "ORDER BY coalesce(d.set_id, 0), lower(d.name), d.id").c_str());
   std::vector<DocumentRow> out;
   out.reserve(static_cast<size_t>(r.Rows()));
   for (int i = 0; i < r.Rows(); ++i) out.push_back(DocumentAt(r, i));
@@ -1066,7 +1161,7 @@ std::vector<DocumentRow> PgStore::Documents() {
 
 void PgStore::ForEachDocument(const std::function<void(const DocumentView&)>& each, int64_t limit) {
   // One statement is one snapshot of the store.
-  Result r = Read((std::string(kDocumentColumns) + "ORDER BY coalesce(d.set_id, 0), lower(d.name), d.id LIMIT $1").c_str(),
+  Result r = ReadRows((std::string(kDocumentColumns) + "ORDER BY coalesce(d.set_id, 0), lower(d.name), d.id LIMIT $1").c_str(),
                   {limit < 0 ? std::nullopt : std::optional(std::to_string(limit))});
   DocumentView v;
   for (int i = 0; i < r.Rows(); ++i) {
@@ -1096,7 +1191,7 @@ std::unique_ptr<DemoStore> PgStore::OpenReader() {
 }
 
 std::optional<DocumentRow> PgStore::FindDocument(std::string_view server_ref) {
-  Result r = Read((std::string(kDocumentColumns) + "WHERE d.server_ref = $1").c_str(), {std::string(server_ref)});
+  Result r = ReadRows((std::string(kDocumentColumns) + "WHERE d.server_ref = $1").c_str(), {std::string(server_ref)});
   if (r.Rows() == 0) return std::nullopt;
   return DocumentAt(r, 0);
 }
@@ -1104,7 +1199,7 @@ std::optional<DocumentRow> PgStore::FindDocument(std::string_view server_ref) {
 std::vector<std::optional<DocumentRow>> PgStore::FindDocuments(const std::vector<std::string>& server_refs) {
   std::vector<std::optional<DocumentRow>> out(server_refs.size());
   if (server_refs.empty()) return out;
-  Result r = Read((std::string(kDocumentColumns) + "WHERE d.server_ref = ANY ($1::text[])").c_str(),
+  Result r = ReadRows((std::string(kDocumentColumns) + "WHERE d.server_ref = ANY ($1::text[])").c_str(),
                   {TextArray(server_refs)});
   std::vector<DocumentRow> rows;
   rows.reserve(static_cast<size_t>(r.Rows()));
@@ -1119,7 +1214,7 @@ std::vector<std::optional<DocumentRow>> PgStore::FindDocuments(const std::vector
 
 std::optional<std::string> PgStore::DocumentAfter(std::string_view set_ref, std::string_view name) {
   // The terms of the unique index on names, so the search is one step of it.
-  Result r = Read(
+  Result r = ReadRows(
       "SELECT server_ref FROM docmanager.documents WHERE coalesce(set_id, 0) ="
       " CASE WHEN $1 = '' THEN 0 ELSE (SELECT id FROM docmanager.document_sets WHERE server_ref = $1) END"
       " AND lower(name) > lower($2) ORDER BY lower(name), id LIMIT 1",
@@ -1129,14 +1224,14 @@ std::optional<std::string> PgStore::DocumentAfter(std::string_view set_ref, std:
 }
 
 std::vector<DiagramType> PgStore::DiagramTypes() {
-  Result r = Read("SELECT name, sheet_size FROM docmanager.diagram_types ORDER BY position");
+  Result r = ReadRows("SELECT name, sheet_size FROM docmanager.diagram_types ORDER BY position");
   std::vector<DiagramType> out;
   for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Text(i, 0), r.Text(i, 1)});
   return out;
 }
 
 std::vector<ProcessCase> PgStore::ProcessCases() {
-  Result r = Read("SELECT id, name FROM docmanager.process_cases ORDER BY id");
+  Result r = ReadRows("SELECT id, name FROM docmanager.process_cases ORDER BY id");
   std::vector<ProcessCase> out;
   for (int i = 0; i < r.Rows(); ++i) out.push_back({static_cast<int32_t>(r.Int(i, 0)), r.Text(i, 1)});
   return out;

@@ -131,6 +131,9 @@ class PgStore final : public DemoStore {
   // How many times a request was run again after a serialization failure
   // or deadlock (for tests and benchmarks).
   int64_t Retries() const { return retries_; }
+  // Reads of rows served by the standby, and by the primary.
+  int64_t StandbyReads() const { return standby_reads_; }
+  int64_t PrimaryReads() const { return primary_reads_; }
   // The last notice or warning the server sent (never printed).
   const std::string& LastNotice() const { return last_notice_; }
 
@@ -171,6 +174,9 @@ class PgStore final : public DemoStore {
   // Behind a pooler, where no notice can come, how often the change
   // sequence is looked at.
   static constexpr int kPollMs = 250;
+  // How long a read waits for the standby to replay what it must see
+  // before the primary serves it instead.
+  static constexpr int kReplayWaitMs = 300;
   // Runs sql with text parameters; every failure becomes the store's error.
   Result Run(const char* sql, const Params& params);
   Result Run(const char* sql);
@@ -182,6 +188,20 @@ class PgStore final : public DemoStore {
   Result Change(const char* sql, const Params& params);
   // Connected, or kStoreInterrupted.
   void Connected();
+  // A read of rows: on the standby once it has replayed what this
+  // connection must see (its own acknowledged changes, the positions it
+  // read), else here.
+  Result ReadRows(const char* sql, const Params& params);
+  Result ReadRows(const char* sql);
+  // A read that must be the primary's latest (the change sequence); what
+  // it saw is what a standby must have replayed before it serves rows.
+  Result ReadLatest(const char* sql, const Params& params);
+  // Notes the primary's WAL position now as one the standby must reach.
+  void MustSee();
+  // Whether the standby has replayed must_see_ (waits a little for it).
+  bool StandbyCaughtUp();
+  // Swaps the standby's connection and its state with this one's.
+  void SwapStandby();
   [[noreturn]] void Fail(const pg_result* result);
   // name as a quoted SQL identifier (for GRANT, which takes no parameters).
   std::string Identifier(const std::string& name);
@@ -193,6 +213,18 @@ class PgStore final : public DemoStore {
 
   pg_conn* conn_;
   pg_conn* side_ = nullptr;  // for asking who holds a lock; made when first needed
+  // The reads' connection (Options::read_from) and its state, swapped in
+  // while a read runs there; on_standby_ while it is.
+  struct Standby {
+    pg_conn* conn = nullptr;
+    std::string where;
+    bool broken = false, pooled = false, prepare = true;
+    std::unordered_map<std::string, std::string> prepared;
+  };
+  std::unique_ptr<Standby> standby_;
+  bool on_standby_ = false;
+  std::string must_see_;  // a WAL position the standby must have replayed
+  int64_t standby_reads_ = 0, primary_reads_ = 0;
   std::string where_;
   std::string login_;
   int statement_timeout_ms_;

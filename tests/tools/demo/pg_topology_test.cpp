@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/tools/demo/store_engines.h"
+#include "tools/demo/PgStore.h"
 
 namespace qn::demo::testing {
 namespace {
@@ -75,6 +76,41 @@ TEST_F(PgTopologyTest, ThroughThePoolerEachRequestIsATransactionOfItsOwn) {
   int renames = 0;
   for (const auto& h : mine->History()) renames += h.action == "Rename" && h.server_ref == ref;
   EXPECT_EQ(renames, 3);
+}
+
+// Reads from the standby, writes to the primary. While the standby lags
+// (its replay paused), a window still sees its own change at once (that
+// read goes to the primary), a colleague reading the standby sees the row
+// as it was and a request on it is refused as a conflict, never a lost
+// update; once replayed, the standby serves the reads again.
+TEST_F(PgTopologyTest, ALaggingStandbyNeverHidesAWindowsOwnChange) {
+  const std::string standby = std::string(std::getenv("QN_TEST_PG_STANDBY1")) + " dbname=" + engine_.Db();
+  auto mine = DemoStore::Open(engine_.As("steward"), {.read_from = standby + " user=steward"});
+  auto theirs = DemoStore::Open(engine_.As("alice"), {.read_from = standby + " user=alice"});
+  auto* pg = dynamic_cast<PgStore*>(mine.get());
+  ASSERT_TRUE(pg);
+  std::string ref = Loose(*mine);
+  EXPECT_EQ(mine->FindDocument(ref)->name, theirs->FindDocument(ref)->name);
+  const int64_t from_standby = pg->StandbyReads();
+  EXPECT_GT(from_standby, 0);
+
+  PgConnection replay(std::string(std::getenv("QN_TEST_PG_STANDBY1")) + " dbname=postgres user=" +
+                      std::getenv("QN_TEST_PG_SUPERUSER"));
+  ASSERT_EQ(replay.Run("SELECT pg_wal_replay_pause()"), "");
+  Target seen = Now(*theirs, ref);
+  mine->RenameDocument(Now(*mine, ref), "Mine, at once");
+  EXPECT_EQ(mine->FindDocument(ref)->name, "Mine, at once");
+  EXPECT_GT(pg->PrimaryReads(), 0);
+  EXPECT_NE(theirs->FindDocument(ref)->name, "Mine, at once");  // the standby's, behind
+  EXPECT_EQ(Thrown([&] { theirs->RenameDocument(seen, "Theirs, late"); }).first, kConflict);
+
+  ASSERT_EQ(replay.Run("SELECT pg_wal_replay_resume()"), "");
+  for (int i = 0; i < 100 && theirs->FindDocument(ref)->name != "Mine, at once"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(theirs->FindDocument(ref)->name, "Mine, at once");
+  const int64_t before = pg->StandbyReads();
+  EXPECT_EQ(mine->FindDocument(ref)->name, "Mine, at once");
+  EXPECT_EQ(pg->StandbyReads(), before + 1);
 }
 
 // The primary dies and the synchronous standby is promoted: a store on
