@@ -58,9 +58,12 @@ foreach(component runtime dev tools python)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${qn_deb_${component}} COMPONENT ${component})
 endforeach()
-# The host author's guides, with the development files.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/HOST-GUIDE.md ${PROJECT_SOURCE_DIR}/docs/BINARY.md
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${qn_deb_dev} COMPONENT dev)
+# The host author's guides, with the development files and with the Python
+# module (a Python host needs no development files).
+foreach(component dev python)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/HOST-GUIDE.md ${PROJECT_SOURCE_DIR}/docs/BINARY.md
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${qn_deb_${component}} COMPONENT ${component})
+endforeach()
 
 # The symbols file: every symbol the library exports, with the version that
 # brought it in, so that a host built against this version depends on

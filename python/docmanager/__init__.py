@@ -27,7 +27,7 @@ An exception a handler raises ends display() and is raised again from it.
 Every object belongs to the thread that made it (WrongThreadError from any
 other). In tests, create module.test_user() first and play the user in its
 on_shown callable: see TestUser. The guide to the messages, keys and call
-order is docs/HOST-GUIDE.md (installed under /usr/share/doc/libdocmanager-dev/).
+order is docs/HOST-GUIDE.md (installed in /usr/share/doc/python3-docmanager/).
 """
 
 from ._binary import Guid
