@@ -4,6 +4,8 @@ platform, so no display is needed."""
 
 import os
 import shutil
+import subprocess
+import sys
 import threading
 import warnings
 
@@ -431,3 +433,24 @@ def test_a_call_order_that_shows_an_empty_window_is_warned_of(module, reports, o
         assert len(messages) == 1 and warned in messages[0] and levels == [""]
     manager.close()
     user.close()
+
+
+def test_a_host_that_exits_with_its_objects_open_exits_cleanly(module):
+    # The server outlives the interpreter: an error service or a sink still
+    # installed at exit must not be called back into a Python that is gone.
+    script = (
+        "import docmanager\n"
+        "module = docmanager.Module()\n"
+        "module.set_error_service(lambda entry: None, lambda line: None)\n"
+        "user = module.test_user()\n"
+        "manager = module.doc_manager()\n"
+        "manager.connect(lambda event: None)\n"
+        "user.on_shown(lambda form: None)\n"
+        "manager.set_name('Plant')\n"
+        "manager.load_workgroup('<Workgroup/>')\n"
+        "manager.display()\n"
+        "print('exiting')\n"
+    )
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "exiting\n"
