@@ -1,6 +1,8 @@
 #include "platform/qt/Icons.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPalette>
 #include <QHash>
 #include <QString>
 
@@ -40,8 +42,13 @@ QIcon IconFor(std::string_view key) { return Cached(key, false); }
 QIcon DisabledIconFor(std::string_view key) { return Cached(key, true); }
 
 QIcon ToolIcon(std::string_view normal_key, std::string_view disabled_key) {
-  // A tool has a picture of its own ("tool-"), else the list's one.
-  QString normal = PathFor(normal_key, false, true);
+  // A tool has a picture of its own ("tool-"), else the list's one; on a
+  // dark palette its light version ("-dark") where it has one, whose lines
+  // stay visible there.
+  QString normal;
+  if (QApplication::palette().color(QPalette::Window).lightness() < 128)
+    normal = PathFor(std::string(normal_key) + "-dark", false, true);
+  if (normal.isEmpty()) normal = PathFor(normal_key, false, true);
   if (normal.isEmpty()) normal = PathFor(normal_key, false);
   if (normal.isEmpty()) return {};
   QIcon icon(normal);  // the scalable engine: sharp at any device pixel ratio

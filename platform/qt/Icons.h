@@ -13,7 +13,8 @@ namespace qn::qt {
 QIcon IconFor(std::string_view key);
 // The picture drawn for a disabled tool (its own image, not a greyed copy).
 QIcon DisabledIconFor(std::string_view key);
-// A tool's icon from its image lists: normal and disabled modes.
+// A tool's icon from its image lists: normal and disabled modes; on a dark
+// palette the light version of the normal picture where there is one.
 QIcon ToolIcon(std::string_view normal_key, std::string_view disabled_key);
 
 }  // namespace qn::qt

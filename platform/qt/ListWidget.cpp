@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolTip>
 #include <algorithm>
@@ -114,6 +115,22 @@ class View : public Base {
   ListWidget& owner_;
 };
 
+// The list view's items, as wide as the widest name (Qt's uniform item
+// sizes would take the first row's width for every column of names).
+class NameDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  int width = 0;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    return {std::max(s.width(), width), s.height()};
+  }
+};
+
+// The rows whose names are measured for the list view's column width: past
+// that many the first ones stand for all (a million names are not measured).
+constexpr int kMeasuredNames = 20000;
+
 }  // namespace
 
 ListWidget::ListWidget(ListView& list, QWidget* parent, FormWindow& window)
@@ -206,6 +223,8 @@ QListView* ListWidget::MakeListMode() {
   mode->setObjectName("list");
   mode->setUniformItemSizes(true);
   mode->setIconSize(QSize(16, 16));
+  names_ = new NameDelegate(mode);
+  mode->setItemDelegate(names_);
   Adopt(*mode);
   return mode;
 }
@@ -225,7 +244,75 @@ void ListWidget::FocusView(Qt::FocusReason reason) {
 void ListWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (QAbstractItemView* v = ActiveView()) v->setGeometry(rect());
+  FitColumns();
   if (editor_->isVisible()) PlaceEditor();
+}
+
+// The columns take the view's width: at their designed widths when the view
+// is no wider, else each widened in proportion; the last one reaches the
+// scroll bar whatever the others are. (Done here rather than by the header's
+// stretching of its last section, which costs a pass over the rows after
+// every reset.) The room is the view's less its frame and, when the rows
+// need one, the vertical scroll bar.
+void ListWidget::FitColumns() {
+  if (!report_) return;
+  QHeaderView* header = report_->horizontalHeader();
+  const int n = model_->columnCount();
+  if (n == 0 || !Alive()) return;
+  std::vector<int> designed(static_cast<size_t>(n), 8);
+  int total = 0;
+  for (int s = 0; s < n; ++s) {
+    const int c = model_->ColumnOf(s);
+    if (c >= 1 && c <= list_.ColumnCount()) designed[static_cast<size_t>(s)] = std::max(8, ToPixels(list_.Column(c).Width()));
+    total += designed[static_cast<size_t>(s)];
+  }
+  const int frame = report_->frameWidth() * 2;
+  const int rows_height = model_->rowCount() * std::max(1, report_->verticalHeader()->defaultSectionSize());
+  const int header_height = header->isVisible() ? header->sizeHint().height() : 0;
+  const bool scrolls = rows_height > report_->height() - frame - header_height;
+  const int bar = scrolls ? report_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, report_) : 0;
+  const int room = report_->width() - frame - bar;
+  const double scale = room > total ? static_cast<double>(room) / total : 1.0;
+  // A section already at its width is left alone (a resize lays the view out
+  // again).
+  auto fit = [&](int s, int w) {
+    if (header->sectionSize(s) != w) header->resizeSection(s, w);
+  };
+  int used = 0;
+  for (int s = 0; s + 1 < n; ++s) {
+    const int w = static_cast<int>(designed[static_cast<size_t>(s)] * scale);
+    fit(s, w);
+    used += w;
+  }
+  fit(n - 1, std::max(designed[static_cast<size_t>(n - 1)], room - used));
+}
+
+void ListWidget::MeasureNames() {
+  if (!list_mode_ || !names_) return;
+  const int rows = std::min(model_->rowCount(), kMeasuredNames);
+  const QFontMetrics metrics(list_mode_->font());
+  int widest = -1, at = -1;
+  for (int r = 0; r < rows; ++r) {
+    const controls::ListItem* row = model_->Row(r);
+    if (!row) break;
+    const int w = metrics.horizontalAdvance(Q(row->Text()));
+    if (w > widest) {
+      widest = w;
+      at = r;
+    }
+  }
+  auto* names = static_cast<NameDelegate*>(names_);
+  names->width = 0;
+  if (at >= 0) {
+    QStyleOptionViewItem option;
+    option.initFrom(list_mode_);
+    option.decorationSize = list_mode_->iconSize();
+    option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    names->width = names->sizeHint(option, model_->index(at, 0)).width();
+    // Never wider than the view: a name longer than that is cut there.
+    names->width = std::min(names->width, std::max(40, list_mode_->viewport()->width() - 8));
+  }
+  list_mode_->doItemsLayout();
 }
 
 void ListWidget::Schedule(unsigned what) {
@@ -300,6 +387,8 @@ void ListWidget::Flush() {
   const unsigned what = std::exchange(pending_, 0u);
   if (what & kView) ApplyView();
   if (what & kRows) model_->Sync();
+  if (what & (kRows | kView)) MeasureNames();
+  if ((what & kRows) && !(what & kColumns)) FitColumns();  // a scroll bar may come or go
   if (what & kColumns) ApplyColumns();
   if (what & kSelection) ApplySelection();
   if (what & kSort) ApplySort();
@@ -320,6 +409,7 @@ void ListWidget::ApplyColumns() {
       header->resizeSection(s, std::max(8, ToPixels(list_.Column(c).Width())));
   }
   header->setVisible(list_.ColumnCount() > 0);
+  FitColumns();
 }
 
 void ListWidget::ApplyView() {
@@ -341,6 +431,7 @@ void ListWidget::ApplyView() {
   if (report) {
     drop(list_mode_);
     list_mode_ = nullptr;
+    names_ = nullptr;  // the view's own, going with it
   } else {
     drop(report_);
     report_ = nullptr;

@@ -18,6 +18,10 @@
 // never changes the selection by itself; a selection made through Qt's own
 // selection model (assistive technology) is forwarded as the click it means.
 // A value its column cuts short shows whole, as plain text, in a tool tip.
+// Widths: the report view's columns keep their designed widths while the
+// view is no wider, else grow in proportion to fill it, and the last one
+// always reaches the scroll bar; the list view's columns of names are as
+// wide as the widest name (of the first 20,000 rows), up to the view's width.
 #pragma once
 
 #include <QAbstractItemView>
@@ -86,6 +90,8 @@ class ListWidget : public QWidget {
   QListView* MakeListMode();
   void Adopt(QAbstractItemView& view);
   void ApplyColumns();
+  void FitColumns();
+  void MeasureNames();
   void ApplySelection();
   void ApplySort();
   void ApplyView();
@@ -102,6 +108,7 @@ class ListWidget : public QWidget {
   QPointer<QTableView> report_;
   QPointer<QListView> list_mode_;
   QLineEdit* editor_;
+  QAbstractItemDelegate* names_ = nullptr;  // the list view's, sized to the widest name
   QString accessible_name_;
   // The visible column (from 1) the user clicked for each sort key the list
   // went to, so the indicator shows where the user sorted.

@@ -59,6 +59,8 @@ void Fill(QMenu& into, const Menu& menu, std::string* chosen) {
     }
     if (!entry->Entries().empty()) {
       QMenu* sub = into.addMenu(Q(entry->Caption()));
+      // A submenu is a window of its own: it takes the menu's font itself.
+      sub->setFont(into.font());
       sub->setEnabled(entry->Enabled());
       sub->menuAction()->setObjectName(Q(entry->Name()));
       Fill(*sub, *entry, chosen);

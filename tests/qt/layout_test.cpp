@@ -1,6 +1,8 @@
 // How the window looks: captions fit their places without covering a
 // neighbour, and the picture of a dialog shows it over its owner.
+#include <QComboBox>
 #include <QDir>
+#include <QListView>
 #include <QFile>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -10,6 +12,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include "platform/controls/ImageCombo.h"
 #include "platform/controls/Label.h"
 #include "window_fixture.h"
 
@@ -160,6 +163,65 @@ TEST_F(QtWindowTest, TheScreenshotOfANewDocumentShowsTheDialogOverItsOwner) {
   EXPECT_NEAR(offset.y(), (owner_size.height() - 2400 / 15) / 2, 2);
   EXPECT_EQ(shot.copy(cancel_place), cancel);
   EXPECT_TRUE(!manager->Window() || !manager->Window()->IsShown());
+}
+
+}  // namespace
+}  // namespace qn::qt::testing
+
+namespace qn::qt::testing {
+namespace {
+
+// The header reaches the scroll bar, and a wider window widens every
+// column (the designed widths are the narrowest); in List view the column of
+// names is as wide as the widest name. A drop-down list opens as wide as its
+// longest entry, in the box's font.
+TEST_F(QtWindowTest, ColumnsAndListsTakeTheRoomTheirTextsNeed) {
+  Display([&](Form& form, FormWindow& w) {
+    QTableView* report = List(w).Report();
+    ASSERT_TRUE(report);
+    QHeaderView* header = report->horizontalHeader();
+    auto widths = [&] {
+      std::vector<int> v;
+      for (int s = 0; s < header->count(); ++s) v.push_back(header->sectionSize(s));
+      return v;
+    };
+    auto total = [&] {
+      int sum = 0;
+      for (int s = 0; s < header->count(); ++s) sum += header->sectionSize(s);
+      return sum;
+    };
+    w.Flush();
+    EXPECT_EQ(total(), report->viewport()->width());
+    const std::vector<int> designed = widths();
+    w.resize(w.width() + 400, w.height());
+    QTest::qWait(1);
+    w.Flush();
+    const std::vector<int> wide = widths();
+    EXPECT_EQ(total(), report->viewport()->width());
+    for (size_t s = 0; s < wide.size(); ++s) EXPECT_GT(wide[s], designed[s]) << s;
+
+    Control(w).SetView(controls::kViewList);
+    w.Flush();
+    QListView* names = List(w).ListMode();
+    ASSERT_TRUE(names);
+    int widest = 0;
+    const QFontMetrics metrics(names->font());
+    for (controls::ListItem* r : Control(w).Items())
+      widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(r->Text())));
+    const QModelIndex first = names->model()->index(0, 0);
+    EXPECT_GE(names->visualRect(first).width(), widest + 16);
+
+    auto& look = form.Get<controls::ImageCombo>("cbHierarchy");
+    look.Add("long", "Unité de distillation atmosphérique et sous vide, train B", "", "", 1);
+    w.Flush();
+    auto* box = qobject_cast<QComboBox*>(w.WidgetOf("cbHierarchy"));
+    EXPECT_EQ(box->view()->font(), box->font());
+    box->showPopup();
+    const int need = QFontMetrics(box->view()->font())
+                         .horizontalAdvance("Unité de distillation atmosphérique et sous vide, train B");
+    EXPECT_GE(box->view()->viewport()->width(), need + 14);
+    box->hidePopup();
+  });
 }
 
 }  // namespace

@@ -437,3 +437,36 @@ TEST_F(QtWindowTest, TheListsSelectionKeysAndOneItemARowInListView) {
 
 }  // namespace
 }  // namespace qn::qt::testing
+
+namespace qn::qt::testing {
+namespace {
+
+// On a dark palette the List and Detail tools keep lines that stand out
+// from the window (their normal pictures are dark grey on a light window).
+TEST_F(QtWindowTest, ToolPicturesStayVisibleOnADarkPalette) {
+  const QPalette light = QApplication::palette();
+  QPalette dark(QColor(0x31, 0x36, 0x3b), QColor(0x2a, 0x2e, 0x32));
+  QApplication::setPalette(dark);
+  Display([&](Form&, FormWindow& w) {
+    for (const char* key : {"List", "Detail"}) {
+      auto* tool = w.WidgetOf("Toolbar1")->findChild<QToolButton*>(key);
+      ASSERT_TRUE(tool) << key;
+      const QImage image = tool->icon().pixmap(16, 16).toImage();
+      const int background = dark.color(QPalette::Window).lightness();
+      int lines = 0, visible = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          const QColor c = image.pixelColor(x, y);
+          if (c.alpha() < 128) continue;
+          ++lines;
+          if (std::abs(c.lightness() - background) >= 80) ++visible;
+        }
+      ASSERT_GT(lines, 0) << key;
+      EXPECT_GE(visible * 2, lines) << key << ": " << visible << " of " << lines << " pixels stand out";
+    }
+  });
+  QApplication::setPalette(light);
+}
+
+}  // namespace
+}  // namespace qn::qt::testing

@@ -32,11 +32,15 @@ class ComboBinding : public Binding {
         for (int i = 0; i < Combo().ListCount(); ++i) entries << Q(Combo().List(i));
         box.addItems(entries);
         box.blockSignals(blocked);
+        FitPopup(box);
         ShowChoice(box, Combo().ListIndex());
         break;
       }
       case ChangeKind::ListIndex:
         ShowChoice(Box(), Combo().ListIndex());
+        break;
+      case ChangeKind::Font:
+        FollowFont(Box());
         break;
       default:
         break;

@@ -57,6 +57,9 @@ class ImageComboBinding : public Binding {
       case ChangeKind::SelectedItem:
         ShowChoice(Box(), Chosen());
         break;
+      case ChangeKind::Font:
+        FollowFont(Box());
+        break;
       default:
         break;
     }
@@ -79,6 +82,7 @@ class ImageComboBinding : public Binding {
       box.setItemData(i - 1, Q(item.Text()), Qt::AccessibleTextRole);
     }
     box.blockSignals(blocked);
+    FitPopup(box);
     ShowChoice(box, Chosen());
   }
 };

@@ -36,6 +36,7 @@ class ToolbarWidget : public QFrame {
  public:
   explicit ToolbarWidget(QWidget* parent) : QFrame(parent) { setFocusPolicy(Qt::TabFocus); }
   std::function<bool(QKeyEvent&)> on_key;
+  std::function<void()> on_palette;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override {
@@ -45,6 +46,11 @@ class ToolbarWidget : public QFrame {
   void focusInEvent(QFocusEvent* e) override {
     QFrame::focusInEvent(e);
     update();
+  }
+  // The pictures follow a palette that turns dark or light.
+  void changeEvent(QEvent* e) override {
+    QFrame::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange && on_palette) on_palette();
   }
   void focusOutEvent(QFocusEvent* e) override {
     QFrame::focusOutEvent(e);
@@ -75,6 +81,7 @@ class ToolbarBinding : public Binding {
   ToolbarBinding(FormWindow& window, controls::Control& control, QWidget* parent)
       : Binding(window, control, new ToolbarWidget(parent)) {
     static_cast<ToolbarWidget&>(*widget_).on_key = [this](QKeyEvent& e) { return Key(e); };
+    static_cast<ToolbarWidget&>(*widget_).on_palette = [this] { Update(); };
     static const bool installed = [] {
       QAccessible::installFactory(ToolbarAccessible);
       return true;
