@@ -44,7 +44,15 @@ void Wakeup::SetSocket(int socket) {
   if (socket < 0) return;
   impl_->notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
   Impl* impl = impl_.get();
-  QObject::connect(impl_->notifier.get(), &QSocketNotifier::activated, [impl] { impl->wake(); });
+  QSocketNotifier* notifier = impl_->notifier.get();
+  QObject::connect(notifier, &QSocketNotifier::activated, [impl, notifier] {
+    // The socket stays readable until the store has read it, perhaps on
+    // another thread while this one runs a loop of its own: silenced till
+    // then, or every turn of that loop would wake again for nothing.
+    notifier->setEnabled(false);
+    impl->wake();
+    if (impl->notifier.get() == notifier) notifier->setEnabled(true);
+  });
 }
 
 int Wakeup::Socket() const { return impl_->socket; }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -879,6 +880,32 @@ TEST(DemoSessionTest, OptionsAndExitCodes) {
   ASSERT_TRUE(path) << error;
   EXPECT_EQ(*path, folder.File("data") + "/docmanager-demo/store.sqlite");
   EXPECT_TRUE(std::filesystem::is_directory(folder.File("data") + "/docmanager-demo"));
+}
+
+// Renaming a row a colleague deleted meanwhile, and a name a colleague
+// gave meanwhile: the box says what the colleague did, by name and in local
+// time, never by an internal reference; a rename to the same name records
+// nothing.
+TEST_F(HostTest, ARefusedRenameSaysWhatTheColleagueDid) {
+  DocumentRow gone = Loose(1), kept = Loose(2);
+  auto other = DemoStore::Open(path_);
+  other->SetActor("author");
+  const size_t history = store_->History().size();
+  Session(Role::Author, [&](frmDocManager& w) {
+    other->DeleteDocuments({Now(*other, gone.server_ref)});
+    Choose(w, Key(gone), "mnuDocRename");
+    EXPECT_TRUE(List(w).UserEditLabel("Beta"));
+    Choose(w, Key(kept), "mnuDocRename");
+    EXPECT_TRUE(List(w).UserEditLabel(kept.name));
+  });
+  Strings boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_TRUE(Has(boxes[0], "The document \"" + gone.name + "\" was deleted by author at ")) << boxes[0];
+  EXPECT_FALSE(Has(boxes[0], gone.server_ref)) << boxes[0];
+  EXPECT_FALSE(std::regex_search(boxes[0], std::regex("[0-9]T[0-9][0-9]:"))) << boxes[0];
+  // Only the colleague's delete is in the history.
+  EXPECT_EQ(store_->History().size(), history + 1);
+  EXPECT_EQ(store_->FindDocument(kept.server_ref)->version, kept.version);
 }
 
 // A window on a PostgreSQL store whose server stops under it: the request

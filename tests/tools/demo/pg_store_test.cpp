@@ -290,6 +290,37 @@ TEST_F(PgStoreTest, AVersion1StoreIsUpgradedByItsAdministratorOnly) {
   super.Run("DROP DATABASE qn_v1 WITH (FORCE)");
 }
 
+// A store made where lower() folds ASCII only (LC_CTYPE C) may hold names
+// that the one rule of both engines says clash: upgraded, both stay, the
+// later one renamed, and the history says so.
+TEST_F(PgStoreTest, NamesThatClashOnlyUnderTheNewRuleAreKeptRenamed) {
+  const std::string base = std::getenv("QN_TEST_PG");
+  PgConnection super(engine_.Super("postgres"));
+  super.Run("DROP DATABASE IF EXISTS qn_ascii");
+  ASSERT_EQ(super.Run("CREATE DATABASE qn_ascii OWNER steward TEMPLATE template0 LC_CTYPE 'C' LC_COLLATE 'C'"), "");
+  const std::string where = base + " dbname=qn_ascii user=steward";
+  {
+    PgConnection steward(where);
+    ASSERT_EQ(steward.Run(std::string("BEGIN; ") + kPgSchemaV1), "");
+    ASSERT_EQ(steward.Run("INSERT INTO meta VALUES (1, 'docmanager-demo', 1);"
+                          "INSERT INTO workgroup VALUES (1, 'Plant');"
+                          "INSERT INTO roles VALUES ('steward', 'author');"
+                          "INSERT INTO document_sets (server_ref, name) VALUES ('S-1', '\xC3\x84pfel'), ('S-2', '\xC3\xA4pfel');"
+                          "COMMIT"),
+              "");
+  }
+  {
+    auto store = DemoStore::Open(where);
+    std::set<std::string> names;
+    for (const auto& set : store->DocumentSets()) names.insert(set.name);
+    EXPECT_EQ(names, (std::set<std::string>{"\xC3\x84pfel", "\xC3\xA4pfel (2)"}));
+    ASSERT_FALSE(store->History().empty());
+    EXPECT_EQ(store->History().back().detail, "\xC3\xA4pfel -> \xC3\xA4pfel (2)");
+    EXPECT_EQ(Thrown([&] { store->CreateDocumentSet("\xC3\x84PFEL"); }).first, kStepRefused);
+  }
+  super.Run("DROP DATABASE qn_ascii WITH (FORCE)");
+}
+
 // Login names reach GRANT only quoted.
 TEST_F(PgStoreTest, AnyLoginNameIsGrantedAsAName) {
   const std::string odd = "x\"; DROP TABLE docmanager.documents; --";
