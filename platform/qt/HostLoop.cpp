@@ -21,6 +21,8 @@ struct Wakeup::Impl {
   QTimer timer;
   std::unique_ptr<QSocketNotifier> notifier;
   int socket = -1;
+  // Lets the notifier wake again after a wake it silenced.
+  QTimer quiet;
 };
 
 Wakeup::Wakeup(int period_ms, std::function<void()> wake) : impl_(std::make_unique<Impl>()) {
@@ -28,9 +30,17 @@ Wakeup::Wakeup(int period_ms, std::function<void()> wake) : impl_(std::make_uniq
   Impl* impl = impl_.get();
   QObject::connect(&impl_->timer, &QTimer::timeout, [impl] { impl->wake(); });
   impl_->timer.start(period_ms);
+  impl_->quiet.setSingleShot(true);
+  QObject::connect(&impl_->quiet, &QTimer::timeout, [impl] {
+    if (impl->notifier) impl->notifier->setEnabled(true);
+  });
 }
 
 Wakeup::~Wakeup() = default;
+
+namespace {
+constexpr int kSocketQuietMs = 50;
+}  // namespace
 
 void Wakeup::SetSocket(int socket) {
   if (socket == impl_->socket) return;
@@ -40,6 +50,7 @@ void Wakeup::SetSocket(int socket) {
     impl_->notifier->setEnabled(false);
     impl_->notifier.release()->deleteLater();
   }
+  impl_->quiet.stop();
   impl_->socket = socket;
   if (socket < 0) return;
   impl_->notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
@@ -48,10 +59,12 @@ void Wakeup::SetSocket(int socket) {
   QObject::connect(notifier, &QSocketNotifier::activated, [impl, notifier] {
     // The socket stays readable until the store has read it, perhaps on
     // another thread while this one runs a loop of its own: silenced till
-    // then, or every turn of that loop would wake again for nothing.
+    // then, or every turn of that loop would wake again for nothing; and a
+    // little longer, so a flood of notices wakes the host a few times a
+    // second, not once per notice (what came meanwhile is read at once).
     notifier->setEnabled(false);
     impl->wake();
-    if (impl->notifier.get() == notifier) notifier->setEnabled(true);
+    if (impl->notifier.get() == notifier) impl->quiet.start(kSocketQuietMs);
   });
 }
 

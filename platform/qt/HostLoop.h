@@ -10,7 +10,8 @@
 namespace qn::qt {
 
 // Calls wake from the event loop every period_ms, and as soon as the socket
-// (when one is set) has something to read. The calls stop when the Wakeup
+// (when one is set) has something to read (at most every 50 ms: a flood of
+// notices wakes it a few times a second). The calls stop when the Wakeup
 // goes. The Qt application object must exist (QtPlatform::Open).
 class Wakeup {
  public:

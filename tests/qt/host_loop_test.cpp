@@ -49,12 +49,20 @@ TEST_F(HostLoopTest, WakesWhenTheSocketHasSomethingToReadAndOnItsTimer) {
   ASSERT_EQ(write(fds[1], "x", 1), 1);
   RunFor(2000, [&] { return wakes > 0; });
   EXPECT_EQ(wakes, 1);
+  // What comes right after waits a moment (a flood wakes it a few times a
+  // second), and then wakes it.
+  QElapsedTimer since;
+  since.start();
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  RunFor(2000, [&] { return wakes > 1; });
+  EXPECT_EQ(wakes, 2);
+  EXPECT_GE(since.elapsed(), 40);
 
   // Without a socket only the timer wakes it.
   wakeup.SetSocket(-1);
   ASSERT_EQ(write(fds[1], "y", 1), 1);
-  RunFor(50);
-  EXPECT_EQ(wakes, 1);
+  RunFor(100);
+  EXPECT_EQ(wakes, 2);
   EXPECT_EQ(wakeup.Socket(), -1);
 
   int ticks = 0;
