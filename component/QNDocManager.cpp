@@ -46,7 +46,9 @@ std::shared_ptr<controls::Platform> DefaultPlatform() {
 // manager is destroyed (inside its own event) keeps it until it returns:
 // the manager holds it through self, every call that may let the host run
 // takes a reference of its own first.
-class QNDocManager::Impl : public std::enable_shared_from_this<QNDocManager::Impl> {
+// Hidden, though nested in an exported class: nothing of it is the API.
+class __attribute__((visibility("hidden"))) QNDocManager::Impl
+    : public std::enable_shared_from_this<QNDocManager::Impl> {
  public:
   // Relays the window's events to the host's sinks by name, so the host sees
   // its own dispatch ids whatever order the window declares them in.

@@ -13,9 +13,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "component/server/QN380DocumentManager.h"
-#include "component/server/qn_test_user.h"
-#include "platform/dispatch/qn_xml_document.h"
+#include <docmanager/component/server/QN380DocumentManager.h>
+#include <docmanager/component/server/qn_test_user.h>
+#include <docmanager/platform/dispatch/qn_xml_document.h>
 
 static int failures = 0;
 #define CHECK(cond)                                                             \

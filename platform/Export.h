@@ -6,3 +6,9 @@
 #pragma once
 
 #define QN_API __attribute__((visibility("default")))
+
+// The C++ API is C++20 (concepts, std::span): a host compiled for an older
+// standard is told so here rather than by the first error of a header.
+#if defined(__cplusplus) && __cplusplus < 202002L
+#error "the document manager's C++ headers need C++20: compile with -std=c++20 (CMake: the target DocManager::DocManager carries cxx_std_20)"
+#endif

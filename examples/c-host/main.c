@@ -11,7 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "component/server/QN380DocumentManager.h"
+#include <docmanager/component/server/QN380DocumentManager.h>
 
 static qn_text (*text_alloc)(const uint16_t*, uint32_t);
 static void (*text_free)(qn_text);

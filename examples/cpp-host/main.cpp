@@ -17,10 +17,10 @@
 #include <sstream>
 #include <string>
 
-#include "component/QNDocManager.h"
-#include "model/QNWorkgroupElement.h"
-#include "platform/ErrorService.h"
-#include "platform/xml.h"
+#include <docmanager/component/QNDocManager.h>
+#include <docmanager/model/QNWorkgroupElement.h>
+#include <docmanager/platform/ErrorService.h>
+#include <docmanager/platform/xml.h>
 
 namespace {
 

@@ -12,13 +12,14 @@
 #include <sstream>
 #include <string>
 
-#include "component/QNDocManager.h"
-#include "model/DocumentUtilities.h"
-#include "model/QNWorkgroupElement.h"
-#include "platform/Error.h"
-#include "platform/ErrorService.h"
-#include "platform/MessageBox.h"
-#include "platform/xml.h"
+#include <docmanager/component/DocManagerVersion.h>
+#include <docmanager/component/QNDocManager.h>
+#include <docmanager/model/DocumentUtilities.h>
+#include <docmanager/model/QNWorkgroupElement.h>
+#include <docmanager/platform/Error.h>
+#include <docmanager/platform/ErrorService.h>
+#include <docmanager/platform/MessageBox.h>
+#include <docmanager/platform/xml.h>
 
 namespace {
 
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pkg-config-host: cannot read %s\n", argv[1]);
     return 2;
   }
+  // The library it runs with, and the headers it was built against.
+  std::printf("docmanager %s (built against %s)\n", qn_docmanager_version(), QN_DOCMANAGER_VERSION);
+  if (qn_docmanager_version_number() / 10000 != QN_DOCMANAGER_VERSION_MAJOR) return 1;
   auto errors = std::make_shared<CountingErrorService>();
   qn::ScopedErrorService scope(errors);
   int failures = 0;

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "component/QNDocManager.h"
-#include "component/server/QN380DocumentManager.h"
-#include "model/QNWorkgroupElement.h"
-#include "platform/CaseCatalog.h"
-#include "platform/Error.h"
-#include "platform/ErrorService.h"
-#include "platform/MessageBox.h"
-#include "platform/dispatch/qn_activation.h"
-#include "platform/xml.h"
+#include <docmanager/component/QNDocManager.h>
+#include <docmanager/component/server/QN380DocumentManager.h>
+#include <docmanager/model/QNWorkgroupElement.h>
+#include <docmanager/platform/CaseCatalog.h>
+#include <docmanager/platform/Error.h>
+#include <docmanager/platform/ErrorService.h>
+#include <docmanager/platform/MessageBox.h>
+#include <docmanager/platform/dispatch/qn_activation.h>
+#include <docmanager/platform/xml.h>
 
 namespace {
 
