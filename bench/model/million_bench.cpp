@@ -7,15 +7,21 @@
 // attribute value of 200 MB:
 //   time:   the wall time of docmanager-script playing "name the workgroup,
 //           allow every status, load the message, display the window, close
-//           it" (the list shows every row of the top level), against a bare pugixml parse of the message in this
-//           process (each the median of three runs);
+//           it" (the list shows every row of the top level), against a
+//           process of this program that reads the same file the same way
+//           (at its size, in one piece) and parses it with bare pugixml:
+//           both sides start fresh, read the file and fault in every page
+//           they take (each the median of --runs runs, three by default);
+//           for the long value, also against a process that only reads
+//           the file;
 //   memory: the script's peak resident memory (its own copy of the message,
 //           the model, the window) over that of the script loading an
 //           empty workgroup, against the message's size; the whole
 //           process's peak besides;
 //   growth: of both, from 100,000 to 1,000,000 documents.
 // Usage: million_bench [--quick] (100,000 documents and the long value
-// only) [--runs N].
+// only) [--runs N]. Inside: million_bench --bare FILE (read and parse),
+// --read FILE (read only), the baselines' processes.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,14 +84,21 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-double BareParseSeconds(const std::string& text) {
-  const auto start = Clock::now();
-  {
-    pugi::xml_document doc;
-    if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8))
-      std::abort();
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+// The file at its size, in one piece, as docmanager-script reads it.
+std::string ReadWhole(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text(static_cast<size_t>(fs::file_size(path)), '\0');
+  if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) std::exit(2);
+  return text;
+}
+
+int BareMain(const char* path, bool parse) {
+  const std::string text = ReadWhole(path);
+  if (!parse) return text.empty() ? 2 : 0;
+  pugi::xml_document doc;
+  if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8))
+    return 2;
+  return 0;
 }
 
 struct ScriptRun {
@@ -93,21 +106,24 @@ struct ScriptRun {
   double peak_bytes = 0;
 };
 
-// Plays the scenario in a process of its own: its wall time and peak.
-ScriptRun RunScript(const fs::path& scenario) {
+std::string g_self;
+
+// Runs program with one or two arguments in a process of its own: its wall
+// time and peak.
+ScriptRun RunProcess(const char* program, const char* a, const char* b = nullptr) {
   std::fflush(stdout);  // the child would write out what is buffered again
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid < 0) std::abort();
   if (pid == 0) {
     if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
-    execl(QN_SCRIPT_PATH, QN_SCRIPT_PATH, scenario.c_str(), static_cast<char*>(nullptr));
+    execl(program, program, a, b, static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
   struct rusage usage {};
   if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "million_bench: docmanager-script failed on %s\n", scenario.c_str());
+    std::fprintf(stderr, "million_bench: %s failed on %s\n", program, b ? b : a);
     std::exit(1);
   }
   ScriptRun run;
@@ -116,8 +132,10 @@ ScriptRun RunScript(const fs::path& scenario) {
   return run;
 }
 
+ScriptRun RunScript(const fs::path& scenario) { return RunProcess(QN_SCRIPT_PATH, scenario.c_str()); }
+
 struct Figures {
-  double ratio = 0, script = 0, parse = 0, peak = 0, bytes = 0;
+  double ratio = 0, script = 0, parse = 0, read = 0, peak = 0, parse_peak = 0, bytes = 0;
 };
 
 // The peak of the script loading a message of no documents: what the
@@ -132,9 +150,13 @@ Figures Measure(const fs::path& dir, const std::string& name, const std::string&
   // on the top level with every row of it listed.
   std::ofstream(scenario) << "name Bench\nallow-all-statii true\nload @" << message.filename().string()
                           << "\ndisplay\nend\n";
-  std::vector<double> script, parse, peak;
+  const bool long_value = name.rfind("value", 0) == 0;
+  std::vector<double> script, parse, read, peak, parse_peak;
   for (int i = 0; i < runs; ++i) {
-    parse.push_back(BareParseSeconds(text));
+    const ScriptRun bare = RunProcess(g_self.c_str(), "--bare", message.c_str());
+    parse.push_back(bare.seconds);
+    parse_peak.push_back(bare.peak_bytes);
+    if (long_value) read.push_back(RunProcess(g_self.c_str(), "--read", message.c_str()).seconds);
     const ScriptRun run = RunScript(scenario);
     script.push_back(run.seconds);
     peak.push_back(run.peak_bytes);
@@ -145,12 +167,16 @@ Figures Measure(const fs::path& dir, const std::string& name, const std::string&
   f.parse = Median(parse);
   f.ratio = f.script / f.parse;
   f.peak = Median(peak);
+  f.parse_peak = Median(parse_peak);
   f.bytes = static_cast<double>(text.size());
+  if (long_value) f.read = Median(read);
   if (name != "empty")
-    std::printf("%-14s load+list %.2fx bare pugixml (script %.3f s, bare parse %.3f s); peak %.2fx the message "
-              "(%.1f MB over the %.1f MB of an empty load; the whole process %.2fx, %.1f MB; message %.1f MB)\n",
+    std::printf("%-14s load+list %.2fx bare pugixml (script %.3f s, bare read+parse %.3f s); peak %.2fx the message "
+              "(%.1f MB over the %.1f MB of an empty load; the whole process %.2fx, %.1f MB; bare read+parse %.2fx; message %.1f MB)\n",
               name.c_str(), f.ratio, f.script, f.parse, (f.peak - g_base_peak) / f.bytes, (f.peak - g_base_peak) / 1e6,
-              g_base_peak / 1e6, f.peak / f.bytes, f.peak / 1e6, f.bytes / 1e6);
+              g_base_peak / 1e6, f.peak / f.bytes, f.peak / 1e6, f.parse_peak / f.bytes, f.bytes / 1e6);
+  if (long_value)
+    std::printf("%-14s time %.2fx reading the file (%.3f s)\n", name.c_str(), f.script / f.read, f.read);
   std::fflush(stdout);
   return f;
 }
@@ -158,6 +184,9 @@ Figures Measure(const fs::path& dir, const std::string& name, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--bare") == 0) return BareMain(argv[2], true);
+  if (argc == 3 && std::strcmp(argv[1], "--read") == 0) return BareMain(argv[2], false);
+  g_self = fs::read_symlink("/proc/self/exe").string();
   bool quick = false;
   int runs = 3;
   for (int i = 1; i < argc; ++i) {

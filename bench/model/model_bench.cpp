@@ -1,28 +1,33 @@
 // Loading and writing workgroup messages against bare parsers, in one run.
 //
-// Messages of 1,000, 10,000 and 100,000 documents in sets of 100, each
+// Messages of 100, 10,000 and 100,000 documents in sets of 100, each
 // document with twelve attributes.
-//   load:  text -> model as WorkgroupLoader::Load does it (the model read
-//          straight from the one-pass check of the common subset), against
-//          a bare libexpat parse (no handlers) and a bare pugixml parse of
-//          the same text (the tree and the model are let go outside the
-//          timing); besides, the general way that takes every text outside
-//          the subset (the check, then pugixml parsing a batch of children
-//          of the root at a time for the recursive read), the subset check
-//          alone, and the two ways of filling the DOM from libexpat: the
-//          platform's (libexpat checks, then pugixml parses) and building
-//          the pugixml tree from libexpat's events;
-//   memory: the peak resident memory of loading the 100,000-document
-//          message and listing its documents, in a fresh process, against
-//          the size of the message;
+//   load:  text -> model as WorkgroupLoader::Load does it, against a bare
+//          pugixml parse of the same text (the tree and the model are let
+//          go outside the timing), under the same conditions on both sides,
+//          twice: warm, both running in pages the process already holds
+//          (the heap keeps what is freed, nothing is mapped apart), and
+//          cold, both on pages handed back to the system just before (each
+//          side pays its page faults). The minor faults of each side are
+//          printed beside. Besides, warm: a bare libexpat parse (no
+//          handlers), libexpat's events building the model (the general
+//          way), the subset check alone, libxml2's SAX2 parser, and the two
+//          ways of filling the DOM from libexpat: the platform's (libexpat
+//          checks, then pugixml parses) and building the pugixml tree from
+//          libexpat's events;
+//   memory: the peak resident memory of loading the 100,000- and the
+//          1,000,000-document message and listing its documents, each in a
+//          fresh process, against the size of the message;
 //   write: the whole WriteState of the workgroup into a new document,
 //          against pugixml serialising the parsed input (and the same tree
 //          built by bare pugixml); each side starts from a heap handed back
 //          to the system, so that none runs in pages another made resident.
 // Each iteration runs the baseline and the model's work back to back and
-// times both, so drift and allocator warm-up of the machine hit both sides
-// alike. The ratios are printed after the table.
+// times both, so drift of the machine hits both sides alike. The ratios are
+// printed after the table.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -93,19 +98,29 @@ struct StringWriter : pugi::xml_writer {
   void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
-// Accumulates the time of one side of a pair.
+long MinorFaults() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Accumulates the time (and the minor page faults) of one side of a pair.
 class Stopwatch {
  public:
   template <class Body>
   void Time(Body&& body) {
+    const long faults = MinorFaults();
     auto start = Clock::now();
     body();
     total_ += Clock::now() - start;
+    faults_ += MinorFaults() - faults;
   }
   double Seconds() const { return std::chrono::duration<double>(total_).count(); }
+  double Faults() const { return static_cast<double>(faults_); }
 
  private:
   Clock::duration total_{};
+  long faults_ = 0;
 };
 
 void SetPairCounters(benchmark::State& state, const Stopwatch& baseline, const Stopwatch& model) {
@@ -207,11 +222,41 @@ bool EventBuiltParse(const std::string& text) {
   return ok && b.doc.first_child();
 }
 
+// What a side makes is let go outside its timing: the figure is text ->
+// tree against text -> model. state.range(1): 1 warm, 0 cold.
 void BM_LoadVsBareParse(benchmark::State& state) {
   const std::string& text = Messages().at(static_cast<int>(state.range(0)));
   const qn::Variant message(text);
-  Stopwatch bare, expat, event_built, platform_parse, load, libxml2_sax, general, subset_check;
+  const bool warm = state.range(1) != 0;
+  Stopwatch bare, load, expat, event_built, platform_parse, libxml2_sax, general, subset_check;
+  // Cold: the pages of the heap's free memory go back to the system, so
+  // the side that follows faults in every page it takes.
+  auto start_side = [warm] {
+    if (!warm) malloc_trim(0);
+  };
+  auto check = [&state](const qn::WorkgroupLoader::Loaded& loaded, const char* what) {
+    if (!loaded.read || loaded.workgroup->DocumentSets()->Count() != state.range(0) / 100) state.SkipWithError(what);
+  };
+  auto pair = [&](bool timed) {
+    std::optional<pugi::xml_document> tree;
+    start_side();
+    auto parse = [&] {
+      auto result = tree.emplace().load_buffer(text.data(), text.size(), kBareParse, pugi::encoding_utf8);
+      benchmark::DoNotOptimize(result.status);
+    };
+    if (timed) bare.Time(parse); else parse();
+    tree.reset();
+    qn::WorkgroupLoader::Loaded loaded;
+    start_side();
+    auto read = [&] { loaded = qn::WorkgroupLoader::Load(message, "Bench"); };
+    if (timed) load.Time(read); else read();
+    check(loaded, "the message did not load");
+  };
+  // Warm: each side once before, so that the heap holds what both take.
+  if (warm) pair(false);
   for (auto _ : state) {
+    pair(true);
+    if (!warm) continue;
     libxml2_sax.Time([&] {
       if (!Libxml2SaxParse(text)) state.SkipWithError("libxml2 refused the message");
     });
@@ -221,14 +266,6 @@ void BM_LoadVsBareParse(benchmark::State& state) {
     event_built.Time([&] {
       if (!EventBuiltParse(text)) state.SkipWithError("libexpat refused the message");
     });
-    // What is made is let go outside the timing, on both sides: the
-    // figure is text -> tree against text -> model.
-    std::optional<pugi::xml_document> tree;
-    bare.Time([&] {
-      auto result = tree.emplace().load_buffer(text.data(), text.size(), kBareParse, pugi::encoding_utf8);
-      benchmark::DoNotOptimize(result.status);
-    });
-    tree.reset();
     platform_parse.Time([&] {
       auto doc = qn::xml::Document::Create();
       benchmark::DoNotOptimize(doc->LoadXml(text));
@@ -238,18 +275,15 @@ void BM_LoadVsBareParse(benchmark::State& state) {
     });
     qn::WorkgroupLoader::Loaded loaded;
     general.Time([&] { loaded = qn::WorkgroupLoader::LoadGenerally(message, "Bench"); });
-    if (!loaded.read || loaded.workgroup->DocumentSets()->Count() != state.range(0) / 100)
-      state.SkipWithError("the message did not load the general way");
-    loaded = {};
-    load.Time([&] { loaded = qn::WorkgroupLoader::Load(message, "Bench"); });
-    if (!loaded.read || loaded.workgroup->DocumentSets()->Count() != state.range(0) / 100)
-      state.SkipWithError("the message did not load");
-    loaded = {};
+    check(loaded, "the message did not load the general way");
   }
   SetPairCounters(state, bare, load);
-  // The platform's own parse, as a share of the bare one.
+  const double n = static_cast<double>(state.iterations());
+  state.counters["baseline_faults"] = bare.Faults() / n;
+  state.counters["model_faults"] = load.Faults() / n;
+  if (!warm) return;
   state.counters["platform_parse_ratio"] = platform_parse.Seconds() / bare.Seconds();
-  state.counters["expat_ms"] = expat.Seconds() * 1e3 / static_cast<double>(state.iterations());
+  state.counters["expat_ms"] = expat.Seconds() * 1e3 / n;
   state.counters["expat_ratio"] = load.Seconds() / expat.Seconds();
   state.counters["platform_parse_expat_ratio"] = platform_parse.Seconds() / expat.Seconds();
   state.counters["event_built_expat_ratio"] = event_built.Seconds() / expat.Seconds();
@@ -293,7 +327,10 @@ void BM_WriteVsBareSerialise(benchmark::State& state) {
   state.counters["bare_build_ratio"] = bare_build.Seconds() / serialise.Seconds();
 }
 
-BENCHMARK(BM_LoadVsBareParse)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadVsBareParse)
+    ->ArgNames({"docs", "warm"})
+    ->ArgsProduct({{100, 10000, 100000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 // Two seconds a size: the largest takes a few hundred milliseconds an
 // iteration, and a handful of iterations would leave its ratio to chance.
 BENCHMARK(BM_WriteVsBareSerialise)->Arg(100)->Arg(10000)->Arg(100000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
@@ -356,20 +393,29 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   for (int n : kCounts) Messages().emplace(n, Message(n));
+  // Every allocation from the heap, and nothing freed handed back unless
+  // asked (malloc_trim): a warm side runs in pages the process holds, and a
+  // cold one only in pages just handed back, whatever their sizes.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT32_MAX);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (int n : kCounts) {
-    const std::string arg = "/" + std::to_string(n);
-    auto& load = reporter.counters["BM_LoadVsBareParse" + arg];
-    auto& write = reporter.counters["BM_WriteVsBareSerialise" + arg];
-    if (load.count("ratio")) {
-      std::printf("load ratio %d docs: %.2f against bare pugixml  (bare parse %.2f ms, load %.2f ms; the general way %.2fx; subset check alone %.2fx; platform parse alone %.2fx; libxml2 SAX2 check alone %.2fx)\n",
-                  n, load["ratio"], load["baseline_ms"], load["model_ms"], load["general_ratio"],
-                  load["subset_check_ratio"], load["platform_parse_ratio"], load["libxml2_sax_ratio"]);
-      std::printf("load ratio %d docs: %.2f against bare libexpat (bare parse %.2f ms; DOM filled by check then pugixml %.2fx, built from libexpat events %.2fx)\n",
-                  n, load["expat_ratio"], load["expat_ms"], load["platform_parse_expat_ratio"],
+    for (int warm : {1, 0}) {
+      auto& load = reporter.counters["BM_LoadVsBareParse/docs:" + std::to_string(n) + "/warm:" + std::to_string(warm)];
+      if (!load.count("ratio")) continue;
+      std::printf("load ratio %d docs %s: %.2f against bare pugixml  (bare parse %.3f ms, %.0f faults; load %.3f ms, %.0f faults)\n",
+                  n, warm ? "warm" : "cold", load["ratio"], load["baseline_ms"], load["baseline_faults"],
+                  load["model_ms"], load["model_faults"]);
+      if (!warm) continue;
+      std::printf("  warm, against bare pugixml: the general way %.2fx; subset check alone %.2fx; platform parse alone %.2fx; libxml2 SAX2 check alone %.2fx\n",
+                  load["general_ratio"], load["subset_check_ratio"], load["platform_parse_ratio"],
+                  load["libxml2_sax_ratio"]);
+      std::printf("  warm, load %.2fx bare libexpat (%.3f ms); DOM filled by check then pugixml %.2fx, built from libexpat events %.2fx\n",
+                  load["expat_ratio"], load["expat_ms"], load["platform_parse_expat_ratio"],
                   load["event_built_expat_ratio"]);
     }
+    auto& write = reporter.counters["BM_WriteVsBareSerialise/" + std::to_string(n)];
     if (write.count("ratio"))
       std::printf("write ratio %d docs: %.2f  (bare serialise %.2f ms, WriteState %.2f ms; bare pugixml build %.2fx)\n",
                   n, write["ratio"], write["baseline_ms"], write["model_ms"], write["bare_build_ratio"]);
@@ -378,8 +424,9 @@ int main(int argc, char** argv) {
   // The memory figure comes from a process of its own, so nothing measured
   // above is counted in it.
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  if (std::system(("'" + self + "' --peak-memory 100000").c_str()) != 0)
-    std::printf("peak memory: not measured\n");
+  for (const char* documents : {"100000", "1000000"})
+    if (std::system(("'" + self + "' --peak-memory " + documents).c_str()) != 0)
+      std::printf("peak memory %s docs: not measured\n", documents);
   benchmark::Shutdown();
   return 0;
 }
