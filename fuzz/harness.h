@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 
 #include "platform/ErrorService.h"
 #include "platform/xml.h"
+#include "platform/xml_subset.h"
 
 namespace qn::fuzz {
 
@@ -109,6 +111,48 @@ inline void DomView(const xml::Node& n, std::vector<std::string>& out) {
       default: break;
     }
   }
+}
+
+// The events a reader of the text hears (SubsetRead or ExpatRead), each as
+// a line: "start DEPTH NAME a=[value] ..." with the values as a parser gives
+// them, and "end DEPTH". A tag that says its attribute names are those of
+// the start tag before, and are not, is marked.
+class EventLog : public xml::detail::SubsetReader {
+ public:
+  void Start(int depth, std::string_view name, std::span<const xml::detail::SubsetAttribute> attributes,
+             bool as_before) override {
+    std::string line = "start " + std::to_string(depth) + " " + std::string(name);
+    std::vector<std::string> names;
+    std::string value;
+    for (const auto& a : attributes) {
+      if (a.raw)
+        xml::detail::DecodeValue(a.value, value);
+      else
+        value.assign(a.value);
+      line += " " + std::string(a.name) + "=[" + value + "]";
+      names.emplace_back(a.name);
+    }
+    if (as_before && names != last_names_) line += " (not as before)";
+    last_names_ = std::move(names);
+    lines.push_back(std::move(line));
+  }
+  void End(int depth) override { lines.push_back("end " + std::to_string(depth)); }
+  std::vector<std::string> lines;
+
+ private:
+  std::vector<std::string> last_names_;
+};
+
+// The same events of a document's tree (the declarations of namespaces are
+// not attributes there).
+inline void DomEvents(const xml::Node& element, int depth, std::vector<std::string>& lines) {
+  std::string line = "start " + std::to_string(depth) + " " + element.TagName();
+  for (const auto& a : element.AttributeList())
+    if (a.name != "xmlns" && a.name.rfind("xmlns:", 0) != 0) line += " " + a.name + "=[" + a.value + "]";
+  lines.push_back(std::move(line));
+  for (xml::Node c = element.FirstChild(); c; c = c.NextSibling())
+    if (c.IsElement()) DomEvents(c, depth + 1, lines);
+  lines.push_back("end " + std::to_string(depth));
 }
 
 [[noreturn]] inline void Fail(const char* what, std::string_view detail = {}) {

@@ -1,7 +1,8 @@
-// A message as text, read as a host's text is read (straight from the text
-// when it lies in the common subset, else a child of the root at a time),
-// against the same text read the general way only (a child at a time), and
-// against the message parsed whole into a document and read from there.
+// A message as text, read as a host's text is read (the model built from
+// the one-pass scan's events when the text lies in the common subset, else
+// from libexpat's), against the same text read from libexpat's events only,
+// and against the message parsed whole into a document and read from a walk
+// over its tree.
 //
 // For every input the three must agree exactly: all refuse with the same
 // line, column and reason (and the same format box), or all accept with
@@ -17,12 +18,10 @@
 
 #include "fuzz/harness.h"
 #include "model/WorkgroupLoader.h"
-#include "model/internal/DirectReader.h"
 #include "platform/ErrorService.h"
 #include "platform/MessageBox.h"
 #include "platform/Variant.h"
 #include "platform/xml.h"
-#include "platform/xml_subset.h"
 #include "tests/support/ModelView.h"
 
 namespace {
@@ -86,12 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qn::ScopedErrorService errors(recorder);
   static const auto boxes = qn::InstallMessageBoxService(recorder);
 
-  // The direct way settles only text of the subset, and never reports:
-  // what it does not settle is left to the general way, reports and all.
-  recorder->lines.clear();
-  if (qn::model_internal::ReadDirect(text, "Fuzz") && !qn::xml::detail::SubsetAccepts(text))
-    qn::fuzz::Fail("the direct reading took a text outside the subset", text);
-  if (!recorder->lines.empty()) qn::fuzz::Fail("the direct reading reported", text + "\n" + recorder->lines[0]);
   const Outcome direct = Read(qn::Variant(text), *recorder, loader::Load);
   const Outcome in_parts = Read(qn::Variant(text), *recorder, loader::LoadGenerally);
   auto same_outcome = [](const Outcome& a, const Outcome& b) {
@@ -100,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            (!a.failure || a.failure->Text() == b.failure->Text());
   };
   if (!same_outcome(direct, in_parts))
-    qn::fuzz::Fail("the text read as given differs from the text read a child at a time",
-                   text + "\n--- as given: " + Account(direct) + "\n--- in parts: " + Account(in_parts));
+    qn::fuzz::Fail("the text read as given differs from the text read from libexpat's events",
+                   text + "\n--- as given: " + Account(direct) + "\n--- libexpat: " + Account(in_parts));
   auto doc = qn::xml::Document::Create();
   if (!doc->LoadXml(text)) {
     // Refused as the whole parse refuses it, at the same place, with the format box.
@@ -112,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool same = in_parts.refused && in_parts.accepted == 0 && in_parts.failure && failure &&
                       in_parts.failure->Text() == whole.Text() && failure->Text() == whole.Text() &&
                       in_parts.reports == recorder->lines && !in_parts.reports.empty();
-    if (!same) qn::fuzz::Fail("the text read in parts is not refused as the whole parse refuses it",
-                              text + "\n--- whole: " + whole.Text() + "\n--- in parts: " + Account(in_parts));
+    if (!same) qn::fuzz::Fail("the text read from libexpat's events is not refused as the whole parse refuses it",
+                              text + "\n--- whole: " + whole.Text() + "\n--- libexpat: " + Account(in_parts));
     return 0;
   }
   const std::string before = doc->Xml();
@@ -123,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qn::fuzz::Fail("a parsed document was refused", text + "\n" + Account(whole));
   if (in_parts.refused || in_parts.failure || in_parts.accepted != 1 || in_parts.read != whole.read ||
       in_parts.written != whole.written || in_parts.reports != whole.reports)
-    qn::fuzz::Fail("the text read in parts differs from its document read whole",
-                   text + "\n--- whole: " + Account(whole) + "\n--- in parts: " + Account(in_parts));
+    qn::fuzz::Fail("the text read from libexpat's events differs from its document read whole",
+                   text + "\n--- whole: " + Account(whole) + "\n--- libexpat: " + Account(in_parts));
   return 0;
 }

@@ -13,7 +13,8 @@ namespace qn {
 
 namespace model_internal {
 class ModelAccess;
-}
+struct DocumentAttributes;
+}  // namespace model_internal
 namespace xml {
 class ElementWriter;
 }
@@ -52,10 +53,9 @@ class QN_API QNDocSetElement : public Object {
     parent_ = std::move(sParent);
     texts_unchecked_ = true;
   }
-  // ReadState; with consume, each child of the element is removed from the
-  // document once it has been read (for an element whose document only
-  // this read holds: a part of xml::ChildReader).
-  bool Read(Variant& vPersistState, bool bRecurse, bool consume);
+  // What a read takes from the element's attributes (ServerReference is
+  // required; Name, ClientId and Parent when they are there).
+  void Apply(const model_internal::DocumentAttributes& seen);
   // WriteState under an element the caller is filling (the workgroup's
   // writer), and what both do once they hold the new element.
   bool WriteInto(const xml::ElementWriter& parent, bool bRecurse) const;

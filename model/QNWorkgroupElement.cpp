@@ -3,18 +3,17 @@
 #include "model/basDocManager.h"
 #include "model/internal/MessageHelpers.h"
 #include "model/internal/ModelAccess.h"
+#include "model/internal/ModelBuilder.h"
 #include "platform/Error.h"
 #include "platform/ErrorService.h"
 #include "platform/xml.h"
 
-#include <optional>
 #include <string>
 
 namespace qn {
 
 namespace {
 constexpr std::string_view kModule = "QNWorkGroupElements";
-constexpr std::string_view kReader = "QNWorkgroupElement::ReadState";
 }  // namespace
 
 QNWorkgroupElement::QNWorkgroupElement()
@@ -24,11 +23,9 @@ QNWorkgroupElement::QNWorkgroupElement()
 QNWorkgroupElement::~QNWorkgroupElement() = default;
 
 bool QNWorkgroupElement::ReadState(Variant& vPersistState, bool bRecurse) {
-  return Read(vPersistState, bRecurse, nullptr);
-}
-
-bool QNWorkgroupElement::Read(Variant& vPersistState, bool bRecurse, xml::ChildReader* parts) {
   bool ok = false;
+  // A failure of the reading itself is the builder's to report; this trap
+  // takes what comes before it.
   Trap(kModule, "ReadState", [&] {
     xml::DocumentPtr doc = xml::AsDocument(vPersistState);
     if (!bRecurse) {
@@ -39,51 +36,10 @@ bool QNWorkgroupElement::Read(Variant& vPersistState, bool bRecurse, xml::ChildR
     // anything else comes ahead of it.
     xml::Node root = doc->DocumentElement();
     if (!root) throw errors::ObjectNotSet();
-    std::string status;  // carried over from the previous Document child
-    // One carrier for every set: the readers never keep it.
-    auto carrier = std::make_shared<xml::NodeObject>(xml::Node());
-    Variant v(carrier);
-    auto read_child = [&](const xml::Node& child) {
-      if (!child.IsElement()) return;
-      // Every child must carry its reference, whatever its tag; one that
-      // does not is reported and skipped, and the others are still read.
-      // The attributes are gathered once, for the key here and for a
-      // document's own read.
-      std::optional<model_internal::DocumentAttributes> seen;
-      if (!Trap(kModule, "ReadState", [&] { seen.emplace(child).RequiredReference(); })) return;
-      const std::string_view reference = seen->server_reference;
-      if (child.IsElementNamed("Document")) {
-        if (seen->Has(seen->status)) model_internal::AssignText(status, seen->status);
-        QNDocElementPtr added = documents_->Add(reference, status);
-        if (!added) {
-          LogDirect("", "Failed to Add Document " + std::string(reference) + "#" + status, kReader);
-          return;
-        }
-        model_internal::ModelAccess::ReadAttributes(*added, *seen);
-      } else if (child.IsElementNamed("DocumentSet")) {
-        QNDocSetElementPtr added = document_sets_->Add(reference);
-        if (!added) {
-          LogDirect("", "Failed to Add DocumentSet " + std::string(reference), kReader);
-          return;
-        }
-        carrier->node = child;
-        // A set given on its own is the reader's alone, and goes while it
-        // is read.
-        model_internal::ModelAccess::Read(*added, v, bRecurse, /*consume=*/parts != nullptr);
-        carrier->node = xml::Node();
-      }
-    };
-    if (!parts) {
-      for (xml::Node child = root.FirstChild(); !child.IsNull(); child.ToNextSibling()) read_child(child);
-    } else {
-      // The root's content comes a child at a time; one is let go before
-      // the next is parsed.
-      for (xml::Node child = parts->NextChild(); !child.IsNull(); child = parts->NextChild()) {
-        read_child(child);
-        child = xml::Node();
-      }
-    }
-    ok = true;
+    model_internal::ReadingReports reports(/*kept=*/false);
+    model_internal::ModelBuilder builder(*this, bRecurse, reports);
+    model_internal::ReadElement(root, 1, builder);
+    ok = builder.Completed();
   });
   return ok;
 }

@@ -16,9 +16,6 @@ namespace qn {
 namespace model_internal {
 class ModelAccess;
 }
-namespace xml {
-class ChildReader;
-}
 
 class QN_API QNWorkgroupElement : public Object {
  public:
@@ -43,10 +40,6 @@ class QN_API QNWorkgroupElement : public Object {
   friend class model_internal::ModelAccess;
   // The hierarchy's key of the workgroup: its Name.
   const std::string& Key() const { return name_; }
-  // ReadState; with parts, the children of the root come from parts, not
-  // from the root vPersistState's document holds (see
-  // ModelAccess::ReadInParts).
-  bool Read(Variant& vPersistState, bool bRecurse, xml::ChildReader* parts);
 
   QNDocElementsPtr documents_;
   QNDocSetElementsPtr document_sets_;

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "model/internal/DirectReader.h"
-#include "model/internal/ModelAccess.h"
+#include "model/internal/TextReader.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
 
@@ -38,38 +37,30 @@ xml::DocumentPtr MessageDocument(const Variant& vWorkgroupXML, std::optional<Par
   return doc;
 }
 
-Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse,
-            const std::function<void()>& accepted) {
-  if (const std::string* text = vWorkgroupXML.TextIf(); text && bRecurse) {
-    if (auto workgroup = model_internal::ReadDirect(*text, sName)) {
-      if (accepted) accepted();
-      Loaded loaded;
-      loaded.workgroup = std::move(workgroup);
-      loaded.read = true;
-      return loaded;
-    }
-  }
-  return LoadGenerally(vWorkgroupXML, sName, bRecurse, accepted);
-}
+namespace {
 
-Loaded LoadGenerally(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse,
-                     const std::function<void()>& accepted) {
+Loaded ReadMessageText(const std::string& text, std::string_view sName, bool bRecurse,
+                       const std::function<void()>& accepted, bool scan) {
   Loaded loaded;
-  if (const std::string* text = vWorkgroupXML.TextIf()) {
-    // Text is read a child of the root at a time: the tree of the whole
-    // message and the model made of it are never held together.
-    xml::ChildReader parts;
-    if (!parts.Load(*text)) {
-      loaded.parse_failure = ParseFailure{parts.ParseErrorLine(), parts.ParseErrorColumn(), parts.ParseErrorReason()};
-      ShowFormatBox();
-      return loaded;
-    }
-    if (accepted) accepted();
-    loaded.workgroup = std::make_shared<QNWorkgroupElement>();
-    loaded.workgroup->SetName(std::string(sName));
-    loaded.read = model_internal::ModelAccess::ReadInParts(*loaded.workgroup, parts, bRecurse);
+  // What the reading reports waits for the verdict on the whole text.
+  model_internal::ReadingReports reports(/*kept=*/true);
+  model_internal::TextRead read = model_internal::ReadText(text, sName, bRecurse, scan, reports);
+  if (read.failure) {
+    loaded.parse_failure = ParseFailure{read.failure->line, read.failure->column, std::move(read.failure->reason)};
+    ShowFormatBox();
     return loaded;
   }
+  if (accepted) accepted();
+  reports.Make();
+  loaded.workgroup = std::move(read.workgroup);
+  loaded.read = read.read;
+  return loaded;
+}
+
+Loaded ReadMessage(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse,
+                   const std::function<void()>& accepted, bool scan) {
+  if (const std::string* text = vWorkgroupXML.TextIf()) return ReadMessageText(*text, sName, bRecurse, accepted, scan);
+  Loaded loaded;
   xml::DocumentPtr doc = MessageDocument(vWorkgroupXML, &loaded.parse_failure);
   if (!doc) return loaded;
   if (accepted) accepted();
@@ -78,6 +69,18 @@ Loaded LoadGenerally(const Variant& vWorkgroupXML, std::string_view sName, bool 
   Variant message(doc);
   loaded.read = loaded.workgroup->ReadState(message, bRecurse);
   return loaded;
+}
+
+}  // namespace
+
+Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse,
+            const std::function<void()>& accepted) {
+  return ReadMessage(vWorkgroupXML, sName, bRecurse, accepted, /*scan=*/true);
+}
+
+Loaded LoadGenerally(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse,
+                     const std::function<void()>& accepted) {
+  return ReadMessage(vWorkgroupXML, sName, bRecurse, accepted, /*scan=*/false);
 }
 
 }  // namespace qn::WorkgroupLoader

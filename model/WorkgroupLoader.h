@@ -44,20 +44,18 @@ struct Loaded {
 
 // A new workgroup named sName that has read the message with bRecurse.
 // When the message is refused, the box has been shown and workgroup is null.
-// Text is accepted or refused as MessageDocument does it, and no tree of the
-// whole of it is ever built: what is read and reported is the same. A text
-// in the common subset of XML that reads without a report is read straight
-// from the text as it is checked (model_internal::ReadDirect); any other is
-// checked whole and then read a child of the root at a time
-// (xml::ChildReader). `accepted`, when given, runs once the message is
-// accepted, before Load returns: a holder lets its old workgroup go there.
-// The general way runs it before the new workgroup is made, so the two are
-// never held together; the direct way knows the text is accepted only once
-// the new one is read.
+// Text is accepted or refused as MessageDocument does it, and no tree of it
+// is ever built: the model's builder hears of each element as the text is
+// checked (model_internal::ReadText), by the one-pass scan of the common
+// subset or, for any other text, by libexpat. What the reading reports is
+// made once the text is known to be accepted (and never for a refused one),
+// after `accepted`: a holder lets its old workgroup go there. For text,
+// `accepted` runs once the new workgroup is read, since only the end of the
+// text says it is accepted; for a document, before it is made.
 Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse = true,
             const std::function<void()>& accepted = {});
-// Load without the direct way: the general way for every text (for the
-// tests that hold the two against each other).
+// Load without the scan: libexpat's events for every text (for the tests
+// that hold the ways against each other).
 Loaded LoadGenerally(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse = true,
                      const std::function<void()>& accepted = {});
 

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <expat.h>
 
@@ -51,7 +53,8 @@ class CName {
 // ---- The conforming parse
 
 // What libexpat makes of the text, beyond well-formedness: the refusals of
-// this DOM (a document type declaration, nesting beyond the limit).
+// this DOM (a document type declaration, nesting beyond the limit), and,
+// when a reader is given, its events.
 struct Conformance {
   XML_Parser parser = nullptr;
   int depth = 0;
@@ -66,28 +69,55 @@ struct Conformance {
     }
     XML_StopParser(parser, XML_FALSE);
   }
-  // Where the content of the root and each element child of it lie in the
-  // text, when asked.
-  ChildReader::Parts* parts = nullptr;
 
-  size_t EventStart() const { return static_cast<size_t>(XML_GetCurrentByteIndex(parser)); }
-  size_t EventEnd() const { return EventStart() + static_cast<size_t>(XML_GetCurrentByteCount(parser)); }
+  detail::SubsetReader* reader = nullptr;
+  // The names as written (prefix:local) of the element and its attributes,
+  // from libexpat's namespace triplets; the attributes as the reader hears
+  // of them.
+  std::string element_name;
+  std::vector<std::string> attribute_names;
+  std::vector<detail::SubsetAttribute> attributes;
 
-  static void XMLCALL OnStart(void* data, const XML_Char*, const XML_Char**) {
+  // "uri\1local\1prefix" (or "uri\1local" in the default namespace, or the
+  // bare name outside any) as the name in the text.
+  static void WrittenName(const XML_Char* triplet, std::string& out) {
+    const char* first = std::strchr(triplet, '\x01');
+    if (!first) {
+      out.assign(triplet);
+      return;
+    }
+    const char* local = first + 1;
+    const char* second = std::strchr(local, '\x01');
+    if (!second) {
+      out.assign(local);
+      return;
+    }
+    out.assign(second + 1);
+    out.push_back(':');
+    out.append(local, static_cast<size_t>(second - local));
+  }
+
+  static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
     auto* c = static_cast<Conformance*>(data);
-    if (++c->depth > Document::kMaxDepth) c->Refuse("Elements are nested too deeply");
-    if (!c->parts || c->depth > 2) return;
-    if (c->depth == 1)
-      c->parts->content_begin = c->EventEnd();
-    else
-      c->parts->children.push_back({c->EventStart(), 0});
+    if (++c->depth > Document::kMaxDepth) {
+      c->Refuse("Elements are nested too deeply");
+      return;
+    }
+    if (!c->reader) return;
+    WrittenName(name, c->element_name);
+    size_t count = 0;
+    while (atts[2 * count]) ++count;
+    if (c->attribute_names.size() < count) c->attribute_names.resize(count);
+    c->attributes.clear();
+    for (size_t i = 0; i < count; ++i) {
+      WrittenName(atts[2 * i], c->attribute_names[i]);
+      c->attributes.push_back({c->attribute_names[i], atts[2 * i + 1], false});
+    }
+    c->reader->Start(c->depth, c->element_name, c->attributes, false);
   }
   static void XMLCALL OnEnd(void* data, const XML_Char*) {
-    // The end of an empty element tag is an event of no bytes at the tag's
-    // end.
     auto* c = static_cast<Conformance*>(data);
-    if (c->parts && c->depth == 2) c->parts->children.back().second = c->EventEnd();
-    if (c->parts && c->depth == 1) c->parts->content_end = c->EventStart();
+    if (c->reader) c->reader->End(c->depth);
     --c->depth;
   }
   static void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
@@ -95,12 +125,11 @@ struct Conformance {
   }
 };
 
-}  // namespace
-
-// The text is handed over already decoded, so the parser is told it is UTF-8
-// and a declared encoding is not consulted (bytes that are not UTF-8 are
-// refused).
-std::optional<detail::ParseFailure> detail::ExpatConformance(std::string_view text, ChildReader::Parts* parts) {
+// What libexpat makes of the text under this DOM's rules, telling reader
+// (when given) what it meets. The text is handed over already decoded, so
+// the parser is told it is UTF-8 and a declared encoding is not consulted
+// (bytes that are not UTF-8 are refused).
+std::optional<detail::ParseFailure> ExpatParse(std::string_view text, detail::SubsetReader* reader) {
   // The separator only joins namespace and local name in the events; the
   // namespace checks are what is wanted.
   XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
@@ -111,11 +140,12 @@ std::optional<detail::ParseFailure> detail::ExpatConformance(std::string_view te
   } free_parser{parser};
   Conformance c;
   c.parser = parser;
-  c.parts = parts;
+  c.reader = reader;
   XML_SetUserData(parser, &c);
   XML_SetElementHandler(parser, &Conformance::OnStart, &Conformance::OnEnd);
   XML_SetStartDoctypeDeclHandler(parser, &Conformance::OnDoctype);
   XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+  if (reader) XML_SetReturnNSTriplet(parser, XML_TRUE);
 
   // XML_Parse takes an int length: long text goes in pieces.
   constexpr size_t kPiece = size_t{1} << 30;
@@ -144,15 +174,24 @@ std::optional<detail::ParseFailure> detail::ExpatConformance(std::string_view te
   return failure;
 }
 
+}  // namespace
+
+std::optional<detail::ParseFailure> detail::ExpatConformance(std::string_view text) {
+  return ExpatParse(text, nullptr);
+}
+
+std::optional<detail::ParseFailure> detail::ExpatRead(std::string_view text, SubsetReader& reader) {
+  return ExpatParse(text, &reader);
+}
+
 namespace {
 
 // nullopt when the text is a namespace-well-formed document none of our own
 // refusals applies to. Text inside the fast subset is settled in one pass;
 // everything else, and every refusal, is libexpat's.
-std::optional<detail::ParseFailure> CheckConformance(std::string_view text, ChildReader::Parts* parts = nullptr) {
-  if (detail::SubsetAccepts(text, parts)) return std::nullopt;
-  if (parts) *parts = ChildReader::Parts();
-  return detail::ExpatConformance(text, parts);
+std::optional<detail::ParseFailure> CheckConformance(std::string_view text) {
+  if (detail::SubsetAccepts(text)) return std::nullopt;
+  return detail::ExpatConformance(text);
 }
 
 // pugixml drops blank text as written; text that is blank only once its
@@ -506,10 +545,9 @@ void Document::Refused(int64_t line, int64_t column, std::string reason) {
                  ": " + parse_reason_;
 }
 
-bool Document::LoadChecked(std::string_view text, bool fragment) {
+bool Document::LoadChecked(std::string_view text) {
   auto fresh = std::make_shared<pugi::xml_document>();
-  pugi::xml_parse_result result = fresh->load_buffer(
-      text.data(), text.size(), fragment ? kParseOptions | pugi::parse_fragment : kParseOptions, pugi::encoding_utf8);
+  pugi::xml_parse_result result = fresh->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
   if (!result) {
     // Only when memory runs out: pugixml reads every conforming document.
     parse_line_ = 0;
@@ -528,54 +566,6 @@ bool Document::LoadChecked(std::string_view text, bool fragment) {
   parse_reason_.clear();
   parse_line_ = parse_column_ = 0;
   return true;
-}
-
-// ---- ChildReader
-
-bool ChildReader::Load(std::string_view text) {
-  text_ = {};
-  parts_ = Parts();
-  next_ = 0;
-  batch_next_ = Node();
-  root_ = Document::Create();
-  if (auto failure = CheckConformance(text, &parts_)) {
-    parts_ = Parts();
-    root_->Refused(failure->line, failure->column, std::move(failure->reason));
-    return false;
-  }
-  // The text without the content of the root: a document just as
-  // well-formed, and small.
-  std::string outline(text.substr(0, parts_.content_begin));
-  outline.append(text.substr(parts_.content_end));
-  if (!root_->LoadChecked(outline)) {
-    parts_ = Parts();
-    return false;
-  }
-  text_ = text;
-  return true;
-}
-
-Node ChildReader::NextChild() {
-  // Children come from a batch: the children of about batch_bytes_ of the
-  // text parsed together, so a message of many small children does not
-  // make a document for each. The batch goes when the next one is parsed
-  // and no handle to it is left.
-  if (batch_next_.IsNull()) {
-    if (next_ >= parts_.children.size()) return {};
-    const size_t begin = parts_.children[next_].first;
-    size_t end = parts_.children[next_].second;
-    ++next_;
-    while (next_ < parts_.children.size() && parts_.children[next_].second - begin <= batch_bytes_)
-      end = parts_.children[next_++].second;
-    auto batch = Document::Create();
-    if (!batch->LoadChecked(text_.substr(begin, end - begin), /*fragment=*/true)) throw DomError("Out of memory.");
-    batch_next_ = batch->AsNode().FirstChild();
-  }
-  while (!batch_next_.IsNull() && !batch_next_.IsElement()) batch_next_.ToNextSibling();
-  Node child = batch_next_;
-  if (!child.IsNull()) batch_next_.ToNextSibling();
-  if (child.IsNull()) return NextChild();
-  return child;
 }
 
 Node Document::AsNode() { return Node(shared_from_this(), doc_, *doc_); }

@@ -259,12 +259,10 @@ class QN_API Document : public Object, public std::enable_shared_from_this<Docum
  private:
   friend class Node;
   friend class NamedNodeMap;
-  friend class ChildReader;
   friend class ElementWriter;
   Document() = default;
-  // The parse of text already accepted (as a fragment: a run of content,
-  // several elements among text), and the account of a refusal.
-  bool LoadChecked(std::string_view text, bool fragment = false);
+  // The parse of text already accepted, and the account of a refusal.
+  bool LoadChecked(std::string_view text);
   void Refused(int64_t line, int64_t column, std::string reason);
   pugi::xml_node Staging();
   bool IsStaging(pugi::xml_node n) const { return has_staging_ && n == staging_; }
@@ -301,56 +299,6 @@ class QN_API Document : public Object, public std::enable_shared_from_this<Docum
   std::string parse_reason_;
   int64_t parse_line_ = 0;
   int64_t parse_column_ = 0;
-};
-
-// A document read a child of the root element at a time, for a reader that
-// goes once through those children in order and keeps none of them: the
-// whole tree of a long message is never built. Load accepts or refuses the
-// text exactly as Document::LoadXml does. Outline() is a document of
-// everything but the content of the root (the declaration, what comes
-// before and after the root, the root with its attributes), Root() its
-// document element; ParseError() and the rest of the account of a refusal
-// are that document's. NextChild gives the next element child of the root,
-// parsed with the children next to it (about kBatchBytes of the text) into a
-// document of their own that lives while a handle to one of them does (or
-// until the reader moves past them), and a null node after the last (the
-// text, comments and processing instructions between the children are not
-// given). The text must stay alive and unchanged while the reader is used.
-class QN_API ChildReader {
- public:
-  // The content of the root, and each element child in it, as byte ranges
-  // of the text.
-  struct Parts {
-    size_t content_begin = 0;
-    size_t content_end = 0;
-    std::vector<std::pair<size_t, size_t>> children;
-  };
-
-  ChildReader() = default;
-  // A reader whose batches take at most batch_bytes of the text.
-  explicit ChildReader(size_t batch_bytes) : batch_bytes_(batch_bytes) {}
-
-  bool Load(std::string_view text);
-  const std::shared_ptr<Document>& Outline() const { return root_; }
-  Node Root() const { return root_->DocumentElement(); }
-  const std::string& ParseError() const { return root_->ParseError(); }
-  int64_t ParseErrorLine() const { return root_->ParseErrorLine(); }
-  int64_t ParseErrorColumn() const { return root_->ParseErrorColumn(); }
-  const std::string& ParseErrorReason() const { return root_->ParseErrorReason(); }
-
-  Node NextChild();
-
- private:
-  // How much of the text, at most, a batch of children takes (a child
-  // longer than that is a batch of its own).
-  static constexpr size_t kBatchBytes = 64 * 1024;
-
-  size_t batch_bytes_ = kBatchBytes;
-  std::string_view text_;
-  Parts parts_;
-  size_t next_ = 0;
-  Node batch_next_;  // the next node of the batch being handed out
-  std::shared_ptr<Document> root_ = Document::Create();
 };
 
 // Whether text can be carried by XML 1.0: well-formed UTF-8 of characters

@@ -69,11 +69,10 @@ bool IsXmlCharCode(uint32_t c) {
 template <bool kEvents>
 class Scanner {
  public:
-  Scanner(std::string_view text, ChildReader::Parts* parts, SubsetReader* reader = nullptr)
+  Scanner(std::string_view text, SubsetReader* reader = nullptr)
       : begin_(reinterpret_cast<const unsigned char*>(text.data())),
         p_(begin_),
         end_(begin_ + text.size()),
-        parts_(parts),
         reader_(reader) {}
 
   bool Document() {
@@ -88,7 +87,6 @@ class Scanner {
   }
 
  private:
-  size_t Offset() const { return static_cast<size_t>(p_ - begin_); }
   bool Ahead(const char* s) const {
     const size_t n = std::strlen(s);
     return static_cast<size_t>(end_ - p_) >= n && std::memcmp(p_, s, n) == 0;
@@ -312,14 +310,12 @@ class Scanner {
   // At '<' of a start tag: the tag up to and past '>' or "/>"; *empty tells
   // which, and the name is kept for the end tag.
   bool StartTag(bool& empty) {
-    const size_t tag_start = Offset();
     ++p_;
     const unsigned char* name;
     size_t length;
     if (!Name(name, length)) return false;
     if (depth_ == Document::kMaxDepth) return false;
     open_[depth_++] = {name, length};
-    if (parts_ && depth_ == 2) parts_->children.push_back({tag_start, 0});
     // The names of the attributes, kept over those of the tag before: the
     // elements of a message mostly repeat the same names in the same order,
     // and a name where the tag before had the same one is neither scanned
@@ -403,10 +399,9 @@ class Scanner {
   // A start tag read whole: the reader hears of it.
   bool Started([[maybe_unused]] const unsigned char* name, [[maybe_unused]] size_t length,
                [[maybe_unused]] int count, [[maybe_unused]] bool as_before) {
-    if constexpr (kEvents) {
-      return reader_->Start(depth_, Span(name, length),
-                            std::span<const SubsetAttribute>(attributes_, static_cast<size_t>(count)), as_before);
-    }
+    if constexpr (kEvents)
+      reader_->Start(depth_, Span(name, length), std::span<const SubsetAttribute>(attributes_, static_cast<size_t>(count)),
+                     as_before);
     return true;
   }
   void Ended() {
@@ -433,10 +428,6 @@ class Scanner {
   // The element just closed: its ranges, as libexpat's events give them.
   void Closed() {
     Ended();
-    if (parts_) {
-      if (depth_ == 2) parts_->children.back().second = Offset();
-      if (depth_ == 1) parts_->content_end = Offset();
-    }
     --depth_;
   }
 
@@ -444,7 +435,6 @@ class Scanner {
   bool Root() {
     bool empty;
     if (!StartTag(empty)) return false;
-    if (parts_) parts_->content_begin = Offset();
     if (empty) {
       Closed();
       return true;
@@ -458,7 +448,6 @@ class Scanner {
           if (end_ - p_ < 2) return false;
           const unsigned char next = p_[1];
           if (next == '/') {
-            const size_t tag_start = Offset();
             p_ += 2;
             const unsigned char* name;
             size_t length;
@@ -467,10 +456,8 @@ class Scanner {
             if (open.length != length || std::memcmp(open.name, name, length) != 0) return false;
             SkipBlanks();
             if (p_ == end_ || *p_ != '>') return false;
-            if (parts_ && depth_ == 1) parts_->content_end = tag_start;
             ++p_;
             Ended();
-            if (parts_ && depth_ == 2) parts_->children.back().second = Offset();
             if (--depth_ == 0) return true;
           } else if (next == '!') {
             if (!Ahead("<!--") || !Comment()) return false;
@@ -507,7 +494,6 @@ class Scanner {
   const unsigned char* begin_;
   const unsigned char* p_;
   const unsigned char* end_;
-  ChildReader::Parts* parts_;
   SubsetReader* reader_;
   int depth_ = 0;
   Open open_[Document::kMaxDepth];
@@ -528,16 +514,13 @@ class Scanner {
 
 }  // namespace
 
-bool SubsetAccepts(std::string_view text, ChildReader::Parts* parts) {
-  ChildReader::Parts found;
-  Scanner<false> scanner(text, parts ? &found : nullptr);
-  if (!scanner.Document()) return false;
-  if (parts) *parts = std::move(found);
-  return true;
+bool SubsetAccepts(std::string_view text) {
+  Scanner<false> scanner(text);
+  return scanner.Document();
 }
 
 bool SubsetRead(std::string_view text, SubsetReader& reader) {
-  Scanner<true> scanner(text, nullptr, &reader);
+  Scanner<true> scanner(text, &reader);
   return scanner.Document();
 }
 

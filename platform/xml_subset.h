@@ -5,8 +5,7 @@
 // SubsetAccepts(text) is true only when the text lies wholly inside the
 // subset and is well-formed there; it is then exactly what libexpat accepts
 // under this DOM's rules (namespaces checked, no document type declaration,
-// nesting at most Document::kMaxDepth), and *parts (when given) gets the
-// same byte ranges libexpat's events give. It is false for anything else,
+// nesting at most Document::kMaxDepth). It is false for anything else,
 // well-formed or not, and says nothing about why: the caller hands such text
 // to libexpat, whose account of a refusal is the only one ever given.
 //
@@ -21,7 +20,8 @@
 // open tags are kept as offsets, at most kMaxDepth of them).
 //
 // ExpatConformance is the check without the fast way: what libexpat alone
-// makes of the text, for a caller that wants to compare the two.
+// makes of the text. SubsetRead and ExpatRead are the two ways telling a
+// reader what they meet, with the same events for the same text.
 #pragma once
 
 #include <optional>
@@ -43,7 +43,7 @@ struct ParseFailure {
   std::string reason;
 };
 
-bool SubsetAccepts(std::string_view text, ChildReader::Parts* parts = nullptr);
+bool SubsetAccepts(std::string_view text);
 
 // The most attributes an element of the subset has.
 inline constexpr int kSubsetMaxAttributes = 64;
@@ -55,9 +55,7 @@ inline constexpr int kSubsetMaxAttributes = 64;
 // feed, carriage return), so the value is DecodeValue of it, else the span
 // itself. The events of an element come once its start tag is known to be
 // well-formed in the subset, so they come before the verdict on the rest:
-// a reader must drop what it built when SubsetRead gives false. A reader
-// may stop the pass by returning false from Start (SubsetRead then gives
-// false as well).
+// a reader must drop what it built when SubsetRead gives false.
 struct SubsetAttribute {
   std::string_view name;
   std::string_view value;
@@ -69,7 +67,7 @@ class SubsetReader {
   // An element at depth (1 for the root) with its attributes, in order.
   // as_before: the names of the attributes are those of the start tag met
   // just before (whatever its depth), in the same order.
-  virtual bool Start(int depth, std::string_view name, std::span<const SubsetAttribute> attributes,
+  virtual void Start(int depth, std::string_view name, std::span<const SubsetAttribute> attributes,
                      bool as_before) = 0;
   // The end of the element last started at depth.
   virtual void End(int depth) = 0;
@@ -86,6 +84,13 @@ bool SubsetRead(std::string_view text, SubsetReader& reader);
 void DecodeValue(std::string_view raw, std::string& out);
 
 // nullopt when libexpat accepts the text under this DOM's rules.
-std::optional<ParseFailure> ExpatConformance(std::string_view text, ChildReader::Parts* parts = nullptr);
+std::optional<ParseFailure> ExpatConformance(std::string_view text);
+// The same, telling reader what libexpat meets, as SubsetRead tells it for
+// the text of the subset: the names as written (prefix and local name),
+// the values as the parser gives them (never raw), as_before always false;
+// the declarations of namespaces are not attributes. The events before a
+// refusal come too: a reader drops what it built when this gives a
+// failure.
+std::optional<ParseFailure> ExpatRead(std::string_view text, SubsetReader& reader);
 
 }  // namespace qn::xml::detail

@@ -67,20 +67,17 @@ class ModelAccess {
   static bool WriteInto(const QNDocSetElement& set, const xml::ElementWriter& parent) {
     return set.WriteInto(parent, true);
   }
-  // ReadState of a set by the workgroup's read, consuming when that one is.
-  static bool Read(QNDocSetElement& set, Variant& vPersistState, bool bRecurse, bool consume) {
-    return set.Read(vPersistState, bRecurse, consume);
+  // What a read takes from a DocumentSet element's attributes, and what it
+  // clears before it reads one into a set it did not make.
+  static void Apply(QNDocSetElement& set, const DocumentAttributes& seen) { set.Apply(seen); }
+  static void ClearForRead(QNDocSetElement& set) {
+    set.server_reference_.clear();
+    set.name_.clear();
+    set.diagram_class_.clear();
   }
 
   // QNWorkgroupElement
   static const std::string& Key(const QNWorkgroupElement& workgroup) { return workgroup.Key(); }
-  // ReadState of a message given a child of the root at a time: reads and
-  // reports exactly what ReadState of the whole document would, while only
-  // one child's tree is held (and a set's documents go as they are read).
-  static bool ReadInParts(QNWorkgroupElement& workgroup, xml::ChildReader& parts, bool bRecurse) {
-    Variant message(parts.Outline());
-    return workgroup.Read(message, bRecurse, &parts);
-  }
 };
 
 }  // namespace qn::model_internal

@@ -1,13 +1,13 @@
-// A message read straight from its text against the same message read the
-// general way (checked whole, then a child of the root at a time): the same
-// workgroup, the same reports and boxes, the same refusals.
+// A message read from the one-pass scan's events against the same message
+// read from libexpat's events, and against its document parsed whole and
+// walked: the same workgroup, the same reports and boxes, the same refusals.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "model/WorkgroupLoader.h"
-#include "model/internal/DirectReader.h"
+#include "platform/xml_subset.h"
 #include "recording.h"
 #include "tests/support/ModelView.h"
 
@@ -25,11 +25,11 @@ struct Outcome {
 class DirectReadTest : public testing::ModelTest {
  protected:
   template <class LoadFn>
-  Outcome Read(const std::string& text, LoadFn load) {
+  Outcome Read(const Variant& message, LoadFn load) {
     const size_t logs_before = logs().size(), boxes_before = boxes().size();
     Outcome o;
     int accepted = 0;
-    auto loaded = load(Variant(text), "W", true, [&] { ++accepted; });
+    auto loaded = load(message, "W", true, [&] { ++accepted; });
     o.refused = !loaded.workgroup;
     EXPECT_EQ(accepted, o.refused ? 0 : 1);
     if (loaded.parse_failure) o.failure = loaded.parse_failure->Text();
@@ -44,20 +44,26 @@ class DirectReadTest : public testing::ModelTest {
     return o;
   }
 
-  // Read both ways; direct says whether the text is one the direct way
-  // settles on its own.
-  void ExpectSame(const std::string& text, bool direct) {
+  // Read every way; in_subset says whether the scan settles the text on
+  // its own, reports whether the reading reports anything.
+  void ExpectSame(const std::string& text, bool in_subset, bool reports = false) {
     SCOPED_TRACE(text.substr(0, 120));
-    EXPECT_EQ(model_internal::ReadDirect(text, "W") != nullptr, direct);
-    const Outcome fast = Read(text, WorkgroupLoader::Load);
-    const Outcome general = Read(text, WorkgroupLoader::LoadGenerally);
+    EXPECT_EQ(xml::detail::SubsetAccepts(text), in_subset);
+    const Outcome fast = Read(Variant(text), WorkgroupLoader::Load);
+    const Outcome general = Read(Variant(text), WorkgroupLoader::LoadGenerally);
     EXPECT_EQ(fast.refused, general.refused);
     EXPECT_EQ(fast.failure, general.failure);
     EXPECT_EQ(fast.read, general.read);
     EXPECT_EQ(fast.view, general.view);
     EXPECT_EQ(fast.reports, general.reports);
-    if (direct) {
-      EXPECT_TRUE(fast.reports.empty());
+    if (!fast.refused) {
+      EXPECT_EQ(fast.reports.empty(), !reports);
+      auto doc = xml::Document::Create();
+      ASSERT_TRUE(doc->LoadXml(text));
+      const Outcome walked = Read(Variant(doc), WorkgroupLoader::Load);
+      EXPECT_EQ(fast.read, walked.read);
+      EXPECT_EQ(fast.view, walked.view);
+      EXPECT_EQ(fast.reports, walked.reports);
     }
   }
 };
@@ -126,7 +132,7 @@ TEST_F(DirectReadTest, MessagesInTheSubsetReadAsTheGeneralWayReadsThem) {
   for (const auto& text : cases) ExpectSame(text, true);
 }
 
-TEST_F(DirectReadTest, WhatTheGeneralWayReportsIsLeftToIt) {
+TEST_F(DirectReadTest, WhatTheReadingReportsIsReportedTheSameEveryWay) {
   const std::string cases[] = {
       // A child without its reference, whatever its tag.
       Workgroup("<Document ServerReference=\"A\"/><Document Name=\"none\"/><Document ServerReference=\"B\"/>"),
@@ -142,10 +148,10 @@ TEST_F(DirectReadTest, WhatTheGeneralWayReportsIsLeftToIt) {
       Workgroup("<DocumentSet ServerReference=\"S\"><Document ServerReference=\"A\"/><Doc ServerReference=\"B\"/>"
                 "<Document ServerReference=\"C\"/></DocumentSet>"),
   };
-  for (const auto& text : cases) ExpectSame(text, false);
+  for (const auto& text : cases) ExpectSame(text, true, true);
 }
 
-TEST_F(DirectReadTest, TextOutsideTheSubsetOrRefusedGoesTheGeneralWay) {
+TEST_F(DirectReadTest, TextOutsideTheSubsetOrRefusedIsLibexpatsToRead) {
   const std::string cases[] = {
       // Accepted, but outside the subset.
       "<w:Workgroup xmlns:w=\"urn:x\"><Document ServerReference=\"A\"/></w:Workgroup>",

@@ -271,61 +271,51 @@ TEST(XmlConformance, MutatedMessagesAgreeWithLibexpat) {
   EXPECT_GT(refused, 300);
 }
 
-// The whole parse with every child of the root removed, and its element
-// children's text, against what the reader a child at a time gives.
-TEST(XmlConformance, ReadingAChildAtATimeAgreesWithTheWholeParse) {
+// The two ways that tell a reader what a text holds agree with each other
+// on the text of the subset, and libexpat's agrees with the tree of any
+// accepted text; a refusal is the parse's, after whatever events came.
+TEST(XmlConformance, TheEventsOfTheScanAndOfLibexpatAreTheTree) {
   std::vector<std::string> texts = {
       "<W/>",
       "<W></W>",
       "\xef\xbb\xbf<?xml version=\"1.0\"?><!--a--><W  x = '1' >text</W><?p q?><!--z-->\n",
-      "<W xmlns:p=\"urn:p\"><p:a p:x=\"&amp;&#9;\"/>\r\n<b><c> &#9; </c><![CDATA[<d>]]></b>t<!--c--><e/></W>",
-      "<W><a><a><a/></a></a><a>&lt;&#x10FFFF;</a></W>",
+      "<W xmlns:p=\"urn:p\" xmlns=\"urn:d\"><p:a p:x=\"&amp;&#9;\" y='\t&#10;'/>\r\n<b><c> &#9; </c><![CDATA[<d>]]></b>t<e/></W>",
+      "<W><a><a><a/></a></a><a>&lt;&#x10FFFF;</a><D a=\"1\" b=\"2\"/><D a=\"3\" b=\"&#x34;\"/><D a=\"5\"/></W>",
+      "<W><D a=\"1\"/><D a=\"2\" b=\"\r\n\"/><D a=\"3\" b=\"4\"/></W>",
   };
   for (std::string& text : MutatedMessages(5000)) texts.push_back(std::move(text));
-  int accepted = 0;
+  int settled = 0, accepted = 0;
   for (const std::string& text : texts) {
     auto whole = Document::Create();
     const bool ok = whole->LoadXml(text);
-    ChildReader reader;
-    ASSERT_EQ(reader.Load(text), ok) << text;
+    fuzz::EventLog scanned, expat;
+    const bool in_subset = detail::SubsetRead(text, scanned);
+    ASSERT_EQ(in_subset, detail::SubsetAccepts(text)) << text;
+    const auto failure = detail::ExpatRead(text, expat);
+    ASSERT_EQ(!failure, ok) << text;
     if (!ok) {
-      ASSERT_EQ(reader.ParseError(), whole->ParseError()) << text;
-      ASSERT_EQ(reader.ParseErrorLine(), whole->ParseErrorLine());
-      ASSERT_EQ(reader.ParseErrorColumn(), whole->ParseErrorColumn());
-      ASSERT_EQ(reader.ParseErrorReason(), whole->ParseErrorReason());
-      ASSERT_FALSE(reader.NextChild()) << text;
+      ASSERT_FALSE(in_subset) << text;
+      ASSERT_EQ("line " + std::to_string(failure->line) + ", column " + std::to_string(failure->column) + ": " +
+                    failure->reason,
+                whole->ParseError())
+          << text;
       continue;
     }
     ++accepted;
-    Node root = whole->DocumentElement();
-    std::vector<std::string> children;
-    for (Node child = root.FirstChild(); child;) {
-      Node next = child.NextSibling();
-      if (child.IsElement()) children.push_back(child.Xml());
-      root.RemoveChild(child);
-      child = next;
-    }
-    ASSERT_EQ(reader.Outline()->Xml(), whole->Xml()) << text;
-    ASSERT_EQ(reader.Root().TagName(), root.TagName());
-    // Children come in batches; whatever their size (every child alone, a
-    // few together, all at once), the same children come.
-    for (size_t batch : {size_t{0}, size_t{7}, size_t{1} << 16}) {
-      ChildReader batched(batch);
-      ASSERT_TRUE(batched.Load(text));
-      std::vector<std::string> parts;
-      for (Node child = batched.NextChild(); child; child = batched.NextChild()) {
-        ASSERT_TRUE(child.ParentNode().IsDocument());
-        parts.push_back(child.Xml());
-      }
-      ASSERT_EQ(parts, children) << text << "\nbatch " << batch;
-    }
+    std::vector<std::string> tree;
+    fuzz::DomEvents(whole->DocumentElement(), 1, tree);
+    ASSERT_EQ(expat.lines, tree) << text;
+    if (!in_subset) continue;
+    ++settled;
+    ASSERT_EQ(scanned.lines, expat.lines) << text;
   }
   EXPECT_GT(accepted, 300);
+  EXPECT_GT(settled, 100);
 }
 
 // The one-pass check settles the common messages itself and hands all else,
-// well-formed or not, to libexpat; what it settles, libexpat accepts, and
-// the ranges of the root's content and children are libexpat's.
+// well-formed or not, to libexpat; what it settles, libexpat accepts, with
+// the same events.
 TEST(XmlConformance, TheOnePassCheckSettlesOnlyWhatLibexpatAccepts) {
   using namespace std::string_literals;
   std::string deep;  // nested as deep as allowed
@@ -365,13 +355,13 @@ TEST(XmlConformance, TheOnePassCheckSettlesOnlyWhatLibexpatAccepts) {
       {"<a>&#x000000041;</a>", false},
   };
   for (const auto& c : cases) {
-    ChildReader::Parts fast, expat;
-    EXPECT_EQ(detail::SubsetAccepts(c.text, &fast), c.settled) << c.text;
+    EXPECT_EQ(detail::SubsetAccepts(c.text), c.settled) << c.text;
     if (!c.settled) continue;
-    EXPECT_FALSE(detail::ExpatConformance(c.text, &expat)) << c.text;
-    EXPECT_EQ(fast.content_begin, expat.content_begin) << c.text;
-    EXPECT_EQ(fast.content_end, expat.content_end) << c.text;
-    EXPECT_EQ(fast.children, expat.children) << c.text;
+    EXPECT_FALSE(detail::ExpatConformance(c.text)) << c.text;
+    fuzz::EventLog fast, expat;
+    EXPECT_TRUE(detail::SubsetRead(c.text, fast));
+    EXPECT_FALSE(detail::ExpatRead(c.text, expat));
+    EXPECT_EQ(fast.lines, expat.lines) << c.text;
   }
 }
 
