@@ -1,6 +1,7 @@
 // The one-pass check of the common subset against libexpat alone.
 //
-// For every input: whatever the subset check accepts, libexpat accepts too,
+// For every input: the scan settles the same whichever way it classifies
+// its blocks of bytes; whatever the subset check accepts, libexpat accepts too,
 // and the events the scan tells a reader are those libexpat's tell it; the
 // events of libexpat for any accepted text are those of the tree built from
 // it, and that tree holds what libexpat reports; and the platform's parse
@@ -21,6 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qn::fuzz::EventLog scanned, heard;
   const bool fast = detail::SubsetAccepts(text);
   if (fast != detail::SubsetRead(text, scanned)) qn::fuzz::Fail("the subset check depends on being read", text);
+  // Every way of classifying the blocks the machine has gives the same.
+  for (auto way : {detail::Classifier::kPortable, detail::Classifier::kSse2, detail::Classifier::kAvx2}) {
+    if (!detail::ClassifierAvailable(way)) continue;
+    qn::fuzz::EventLog other;
+    if (detail::SubsetAccepts(text, way) != fast || detail::SubsetRead(text, other, way) != fast ||
+        other.lines != scanned.lines)
+      qn::fuzz::Fail("the ways of classifying the blocks disagree", text + "\n--- way " + std::to_string(static_cast<int>(way)));
+  }
   const auto expat = detail::ExpatConformance(text);
   const auto read = detail::ExpatRead(text, heard);
   if (expat.has_value() != read.has_value() ||

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <type_traits>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#define QN_SCAN_X86 1
+#include <immintrin.h>
 #endif
 
 namespace qn::xml::detail {
@@ -64,15 +65,120 @@ bool IsXmlCharCode(uint32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// ---- Blocks of bytes as bitmasks
+//
+// The scan does not look at the bytes of text and values one by one: it
+// classifies each block of 64 bytes once into bitmasks, one bit a byte, of
+// the bytes that may end a run of bytes standing for themselves there, and
+// finds the next byte that needs a look by the lowest bit set from where it
+// stands. A block is classified by AVX2 or SSE2 where the machine has them
+// (chosen at run time), else byte by byte. Only the blocks a run of text or
+// of a value reaches are classified.
+struct BlockMasks {
+  uint64_t text;   // '<', '&', ']', controls (tab, line feed and carriage return too), bytes from 0x80
+  uint64_t value;  // '"', '\'', '<', '&', controls, bytes from 0x80
+};
+
+constexpr size_t kBlock = 64;
+
+using ClassifyFn = void (*)(const unsigned char* block, BlockMasks& masks);
+
+// Which masks each byte belongs to, for the byte-by-byte way.
+struct ByteMasks {
+  unsigned char of[256] = {};
+  constexpr ByteMasks() {
+    for (int c = 0; c < 0x20; ++c) of[c] = 1 | 2;
+    for (int c = 0x80; c < 0x100; ++c) of[c] = 1 | 2;
+    of[U('<')] = of[U('&')] = 1 | 2;
+    of[U(']')] = 1;
+    of[U('"')] = of[U('\'')] = 2;
+  }
+};
+constexpr ByteMasks kByteMasks;
+
+void ClassifyPortable(const unsigned char* block, BlockMasks& m) {
+  uint64_t text = 0, value = 0;
+  for (size_t i = 0; i < kBlock; ++i) {
+    const uint64_t of = kByteMasks.of[block[i]];
+    text |= (of & 1) << i;
+    value |= ((of >> 1) & 1) << i;
+  }
+  m = {text, value};
+}
+
+#ifdef QN_SCAN_X86
+__attribute__((target("sse2"))) inline uint64_t Bits(__m128i x) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(x));
+}
+__attribute__((target("avx2"))) inline uint64_t Bits(__m256i x) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(x));
+}
+
+__attribute__((target("sse2"))) void ClassifySse2(const unsigned char* block, BlockMasks& m) {
+  uint64_t text = 0, value = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+    // Signed, so bytes from 0x80 count as below 0x20 too.
+    const __m128i markup = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+    const int shift = 16 * part;
+    text |= Bits(_mm_or_si128(markup, _mm_cmpeq_epi8(v, _mm_set1_epi8(']')))) << shift;
+    value |= Bits(_mm_or_si128(markup, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\''))))) << shift;
+  }
+  m = {text, value};
+}
+
+__attribute__((target("avx2"))) void ClassifyAvx2(const unsigned char* block, BlockMasks& m) {
+  uint64_t text = 0, value = 0;
+  for (int part = 0; part < 2; ++part) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
+    const __m256i markup =
+        _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), v),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('&'))));
+    const int shift = 32 * part;
+    text |= Bits(_mm256_or_si256(markup, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(']')))) << shift;
+    value |= Bits(_mm256_or_si256(markup, _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')),
+                                                          _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\''))))) << shift;
+  }
+  m = {text, value};
+}
+#endif
+
+ClassifyFn ClassifierFor(Classifier c) {
+#ifdef QN_SCAN_X86
+  __builtin_cpu_init();
+#endif
+  switch (c) {
+    case Classifier::kPortable: return &ClassifyPortable;
+#ifdef QN_SCAN_X86
+    case Classifier::kSse2: return &ClassifySse2;
+    case Classifier::kAvx2: return __builtin_cpu_supports("avx2") ? &ClassifyAvx2 : nullptr;
+    case Classifier::kFastest: return __builtin_cpu_supports("avx2") ? &ClassifyAvx2 : &ClassifySse2;
+#else
+    case Classifier::kSse2:
+    case Classifier::kAvx2: return nullptr;
+    case Classifier::kFastest: return &ClassifyPortable;
+#endif
+  }
+  return nullptr;
+}
+
+// The fastest, found once.
+ClassifyFn Fastest() {
+  static const ClassifyFn fastest = ClassifierFor(Classifier::kFastest);
+  return fastest;
+}
+
 // kEvents: whether a SubsetReader hears of each element (the plain check
 // keeps none of what that needs).
 template <bool kEvents>
 class Scanner {
  public:
-  Scanner(std::string_view text, SubsetReader* reader = nullptr)
+  Scanner(std::string_view text, ClassifyFn classify, SubsetReader* reader = nullptr)
       : begin_(reinterpret_cast<const unsigned char*>(text.data())),
         p_(begin_),
         end_(begin_ + text.size()),
+        classify_(classify),
         reader_(reader) {}
 
   bool Document() {
@@ -91,37 +197,46 @@ class Scanner {
     const size_t n = std::strlen(s);
     return static_cast<size_t>(end_ - p_) >= n && std::memcmp(p_, s, n) == 0;
   }
+  // The masks of the block that holds offset (a multiple of kBlock). The
+  // last block, short of kBlock, is classified from a copy padded with
+  // NULs, which every mask marks: a run stops at the end of the text.
+  void Classify(size_t offset) {
+    block_ = offset;
+    const size_t left = static_cast<size_t>(end_ - begin_) - offset;
+    if (left >= kBlock) {
+      classify_(begin_ + offset, masks_);
+      return;
+    }
+    unsigned char padded[kBlock] = {};
+    if (left) std::memcpy(padded, begin_ + offset, left);
+    classify_(padded, masks_);
+  }
+
   // Past the bytes that stand for themselves in text (kText) or in
-  // attribute values, sixteen at a time where the machine can.
+  // attribute values: to the next byte whose bit is set in the mask, or the
+  // end. Tab, line feed and carriage return stop the mask but stand for
+  // themselves (in a value, a parser makes them spaces).
   template <bool kText>
   void SkipPlain() {
     const unsigned char* table = kText ? kClasses.text : kClasses.value;
     for (;;) {
-#ifdef __SSE2__
-      while (end_ - p_ >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-        // Signed, so bytes from 0x80 up count as below 0x20 too.
-        __m128i hit = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-        if (kText) {
-          hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(']')));
-        } else {
-          hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
-          hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-        }
-        const int mask = _mm_movemask_epi8(hit);
-        if (mask) {
-          p_ += __builtin_ctz(static_cast<unsigned>(mask));
-          break;
-        }
-        p_ += 16;
+      const size_t offset = static_cast<size_t>(p_ - begin_);
+      const size_t block = offset & ~(kBlock - 1);
+      if (block != block_) Classify(block);
+      const uint64_t mask = (kText ? masks_.text : masks_.value) >> (offset - block);
+      if (!mask) {
+        p_ = begin_ + block + kBlock;
+        if (p_ < end_) continue;
+        p_ = end_;
+        return;
       }
-#endif
-      if (p_ == end_ || table[*p_] != kPlain) return;
-      // Tab, line feed and carriage return stop the block test but stand
-      // for themselves (in a value, a parser makes them spaces).
-      if (kEvents && !kText && *p_ < 0x20) raw_ = true;
+      p_ += std::countr_zero(mask);
+      if (p_ >= end_) {
+        p_ = end_;
+        return;
+      }
+      if (table[*p_] != kPlain) return;
+      if (kEvents && !kText) raw_ = true;
       ++p_;
     }
   }
@@ -494,6 +609,10 @@ class Scanner {
   const unsigned char* begin_;
   const unsigned char* p_;
   const unsigned char* end_;
+  ClassifyFn classify_;
+  // The block classified last (its offset), and its masks.
+  size_t block_ = ~size_t{0};
+  BlockMasks masks_{};
   SubsetReader* reader_;
   int depth_ = 0;
   Open open_[Document::kMaxDepth];
@@ -514,13 +633,19 @@ class Scanner {
 
 }  // namespace
 
-bool SubsetAccepts(std::string_view text) {
-  Scanner<false> scanner(text);
+bool ClassifierAvailable(Classifier classifier) { return ClassifierFor(classifier) != nullptr; }
+
+bool SubsetAccepts(std::string_view text, Classifier classifier) {
+  ClassifyFn classify = classifier == Classifier::kFastest ? Fastest() : ClassifierFor(classifier);
+  if (!classify) return false;
+  Scanner<false> scanner(text, classify);
   return scanner.Document();
 }
 
-bool SubsetRead(std::string_view text, SubsetReader& reader) {
-  Scanner<true> scanner(text, &reader);
+bool SubsetRead(std::string_view text, SubsetReader& reader, Classifier classifier) {
+  ClassifyFn classify = classifier == Classifier::kFastest ? Fastest() : ClassifierFor(classifier);
+  if (!classify) return false;
+  Scanner<true> scanner(text, classify, &reader);
   return scanner.Document();
 }
 

@@ -43,7 +43,14 @@ struct ParseFailure {
   std::string reason;
 };
 
-bool SubsetAccepts(std::string_view text);
+// How the scan classifies its blocks of bytes: the fastest way the machine
+// has (AVX2, else SSE2, else byte by byte), or one asked for, for the
+// tests that hold the ways against each other. A way the machine lacks
+// settles nothing.
+enum class Classifier { kFastest, kPortable, kSse2, kAvx2 };
+bool ClassifierAvailable(Classifier classifier);
+
+bool SubsetAccepts(std::string_view text, Classifier classifier = Classifier::kFastest);
 
 // The most attributes an element of the subset has.
 inline constexpr int kSubsetMaxAttributes = 64;
@@ -76,7 +83,7 @@ class SubsetReader {
   ~SubsetReader() = default;
 };
 
-bool SubsetRead(std::string_view text, SubsetReader& reader);
+bool SubsetRead(std::string_view text, SubsetReader& reader, Classifier classifier = Classifier::kFastest);
 
 // The value a parser gives for the raw span of an attribute value the
 // subset accepted: references replaced, tab, line feed, carriage return and

@@ -271,6 +271,39 @@ TEST(XmlConformance, MutatedMessagesAgreeWithLibexpat) {
   EXPECT_GT(refused, 300);
 }
 
+// The ways of classifying the scan's blocks of bytes this machine has.
+const std::vector<detail::Classifier> kWays = [] {
+  std::vector<detail::Classifier> ways;
+  for (auto way : {detail::Classifier::kPortable, detail::Classifier::kSse2, detail::Classifier::kAvx2})
+    if (detail::ClassifierAvailable(way)) ways.push_back(way);
+  return ways;
+}();
+
+// Runs that end at every place in a block of the scan and across blocks,
+// and a text that ends at every place in its last block: each way of
+// classifying the blocks reads them as libexpat does.
+TEST(XmlConformance, RunsEndAnywhereInTheScansBlocks) {
+  EXPECT_TRUE(detail::ClassifierAvailable(detail::Classifier::kPortable));
+  for (size_t n = 0; n < 140; ++n) {
+    const std::string run(n, 'v');
+    for (const std::string& text :
+         {"<W a=\"" + run + "\" b='" + run + "&amp;\t'>" + run + "<D/>" + run + "&lt;</W>",
+          "<W>" + run + "\xC3\xA9" + run + "</W>", "<W a='" + run + "\x01'/>", "<W>" + run + "</W" + run}) {
+      fuzz::EventLog expat;
+      const bool accepted = !detail::ExpatRead(text, expat);
+      for (auto way : kWays) {
+        fuzz::EventLog scanned;
+        const bool settled = detail::SubsetRead(text, scanned, way);
+        ASSERT_EQ(detail::SubsetAccepts(text, way), settled) << text;
+        ASSERT_EQ(settled, accepted) << text << "\nway " << static_cast<int>(way);
+        if (settled) {
+          ASSERT_EQ(scanned.lines, expat.lines) << text;
+        }
+      }
+    }
+  }
+}
+
 // The two ways that tell a reader what a text holds agree with each other
 // on the text of the subset, and libexpat's agrees with the tree of any
 // accepted text; a refusal is the parse's, after whatever events came.
@@ -291,6 +324,11 @@ TEST(XmlConformance, TheEventsOfTheScanAndOfLibexpatAreTheTree) {
     fuzz::EventLog scanned, expat;
     const bool in_subset = detail::SubsetRead(text, scanned);
     ASSERT_EQ(in_subset, detail::SubsetAccepts(text)) << text;
+    for (auto way : kWays) {
+      fuzz::EventLog other;
+      ASSERT_EQ(detail::SubsetRead(text, other, way), in_subset) << text << "\nway " << static_cast<int>(way);
+      ASSERT_EQ(other.lines, scanned.lines) << text << "\nway " << static_cast<int>(way);
+    }
     const auto failure = detail::ExpatRead(text, expat);
     ASSERT_EQ(!failure, ok) << text;
     if (!ok) {
