@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
                   n, warm ? "warm" : "cold", load["ratio"], load["baseline_ms"], load["baseline_faults"],
                   load["model_ms"], load["model_faults"]);
       if (!warm) continue;
-      std::printf("  warm, against bare pugixml: the general way %.2fx; subset check alone %.2fx; platform parse alone %.2fx; libxml2 SAX2 check alone %.2fx\n",
+      std::printf("  warm, against bare pugixml: the model built from libexpat's events (LoadGenerally) %.2fx; subset check alone %.2fx; platform parse alone %.2fx; libxml2 SAX2 check alone %.2fx\n",
                   load["general_ratio"], load["subset_check_ratio"], load["platform_parse_ratio"],
                   load["libxml2_sax_ratio"]);
       std::printf("  warm, load %.2fx bare libexpat (%.3f ms); DOM filled by check then pugixml %.2fx, built from libexpat events %.2fx\n",

@@ -278,7 +278,9 @@ std::string ReportLine(const LogEntry& e) {
   return e.source + "|" + e.description + "|" + e.procedure + "|" + std::to_string(e.number);
 }
 
-TEST_F(WorkgroupTest, TextIsReadAChildAtATimeToTheSameWorkgroupAndReports) {
+// Text read as it is checked (the scan, else libexpat) against its
+// document read whole: the same workgroup, the same reports.
+TEST_F(WorkgroupTest, TextIsReadAsItIsCheckedToTheSameWorkgroupAndReports) {
   std::vector<std::string> messages = {
       kTwoSets,
       R"(<?xml version="1.0"?><!-- c --><Workgroup Name="W">text<!-- a comment --><?pi here?>
@@ -294,7 +296,7 @@ TEST_F(WorkgroupTest, TextIsReadAChildAtATimeToTheSameWorkgroupAndReports) {
       "<Workgroup>   </Workgroup>",
       "<Workgroup><Document ServerReference=\"A\" Name=\"&amp;&#9;&#13;\"/></Workgroup>",
   };
-  // One set of many documents, so what a set's read lets go is reused.
+  // One set of many documents, some of them twice.
   std::string big = "<Workgroup><DocumentSet ServerReference=\"S\">";
   for (int i = 0; i < 3000; ++i)
     big += "<Document ServerReference=\"D" + std::to_string(i % 2900) + "\" Name=\"n" + std::to_string(i) + "\"/>";
@@ -340,10 +342,10 @@ TEST_F(WorkgroupTest, TextIsReadAChildAtATimeToTheSameWorkgroupAndReports) {
   int parsed = 0;
   for (const std::string& text : messages) {
     SCOPED_TRACE(text.substr(0, 200));
-    const ReadOutcome in_parts = outcome(Variant(text));
+    const ReadOutcome as_text = outcome(Variant(text));
     auto doc = xml::Document::Parse(text);
     if (!doc) {
-      EXPECT_TRUE(in_parts.refused);
+      EXPECT_TRUE(as_text.refused);
       continue;
     }
     ++parsed;
@@ -351,10 +353,10 @@ TEST_F(WorkgroupTest, TextIsReadAChildAtATimeToTheSameWorkgroupAndReports) {
     const std::string before = doc->Xml();
     const ReadOutcome whole = outcome(Variant(doc));
     EXPECT_EQ(doc->Xml(), before);
-    EXPECT_FALSE(in_parts.refused);
-    EXPECT_EQ(in_parts.read, whole.read);
-    EXPECT_EQ(in_parts.written, whole.written);
-    EXPECT_EQ(in_parts.reports, whole.reports);
+    EXPECT_FALSE(as_text.refused);
+    EXPECT_EQ(as_text.read, whole.read);
+    EXPECT_EQ(as_text.written, whole.written);
+    EXPECT_EQ(as_text.reports, whole.reports);
   }
   EXPECT_GT(parsed, 100);
 }
