@@ -705,14 +705,11 @@ bool PgStore::InOneTransaction(const char* sql, const Params& params, PGresult**
 }
 
 void PgStore::Prepare(const Options& options) {
-  // The catalogs say whether this database holds our schema, and whether
-  // it holds anything else, without any right on our schema.
+  // The catalogs say whether this database holds our schema without any
+  // right on it (RefuseToCreate looks for anything else).
   Result found = Run(
       "SELECT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-      "               WHERE n.nspname = $1 AND c.relname = 'meta'),"
-      " (SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-      "  WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
-      "  AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp%')",
+      "               WHERE n.nspname = $1 AND c.relname = 'meta')",
       {std::string(kPgSchema)});
   if (!found.Bool(0, 0)) {
     RefuseToCreate(options);
