@@ -184,19 +184,23 @@ class Demo:
 
     count = 0
 
-    def __init__(self, *args, window="Open Document"):
+    def __init__(self, *args, window="Open Document", env=None):
         Demo.count += 1
         self.name = "demo%d" % Demo.count
         self.store = os.path.join(WORK, self.name + ".sqlite")
         self.out_path = os.path.join(OUT, self.name + ".out")
         self.log = open(os.path.join(OUT, self.name + ".log"), "w")
         self.out = open(self.out_path, "w")
-        self.proc = subprocess.Popen([DEMO, "--store", self.store, *args], stdout=self.out, stderr=self.log)
+        self.proc = subprocess.Popen([DEMO, "--store", self.store, *args], stdout=self.out, stderr=self.log,
+                                     env=dict(os.environ, **env) if env else None)
         self.focus = []  # (role name, name) of every object that took the focus
         pyatspi.Registry.registerEventListener(self._focused, "object:state-changed:focused")
         self.app = wait_for(self._find_app, "the demo on the accessibility bus", 20)
         self.window = wait_for(lambda: self.find_in(self.app, pyatspi.ROLE_DIALOG, window),
                                "the %s window" % window, 20)
+        self.wid = None
+        if env and env.get("QT_QPA_PLATFORM") == "wayland":
+            return  # no X window to find
         # --all: the window of this demo *and* of this title (by default
         # xdotool takes either, and the first is then the browser under a dialog).
         self.wid = subprocess.run(["xdotool", "search", "--sync", "--all", "--pid", str(self.proc.pid), "--name",
@@ -791,6 +795,129 @@ def the_new_document_dialog_has_a_fixed_border_and_no_task_bar_button(demo):
         dialog.close()
 
 
+# ---- under a second window manager (xfwm4, which honours the Motif hints)
+
+WM_CHECKS = []
+
+
+def wm_check(fn):
+    WM_CHECKS.append(fn)
+    return fn
+
+
+def geometry(wid):
+    info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True, timeout=20).stdout
+    g = dict(line.strip().split(":", 1) for line in info.splitlines() if line.count(":") == 1)
+    return (int(g["Absolute upper-left X"]), int(g["Absolute upper-left Y"]), int(g["Width"]), int(g["Height"]))
+
+
+@wm_check
+def xfwm4_frames_the_windows_as_declared(demo):
+    props = allowed_actions(demo.wid)
+    expect("_NET_WM_ACTION_RESIZE" in props, "the browser cannot be resized: %s" % props)
+    expect("MAXIMIZE" not in props and "MINIMIZE" not in props,
+           "the browser, which declares no control box, offers %s" % props)
+    demo.close()
+    dialog = Demo("--new", window="New Document")
+    try:
+        Screen("new-document-under-xfwm4")
+        props = allowed_actions(dialog.wid)
+        for action in ("RESIZE", "MAXIMIZE", "MINIMIZE"):
+            expect("_NET_WM_ACTION_" + action not in props, "the dialog offers %s: %s" % (action, props))
+        expect("_NET_WM_STATE_SKIP_TASKBAR" in props, "the dialog is in the task bar: %s" % props)
+        owner = subprocess.run(["xdotool", "search", "--all", "--pid", str(dialog.proc.pid), "--name",
+                                "^Open Document$"], capture_output=True, text=True, timeout=20).stdout.split()
+        expect(owner, "no Open Document window under the dialog")
+        ox, oy, ow, oh = geometry(owner[0])
+        dx, dy, dw, dh = geometry(dialog.wid)
+        off = (abs((dx + dw / 2) - (ox + ow / 2)), abs((dy + dh / 2) - (oy + oh / 2)))
+        expect(max(off) <= 40, "the dialog is not centred on its owner: %s off" % (off,))
+    finally:
+        dialog.close()
+
+
+# ---- under Wayland (weston's headless backend, the accessibility bus)
+
+WAYLAND_CHECKS = []
+
+
+def wayland_check(fn):
+    WAYLAND_CHECKS.append(fn)
+    return fn
+
+
+def press(acc):
+    action = acc.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("press", "click", "Press"):
+            return action.doAction(i)
+    return action.doAction(0)
+
+
+@wayland_check
+def wayland_the_window_and_the_dialog_work(demo):
+    x11 = subprocess.run(["xdotool", "search", "--pid", str(demo.proc.pid)], capture_output=True, text=True,
+                         timeout=20).stdout.split()
+    expect(not x11, "the demo opened X windows, not Wayland ones: %s" % x11)
+    t = demo.table().queryTable()
+    expect(t.nRows == 19 and t.nColumns == 5, "the table has %d rows, %d columns" % (t.nRows, t.nColumns))
+    press(demo.button("Cancel"))
+    wait_for(lambda: not demo.running(), "Cancel to close the window")
+    dialog = Demo("--new", window="New Document", env=demo.env)
+    try:
+        names = [a.name for a in descendants(dialog.window) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+        expect("OK" in names and "Cancel" in names, "the dialog's buttons are %s" % names)
+        press(dialog.need(pyatspi.ROLE_PUSH_BUTTON, "Cancel"))
+        # The dialog goes; its owner, the browser, stays.
+        wait_for(lambda: dialog.find_in(dialog.app, pyatspi.ROLE_DIALOG, "New Document") is None,
+                 "Cancel to close the dialog")
+        expect(dialog.find_in(dialog.app, pyatspi.ROLE_DIALOG, "Open Document") is not None,
+               "the browser went with the dialog")
+    finally:
+        dialog.close()
+
+
+def run_checks(checks, only, failed, make_demo, prefix=""):
+    for fn in checks:
+        name = fn.__name__
+        if only and name not in only:
+            continue
+        demo = None
+        t0 = time.monotonic()
+        try:
+            demo = make_demo()
+            fn(demo)
+            if name in EXPECTED_FAIL:
+                print("XPASS %s (%.1f s)" % (name, time.monotonic() - t0))
+            else:
+                print("ok    %s (%.1f s)" % (name, time.monotonic() - t0))
+        except Exception as e:
+            reason = str(e) if isinstance(e, Failure) else traceback.format_exc()
+            try:
+                Screen("failed-" + name)
+            except Exception:
+                pass
+            if name in EXPECTED_FAIL:
+                print("XFAIL %s: %s (%s)" % (name, reason, EXPECTED_FAIL[name]))
+            else:
+                print("FAIL  %s: %s (%.1f s)" % (name, reason, time.monotonic() - t0))
+                failed.append(name)
+        finally:
+            if demo:
+                demo.close()
+        sys.stdout.flush()
+
+
+def stop(p):
+    if p.poll() is None:
+        p.terminate()
+        try:
+            p.wait(5)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+
+
 def main():
     started = []
 
@@ -803,40 +930,34 @@ def main():
     only = sys.argv[1:]
     failed = []
     try:
-        start("openbox", "--sm-disable")
+        openbox = start("openbox", "--sm-disable")
         start(LAUNCHER, "--launch-immediately")
         pump(1.0)
         if not only or any(name.startswith("a_screen_reader") for name in only):
             Orca.start()
             started.append(Orca.proc)
-        for fn in CHECKS:
-            name = fn.__name__
-            if only and name not in only:
-                continue
-            demo = None
-            t0 = time.monotonic()
-            try:
-                demo = Demo()
-                fn(demo)
-                if name in EXPECTED_FAIL:
-                    print("XPASS %s (%.1f s)" % (name, time.monotonic() - t0))
-                else:
-                    print("ok    %s (%.1f s)" % (name, time.monotonic() - t0))
-            except Exception as e:
-                reason = str(e) if isinstance(e, Failure) else traceback.format_exc()
-                try:
-                    Screen("failed-" + name)
-                except Exception:
-                    pass
-                if name in EXPECTED_FAIL:
-                    print("XFAIL %s: %s (%s)" % (name, reason, EXPECTED_FAIL[name]))
-                else:
-                    print("FAIL  %s: %s (%.1f s)" % (name, reason, time.monotonic() - t0))
-                    failed.append(name)
-            finally:
-                if demo:
-                    demo.close()
-            sys.stdout.flush()
+        run_checks(CHECKS, only, failed, Demo)
+        # The window manager's checks again under xfwm4.
+        if not only or any(fn.__name__ in only for fn in WM_CHECKS):
+            stop(openbox)
+            xfwm4 = start("xfwm4", "--compositor=off", "--sm-client-disable")
+            pump(1.0)
+            run_checks(WM_CHECKS, only, failed, Demo)
+            stop(xfwm4)
+        # Wayland: weston with its headless backend, on its own socket.
+        if not only or any(fn.__name__ in only for fn in WAYLAND_CHECKS):
+            socket = "qn-wayland-%d" % os.getpid()
+            start("weston", "--backend=headless-backend.so", "--socket=" + socket, "--idle-time=0",
+                  "--width=1280", "--height=1024")
+            wait_for(lambda: os.path.exists(os.path.join(os.environ["XDG_RUNTIME_DIR"], socket)),
+                     "weston's socket", 20)
+            env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": socket}
+
+            def wayland_demo():
+                d = Demo(env=env)
+                d.env = env
+                return d
+            run_checks(WAYLAND_CHECKS, only, failed, wayland_demo)
     finally:
         for p in reversed(started):
             p.terminate()
