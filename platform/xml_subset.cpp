@@ -212,6 +212,24 @@ class Scanner {
     classify_(padded, masks_);
   }
 
+  // The first byte from `from` on whose bit is set in the mask of text
+  // (kText) or of values, or the end.
+  template <bool kText>
+  const unsigned char* NextMarked(const unsigned char* from) {
+    for (;;) {
+      const size_t offset = static_cast<size_t>(from - begin_);
+      const size_t block = offset & ~(kBlock - 1);
+      if (block != block_) Classify(block);
+      const uint64_t mask = (kText ? masks_.text : masks_.value) >> (offset - block);
+      if (mask) {
+        from += std::countr_zero(mask);
+        return from < end_ ? from : end_;
+      }
+      from = begin_ + block + kBlock;
+      if (from >= end_) return end_;
+    }
+  }
+
   // Past the bytes that stand for themselves in text (kText) or in
   // attribute values: to the next byte whose bit is set in the mask, or the
   // end. Tab, line feed and carriage return stop the mask but stand for
@@ -220,22 +238,8 @@ class Scanner {
   void SkipPlain() {
     const unsigned char* table = kText ? kClasses.text : kClasses.value;
     for (;;) {
-      const size_t offset = static_cast<size_t>(p_ - begin_);
-      const size_t block = offset & ~(kBlock - 1);
-      if (block != block_) Classify(block);
-      const uint64_t mask = (kText ? masks_.text : masks_.value) >> (offset - block);
-      if (!mask) {
-        p_ = begin_ + block + kBlock;
-        if (p_ < end_) continue;
-        p_ = end_;
-        return;
-      }
-      p_ += std::countr_zero(mask);
-      if (p_ >= end_) {
-        p_ = end_;
-        return;
-      }
-      if (table[*p_] != kPlain) return;
+      p_ = NextMarked<kText>(p_);
+      if (p_ == end_ || table[*p_] != kPlain) return;
       if (kEvents && !kText) raw_ = true;
       ++p_;
     }
@@ -444,6 +448,25 @@ class Scanner {
     // taken only when a name that does not comes.
     uint64_t seen = 0;
     for (;;) {
+      // Mostly one space, the name the tag before had here, '=', '"' and a
+      // value of bytes that stand for themselves, its end the next bit of
+      // the values' mask; anything else goes the long way from here.
+      if (as_before && count < shape_count_) {
+        const size_t n = lengths_[count];
+        if (static_cast<size_t>(end_ - p_) > n + 3 && p_[0] == ' ' && p_[n + 1] == '=' && p_[n + 2] == '"' &&
+            SameName(count, p_ + 1)) {
+          const unsigned char* value = p_ + n + 3;
+          const unsigned char* close = NextMarked<false>(value);
+          if (close != end_ && *close == '"') {
+            names_[count] = p_ + 1;
+            if constexpr (kEvents)
+              attributes_[count] = {Span(p_ + 1, n), Span(value, static_cast<size_t>(close - value)), false};
+            ++count;
+            p_ = close + 1;
+            continue;
+          }
+        }
+      }
       if (p_ == end_) return false;
       unsigned char c = *p_;
       if (IsBlank(c)) {
@@ -454,7 +477,7 @@ class Scanner {
           if (count == kMaxAttributes) return false;
           const unsigned char* a;
           size_t n;
-          if (as_before && count < shape_count_ && SameName(count)) {
+          if (as_before && count < shape_count_ && SameName(count, p_)) {
             a = p_;
             n = lengths_[count];
             p_ += n;
@@ -523,21 +546,21 @@ class Scanner {
     if constexpr (kEvents) reader_->End(depth_);
   }
 
-  // Whether the text at p_ is attribute name i of the tag before, ended
+  // Whether the text at `at` is attribute name i of the tag before, ended
   // there.
-  bool SameName(int i) const {
+  bool SameName(int i, const unsigned char* at) const {
     const unsigned char* name = names_[i];
     const size_t n = lengths_[i];
-    if (static_cast<size_t>(end_ - p_) <= n || kClasses.name_char[p_[n]]) return false;
+    if (static_cast<size_t>(end_ - at) <= n || kClasses.name_char[at[n]]) return false;
     // A short name, with sixteen bytes to read at both places (the earlier
-    // one lies before p_), is compared as two words under its masks.
-    if (std::endian::native == std::endian::little && n <= 16 && end_ - p_ >= 16) {
+    // one lies before at), is compared as two words under its masks.
+    if (std::endian::native == std::endian::little && n <= 16 && end_ - at >= 16) {
       uint64_t a[2], b[2];
-      std::memcpy(a, p_, 16);
+      std::memcpy(a, at, 16);
       std::memcpy(b, name, 16);
       return ((a[0] ^ b[0]) & low_[i]) == 0 && ((a[1] ^ b[1]) & high_[i]) == 0;
     }
-    return std::memcmp(p_, name, n) == 0;
+    return std::memcmp(at, name, n) == 0;
   }
 
   // The element just closed: its ranges, as libexpat's events give them.
