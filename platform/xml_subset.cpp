@@ -68,79 +68,66 @@ bool IsXmlCharCode(uint32_t c) {
 // ---- Blocks of bytes as bitmasks
 //
 // The scan does not look at the bytes of text and values one by one: it
-// classifies each block of 64 bytes once into bitmasks, one bit a byte, of
-// the bytes that may end a run of bytes standing for themselves there, and
-// finds the next byte that needs a look by the lowest bit set from where it
+// classifies each block of 64 bytes once into a bitmask, one bit a byte, of
+// the bytes that may end a run of bytes standing for themselves, and finds
+// the next byte that needs a look by the lowest bit set from where it
 // stands. A block is classified by AVX2 or SSE2 where the machine has them
 // (chosen at run time), else byte by byte. Only the blocks a run of text or
-// of a value reaches are classified.
-struct BlockMasks {
-  uint64_t text;   // '<', '&', ']', controls (tab, line feed and carriage return too), bytes from 0x80
-  uint64_t value;  // '"', '\'', '<', '&', controls, bytes from 0x80
-};
+// of a value reaches are classified. One mask serves text and values
+// alike: '<', '&', ']', both quotes, controls (tab, line feed and carriage
+// return too) and bytes from 0x80; a quote in text and ']' in a value stand
+// for themselves there and are stepped over like the blanks.
+using BlockMask = uint64_t;
 
 constexpr size_t kBlock = 64;
 
-using ClassifyFn = void (*)(const unsigned char* block, BlockMasks& masks);
+using ClassifyFn = BlockMask (*)(const unsigned char* block);
 
-// Which masks each byte belongs to, for the byte-by-byte way.
-struct ByteMasks {
-  unsigned char of[256] = {};
-  constexpr ByteMasks() {
-    for (int c = 0; c < 0x20; ++c) of[c] = 1 | 2;
-    for (int c = 0x80; c < 0x100; ++c) of[c] = 1 | 2;
-    of[U('<')] = of[U('&')] = 1 | 2;
-    of[U(']')] = 1;
-    of[U('"')] = of[U('\'')] = 2;
+// Whether each byte is marked, for the byte-by-byte way.
+struct ByteMarks {
+  bool marked[256] = {};
+  constexpr ByteMarks() {
+    for (int c = 0; c < 0x20; ++c) marked[c] = true;
+    for (int c = 0x80; c < 0x100; ++c) marked[c] = true;
+    for (int c : {'<', '&', ']', '"', '\''}) marked[c] = true;
   }
 };
-constexpr ByteMasks kByteMasks;
+constexpr ByteMarks kByteMarks;
 
-void ClassifyPortable(const unsigned char* block, BlockMasks& m) {
-  uint64_t text = 0, value = 0;
-  for (size_t i = 0; i < kBlock; ++i) {
-    const uint64_t of = kByteMasks.of[block[i]];
-    text |= (of & 1) << i;
-    value |= ((of >> 1) & 1) << i;
-  }
-  m = {text, value};
+BlockMask ClassifyPortable(const unsigned char* block) {
+  BlockMask mask = 0;
+  for (size_t i = 0; i < kBlock; ++i) mask |= static_cast<BlockMask>(kByteMarks.marked[block[i]]) << i;
+  return mask;
 }
 
 #ifdef QN_SCAN_X86
-__attribute__((target("sse2"))) inline uint64_t Bits(__m128i x) {
-  return static_cast<uint32_t>(_mm_movemask_epi8(x));
-}
-__attribute__((target("avx2"))) inline uint64_t Bits(__m256i x) {
-  return static_cast<uint32_t>(_mm256_movemask_epi8(x));
-}
-
-__attribute__((target("sse2"))) void ClassifySse2(const unsigned char* block, BlockMasks& m) {
-  uint64_t text = 0, value = 0;
+__attribute__((target("sse2"))) BlockMask ClassifySse2(const unsigned char* block) {
+  BlockMask mask = 0;
   for (int part = 0; part < 4; ++part) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
     // Signed, so bytes from 0x80 count as below 0x20 too.
-    const __m128i markup = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                                        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
-    const int shift = 16 * part;
-    text |= Bits(_mm_or_si128(markup, _mm_cmpeq_epi8(v, _mm_set1_epi8(']')))) << shift;
-    value |= Bits(_mm_or_si128(markup, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\''))))) << shift;
+    const __m128i marked = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('&')))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(']')),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')))));
+    mask |= static_cast<BlockMask>(static_cast<uint32_t>(_mm_movemask_epi8(marked))) << (16 * part);
   }
-  m = {text, value};
+  return mask;
 }
 
-__attribute__((target("avx2"))) void ClassifyAvx2(const unsigned char* block, BlockMasks& m) {
-  uint64_t text = 0, value = 0;
+__attribute__((target("avx2"))) BlockMask ClassifyAvx2(const unsigned char* block) {
+  BlockMask mask = 0;
   for (int part = 0; part < 2; ++part) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
-    const __m256i markup =
+    const __m256i marked = _mm256_or_si256(
         _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), v),
-                        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('&'))));
-    const int shift = 32 * part;
-    text |= Bits(_mm256_or_si256(markup, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(']')))) << shift;
-    value |= Bits(_mm256_or_si256(markup, _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')),
-                                                          _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\''))))) << shift;
+                        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('&')))),
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(']')),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\'')))));
+    mask |= static_cast<BlockMask>(static_cast<uint32_t>(_mm256_movemask_epi8(marked))) << (32 * part);
   }
-  m = {text, value};
+  return mask;
 }
 #endif
 
@@ -204,23 +191,21 @@ class Scanner {
     block_ = offset;
     const size_t left = static_cast<size_t>(end_ - begin_) - offset;
     if (left >= kBlock) {
-      classify_(begin_ + offset, masks_);
+      mask_ = classify_(begin_ + offset);
       return;
     }
     unsigned char padded[kBlock] = {};
     if (left) std::memcpy(padded, begin_ + offset, left);
-    classify_(padded, masks_);
+    mask_ = classify_(padded);
   }
 
-  // The first byte from `from` on whose bit is set in the mask of text
-  // (kText) or of values, or the end.
-  template <bool kText>
+  // The first byte from `from` on whose bit is set in the mask, or the end.
   const unsigned char* NextMarked(const unsigned char* from) {
     for (;;) {
       const size_t offset = static_cast<size_t>(from - begin_);
       const size_t block = offset & ~(kBlock - 1);
       if (block != block_) Classify(block);
-      const uint64_t mask = (kText ? masks_.text : masks_.value) >> (offset - block);
+      const uint64_t mask = mask_ >> (offset - block);
       if (mask) {
         from += std::countr_zero(mask);
         return from < end_ ? from : end_;
@@ -231,16 +216,16 @@ class Scanner {
   }
 
   // Past the bytes that stand for themselves in text (kText) or in
-  // attribute values: to the next byte whose bit is set in the mask, or the
-  // end. Tab, line feed and carriage return stop the mask but stand for
-  // themselves (in a value, a parser makes them spaces).
+  // attribute values: to the next marked byte that does not, or the end.
+  // Tab, line feed and carriage return stand for themselves (in a value, a
+  // parser makes them spaces).
   template <bool kText>
   void SkipPlain() {
     const unsigned char* table = kText ? kClasses.text : kClasses.value;
     for (;;) {
-      p_ = NextMarked<kText>(p_);
+      p_ = NextMarked(p_);
       if (p_ == end_ || table[*p_] != kPlain) return;
-      if (kEvents && !kText) raw_ = true;
+      if (kEvents && !kText && *p_ < 0x20) raw_ = true;
       ++p_;
     }
   }
@@ -456,7 +441,7 @@ class Scanner {
         if (static_cast<size_t>(end_ - p_) > n + 3 && p_[0] == ' ' && p_[n + 1] == '=' && p_[n + 2] == '"' &&
             SameName(count, p_ + 1)) {
           const unsigned char* value = p_ + n + 3;
-          const unsigned char* close = NextMarked<false>(value);
+          const unsigned char* close = NextMarked(value);
           if (close != end_ && *close == '"') {
             names_[count] = p_ + 1;
             if constexpr (kEvents)
@@ -633,9 +618,9 @@ class Scanner {
   const unsigned char* p_;
   const unsigned char* end_;
   ClassifyFn classify_;
-  // The block classified last (its offset), and its masks.
+  // The block classified last (its offset), and its mask.
   size_t block_ = ~size_t{0};
-  BlockMasks masks_{};
+  BlockMask mask_ = 0;
   SubsetReader* reader_;
   int depth_ = 0;
   Open open_[Document::kMaxDepth];
