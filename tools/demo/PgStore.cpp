@@ -1181,9 +1181,13 @@ void PgStore::ForEachDocument(const std::function<void(const DocumentView&)>& ea
 }
 
 std::unique_ptr<DemoStore> PgStore::OpenReader() {
+  // The same limits; it only reads a store that is there.
   Options options;
   options.seed = false;
+  options.create_store = false;
   options.statement_timeout_ms = statement_timeout_ms_;
+  options.lock_timeout_ms = lock_timeout_ms_;
+  options.request_deadline_ms = deadline_ms_;
   return Open(where_, options);
 }
 

@@ -155,6 +155,37 @@ TEST_P(LiveWindow, TheMessageAfterAnOwnChangeIsTheOneAFullReadGives) {
     if (auto* b = std::get_if<headless::MessageBoxRecord>(&r)) ADD_FAILURE() << b->prompt;
 }
 
+// A store larger than a screen opens on its first documents; the rest, read
+// by a connection of its own on another thread, reaches the window with
+// what another person changed meanwhile, as a full read shows it.
+TEST_P(LiveWindow, TheRestOfALargeStoreFollowsTheFirstScreen) {
+  const int n = 3 * static_cast<int>(DemoHost::kFirstScreen);
+  ASSERT_TRUE(engine_->Raw("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                           std::to_string(n) +
+                           ") INSERT INTO documents (server_ref, name, status, diagram_class, sheet_size)"
+                           " SELECT 'B-' || i, 'Bulk ' || i, 1, 'PID', '31' FROM n"));
+  size_t listed = store_->DocumentSets().size();  // at the workgroup level: its sets and loose documents
+  for (const auto& d : store_->Documents()) listed += d.set_ref.empty();
+  dm_ = std::make_unique<QNDocManager>(platform_);
+  host_ = std::make_shared<DemoHost>(*store_, Role::Author, platform_, out_);
+  host_->Attach(*dm_);
+  platform_->SetModalHandler([&](controls::Form& form) {
+    if (form.Name() != "frmDocManager") return;
+    auto& list = static_cast<frmDocManager&>(form).Get<controls::ListView>("lstElements");
+    EXPECT_LT(list.ItemCount(), 2 * DemoHost::kFirstScreen);
+    other_->RenameDocument(Now("B-7"), "Renamed while the rest was read");
+    EXPECT_TRUE(Shows(list, "Renamed while the rest was read"));
+    EXPECT_TRUE(host_->RestRead());
+    ASSERT_TRUE(host_->ShownMessage());
+    EXPECT_EQ(host_->ShownMessage()->Xml(), host_->WorkgroupMessage()->Xml());
+    EXPECT_EQ(static_cast<size_t>(list.ItemCount()), listed);
+    dm_->UnloadForm();
+  });
+  EXPECT_EQ(host_->Run(false), 0);
+  for (const auto& r : platform_->Records())
+    if (auto* b = std::get_if<headless::MessageBoxRecord>(&r)) ADD_FAILURE() << b->prompt;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, LiveWindow, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 
