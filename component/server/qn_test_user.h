@@ -1,7 +1,9 @@
-/* The test user of the in-process server QN380DocumentManager (C or C++):
- * an object a host creates in its own tests to play the user of the
- * component's window through the binary interface alone, the way the
- * scenario runner docmanager-script does.
+/* The test user of the in-process server QN380DocumentManager: an object a
+ * host creates in its own tests to play the user of the component's window
+ * through the binary interface alone (a C host, or any language over it).
+ * It is the C++ API's qn::TestUser (component/TestUser.h, installed as
+ * <docmanager/component/TestUser.h>) behind a dispatch face: a C++ host
+ * linking libdocmanager uses that one directly.
  *
  * Create it by its ProgID QN_PROGID_QNTESTUSER (qn_activation_create) or its
  * class QN_CLSID_QNTESTUSER (DllGetClassObject). While a test user is alive,

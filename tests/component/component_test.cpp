@@ -9,6 +9,7 @@
 #include "browser/frmDocManager.h"
 #include "component/Interruptions.h"
 #include "component/QNDocManager.h"
+#include "component/TestUser.h"
 #include "model/QNWorkgroupElement.h"
 #include "platform/ErrorService.h"
 #include "platform/controls/CommandButton.h"
@@ -498,6 +499,34 @@ TEST_F(ComponentTest, CallsAfterTheWindowIsGoneSaySo) {
   manager->UnloadForm();
   ASSERT_EQ(recorder->logs.size(), 1u);
   EXPECT_NE(recorder->logs[0].description.find("window is gone"), std::string::npos);
+}
+
+// The C++ test user: the test may let it go inside its own OnShown (the run
+// that called it keeps it), and what a user could not do is refused.
+TEST(ComponentTestUser, RefusesWhatAUserCannotDoAndMayGoInsideItsOwnShow) {
+  auto user = std::make_unique<TestUser>();
+  QNDocManager manager(user->Platform());
+  std::string name = "WG";
+  manager.Name(name);
+  Variant message{std::string(kMessage)};
+  manager.LoadWorkgroup(message);
+  bool shown = false;
+  user->OnShown([&](const std::string& form) {
+    shown = true;
+    EXPECT_EQ(form, "frmDocManager");
+    EXPECT_EQ(user->FormName(), "frmDocManager");
+    EXPECT_EQ(user->RowCount(), 2);
+    for (const auto& refused : std::vector<std::function<void()>>{
+             [&] { user->ClickRow("#NOPE#1"); }, [&] { user->Click("cmdNope"); },
+             [&] { user->Key("f13"); }, [&] { (void)user->RowKey(3); }, [&] { (void)user->Enabled("nothing"); }}) {
+      const int number = ErrorNumberOf(refused);
+      EXPECT_TRUE(number == 5 || number == 9) << number;
+    }
+    user.reset();
+  });
+  manager.Display();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(user);
 }
 
 TEST(ComponentServices, TheCaseCatalogFactoryIsPutBackWhenTheComponentGoes) {
