@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/controls/Declaration.h"
+#include "platform/qt/Twips.h"
 
 namespace qn::qt {
 
@@ -31,8 +32,11 @@ QFont FormFont(double points, bool bold, bool italic) {
   font.setFamilies(families);
   font.setBold(bold);
   font.setItalic(italic);
-  const int designed_px = std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0)));
-  const int designed_unit = std::max(1, static_cast<int>(std::lround(kDesignedUnit * points / kDesignedPoints)));
+  // A desktop font larger than the default scales the layout and the text alike.
+  const double scale = LayoutScale();
+  const int designed_px = std::max(1, static_cast<int>(std::lround(points * scale * 96.0 / 72.0)));
+  const int designed_unit =
+      std::max(1, static_cast<int>(std::lround(kDesignedUnit * scale * points / kDesignedPoints)));
   // Never below three quarters of the declared size: a little wider text is
   // better than unreadable text (labels elide what still does not fit).
   const int floor_px = std::max(1, designed_px * 3 / 4);

@@ -4,7 +4,8 @@
 // same metrics where there is one (Liberation Sans, Arimo, Arial), else the
 // desktop's sans face, at the declared size, made smaller until its average
 // letter is no wider than the declared font's. Text then fits the places it
-// was designed for.
+// was designed for. A desktop font larger than the default scales the size
+// as it scales the layout (LayoutScale, Twips.h).
 #pragma once
 
 #include <QFont>

@@ -38,6 +38,11 @@ struct Syncing {
 FormWindow::FormWindow(Form& form, QWidget* parent)
     : QDialog(parent), form_(form.weak_from_this()), raw_(&form) {
   setObjectName(Q(form.Name()));
+  // The desktop's font now sets the scale of the layout and its text (a
+  // dialog opened over its owner meets the same font, so the same scale).
+  const QFont desktop = QApplication::font();
+  const double points = desktop.pointSizeF() > 0 ? desktop.pointSizeF() : desktop.pixelSize() * 72.0 / 96.0;
+  LayoutScaleRef() = LayoutScaleFor(points);
   setSizeGripEnabled(false);
   ApplyFrame();
   // The window's own font (frames' titles, menus) is the form's.

@@ -2,6 +2,7 @@
 // neighbour, and the picture of a dialog shows it over its owner.
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QListView>
 #include <QFile>
 #include <QGroupBox>
@@ -222,6 +223,43 @@ TEST_F(QtWindowTest, ColumnsAndListsTakeTheRoomTheirTextsNeed) {
     EXPECT_GE(box->view()->viewport()->width(), need + 14);
     box->hidePopup();
   });
+}
+
+}  // namespace
+}  // namespace qn::qt::testing
+
+namespace qn::qt::testing {
+namespace {
+
+// A 16-point desktop font: the window's text and its whole layout grow with
+// it (the designed twips are the layout at the default 9 points), the
+// captions still fit, and a drop-down list's entries and the menus are in
+// the window's font, not a larger or smaller one.
+TEST_F(QtWindowTest, TheDesktopsFontScalesTheWindowAndItsText) {
+  const QFont desktop = QApplication::font();
+  QFont large = desktop;
+  large.setPointSizeF(16);
+  QApplication::setFont(large);
+  bool allow = true;
+  manager->AllowCreate(allow);
+  QSize dialog_size;
+  scripts["frmDocNew"] = [&](Form& form, FormWindow& dialog) {
+    dialog_size = dialog.size();
+    ExpectCaptionsFit(dialog, LabelCaptions(form));
+    form.SystemClose();
+  };
+  Display([&](Form& form, FormWindow& w) {
+    const double scale = 16.0 / 9.0;
+    EXPECT_NEAR(w.width(), form.ScaleWidth() / 15 * scale, 2);
+    EXPECT_GE(QFontInfo(w.WidgetOf("cmdOpen")->font()).pixelSize(), 15);
+    ExpectCaptionsFit(w, LabelCaptions(form));
+    auto* box = qobject_cast<QComboBox*>(w.WidgetOf("cbDocStatus"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->view()->font(), box->font());
+    QTest::mouseClick(w.WidgetOf("Toolbar1")->findChild<QToolButton*>("NewDocument"), Qt::LeftButton);
+  });
+  QApplication::setFont(desktop);
+  EXPECT_NEAR(dialog_size.width(), 3495 / 15 * 16.0 / 9.0, 2);
 }
 
 }  // namespace
