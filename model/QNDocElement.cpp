@@ -66,15 +66,6 @@ bool QNDocElement::ReadState(Variant& vPersistState, bool /*bRecurse*/) {
   return ok;
 }
 
-bool QNDocElement::ReadAttributes(const model_internal::DocumentAttributes& seen) {
-  bool ok = false;
-  Trap(kModule, "ReadState", [&] {
-    Apply(seen);
-    ok = true;
-  });
-  return ok;
-}
-
 void QNDocElement::Apply(const model_internal::DocumentAttributes& seen) {
   model_internal::AssignText(server_reference_, seen.RequiredReference());
 

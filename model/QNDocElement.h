@@ -101,12 +101,11 @@ class QN_API QNDocElement : public Object {
     texts_unchecked_ = true;
   }
 
-  // What ReadState does once it holds the element's attributes, and what
-  // WriteState does once it holds the parent node: the readers and writers
-  // of sets and of the workgroup call these for their children directly.
-  // ReadAttributes is for an element just made, which holds the reset
-  // values already: a set or the workgroup reads each new child once.
-  bool ReadAttributes(const model_internal::DocumentAttributes& seen);
+  // What ReadState does once it holds the element's attributes (the
+  // model's builder calls it for each document it makes, which holds the
+  // reset values already), and what WriteState does once it holds the
+  // parent node (the writers of sets and of the workgroup call it for their
+  // children).
   bool WriteInto(const xml::ElementWriter& parent) const;
   void Apply(const model_internal::DocumentAttributes& seen);
   void WriteAttributes(const xml::ElementWriter& element) const;

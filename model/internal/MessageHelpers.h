@@ -28,10 +28,10 @@ inline xml::Node NodeView(const Variant& v) {
 // The attributes a Document element may carry. Each is a view of the
 // value (valid while the element, or the text it was read from, is
 // unchanged); an absent one is a view without data, told apart from an
-// empty value by Has. The readers of a set and of the workgroup gather a
-// child once: they take its "ServerReference" and "Status" from here and
-// hand the rest to the document. The first of two attributes of one name
-// counts.
+// empty value by Has. Every source of the model's builder gathers an
+// element's attributes once: the builder takes the key and "Status" from
+// here and hands the rest to the document or set. The first of two
+// attributes of one name counts.
 struct DocumentAttributes {
   std::string_view server_reference, name, diagram_class, revision, status, client_id, sheet_size,
       sheet_height, sheet_width, parent, process_case, case_name, read_only, privileges;
@@ -91,22 +91,6 @@ struct DocumentAttributes {
     }
   }
 };
-
-// "ServerReference" is required of every element read; its absence fails
-// like reading an attribute that is not there (error 91).
-inline std::string RequiredReference(const xml::Node& element) {
-  auto reference = element.GetAttribute("ServerReference");
-  if (!reference) throw errors::ObjectNotSet();
-  return std::move(*reference);
-}
-
-// A Document child's "Status", read with failures ignored: when it is
-// absent, status keeps the value read for the previous Document child.
-inline void ReadStatus(const xml::Node& element, std::string& status) {
-  IgnoreFailures([&] {
-    if (auto value = element.GetAttribute("Status")) status = std::move(*value);
-  });
-}
 
 // field := value (a text of the message). The same as the assignment, which
 // goes the general way of a replace; clearing and appending is shorter.

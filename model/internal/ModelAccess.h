@@ -21,12 +21,9 @@ class ModelAccess {
   static void SetKey(QNDocElement& doc, std::string sKey) { doc.SetKey(std::move(sKey)); }
   static std::string& KeyField(QNDocElement& doc) { return doc.key_; }
   // ReadState of a Document element, just made by Add, whose attributes the
-  // caller gathered, and WriteState under a node the caller holds (model
-  // readers and writers only).
-  static bool ReadAttributes(QNDocElement& doc, const DocumentAttributes& seen) {
-    return doc.ReadAttributes(seen);
-  }
-  // ReadAttributes without its trap: a failure goes to the caller.
+  // caller gathered, without its trap (a failure goes to the caller), and
+  // WriteState under a node the caller holds (model readers and writers
+  // only).
   static void Apply(QNDocElement& doc, const DocumentAttributes& seen) { doc.Apply(seen); }
   static bool WriteInto(const QNDocElement& doc, const xml::ElementWriter& parent) {
     return doc.WriteInto(parent);
