@@ -39,9 +39,6 @@ bool frmDocManager::IsDocumentSetItem(const controls::ListItem* item) const {
   return item && item->SubItems(kTypeColumn) == kSetMarker;
 }
 
-bool frmDocManager::IsDocumentItem(const controls::ListItem* item) const {
-  return item && item->SubItems(kTypeColumn) != kSetMarker;
-}
 
 CommandState frmDocManager::CommandStateNow(bool with_tools) {
   const std::vector<controls::ListItem*> items = lstElements.SelectedItems();
@@ -49,24 +46,13 @@ CommandState frmDocManager::CommandStateNow(bool with_tools) {
   std::vector<SelectedRow> rows;
   rows.reserve(items.size());
   size_t selected_index = items.size();
-  // The documents behind the rows are found all at once: a selection may be
-  // thousands of rows.
-  std::vector<std::string_view> document_keys;
-  // The rows lie anywhere in memory: each is fetched some steps ahead, its
-  // texts a few steps after.
-  constexpr size_t kRowAhead = 16, kTextsAhead = 8;
+  // Each row knows its element; a selection may be thousands of rows.
+  std::vector<RowElement> elements = RowElements(items);
   for (size_t i = 0; i < items.size(); ++i) {
-    if (i + kRowAhead < items.size()) items[i + kRowAhead]->FetchRow();
-    if (i + kTextsAhead < items.size()) items[i + kTextsAhead]->FetchTexts();
-    controls::ListItem* item = items[i];
-    if (item == selected) selected_index = rows.size();
-    rows.push_back({IsDocumentSetItem(item), nullptr});
-    if (!rows.back().is_set) document_keys.push_back(item->Key());
+    if (items[i] == selected) selected_index = rows.size();
+    RowElement& element = elements[i];
+    rows.push_back({element.is_set, element.is_set ? nullptr : AsDocument(std::move(element.element))});
   }
-  std::vector<ObjectPtr> documents = FindObjectsInContainer(document_keys);
-  for (size_t r = 0, d = 0; r < rows.size(); ++r)
-    if (!rows[r].is_set)
-      rows[r].document = AsDocument(std::move(documents[d++]));
   CommandState state =
       CommandsFor(rows, selected_index < rows.size() ? &rows[selected_index] : nullptr);
   if (with_tools)

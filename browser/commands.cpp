@@ -63,7 +63,7 @@ void frmDocManager::cmdOpen_Click() {
     controls::ListItem* item = lstElements.SelectedItem();
     if (!item) return;
     const std::string key = item->Key();
-    ObjectPtr element = FindObjectInContainer(key);
+    ObjectPtr element = RowElementOf(item).element;
     if (!element) return;
     if (std::dynamic_pointer_cast<QNDocSetElement>(element)) {
       // The set's level opens through the Look-in box, as for the user's choice.
@@ -199,7 +199,7 @@ void frmDocManager::m_frmPopUpMenus_DocSetDelete() {
         "Confirm Delete the Document Set");
     if (answer != mb::kYes) return;
     if (controls::ListItem* item = lstElements.SelectedItem()) {
-      if (auto set = std::dynamic_pointer_cast<QNDocSetElement>(FindObjectInContainer(item->Key())))
+      if (auto set = std::dynamic_pointer_cast<QNDocSetElement>(RowElementOf(item).element))
         DocumentSetDelete(*set);
     }
     RestoreFocus();

@@ -85,8 +85,15 @@ void frmDocManager::CreateListColumns() {
   lstElements.SetIcons(&ImageList1);
 }
 
-void frmDocManager::AddSetRow(const QNDocSetElement& set) {
-  shown_rows_.push_back(&AddListRow(lstElements, set.Key(), set.Name(), "DocumentSet", SetColumns(set)));
+void frmDocManager::AddSetRow(const QNDocSetElementPtr& set, int32_t position) {
+  Shown(AddListRow(lstElements, set->Key(), set->Name(), "DocumentSet", SetColumns(*set)),
+        {position, true});
+}
+
+void frmDocManager::Shown(controls::ListItem& row, ShownElement element) {
+  shown_rows_.push_back(&row);
+  shown_elements_.push_back(std::move(element));
+  row.SetData(static_cast<uint32_t>(shown_rows_.size()));
 }
 
 std::string_view frmDocManager::StatusNameOf(const QNDocElement& doc) {
@@ -98,9 +105,10 @@ std::string_view frmDocManager::StatusNameOf(const QNDocElement& doc) {
   return status_name;
 }
 
-void frmDocManager::AddDocumentRow(const QNDocElement& doc, std::string_view status_name) {
-  shown_rows_.push_back(
-      &AddListRow(lstElements, doc.Key(), doc.Name(), "Document", DocumentColumns(doc, status_name)));
+void frmDocManager::AddDocumentRow(const QNDocElementPtr& doc, std::string_view status_name,
+                                   int32_t position) {
+  Shown(AddListRow(lstElements, doc->Key(), doc->Name(), "Document", DocumentColumns(*doc, status_name)),
+        {position, false});
 }
 
 void frmDocManager::AddDocumentRows(const QNDocElements& docs, const FilterCriteria& criteria) {
@@ -110,15 +118,19 @@ void frmDocManager::AddDocumentRows(const QNDocElements& docs, const FilterCrite
   auto ahead = docs.begin();
   const auto end = docs.end();
   for (int i = 0; i < kAhead && ahead != end; ++i, ++ahead) lstElements.ExpectKey((*ahead)->Key());
+  int32_t position = 0;
   for (const auto& doc : docs) {
+    ++position;
     if (ahead != end) lstElements.ExpectKey((*ahead++)->Key());
-    if (MatchesFilter(*doc, criteria)) AddDocumentRow(*doc, StatusNameOf(*doc));
+    if (MatchesFilter(*doc, criteria)) AddDocumentRow(doc, StatusNameOf(*doc), position);
   }
 }
 
 void frmDocManager::ClearRows() {
   shown_rows_.clear();
+  shown_elements_.clear();
   shown_valid_ = false;
+  shown_level_ = CurrentContainer_.get();
   lstElements.ClearItems();
 }
 
@@ -144,8 +156,11 @@ void frmDocManager::UpdateElementList() {
     } else if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get())) {
       // Sets obey the diagram type only, never the name or status.
       const bool any_diagram = diagram == "<All>";
-      for (const auto& set : *workgroup->DocumentSets())
-        if (any_diagram || set->DiagramClass() == diagram) AddSetRow(*set);
+      int32_t position = 0;
+      for (const auto& set : *workgroup->DocumentSets()) {
+        ++position;
+        if (any_diagram || set->DiagramClass() == diagram) AddSetRow(set, position);
+      }
       AddDocumentRows(*workgroup->Documents(), criteria);
     }
     RowsAdded();
@@ -198,9 +213,10 @@ bool frmDocManager::RefreshRows() {
         return;
       }
       const controls::ListItem& shown = *shown_rows_[at];
-      const std::string_view key = row.set ? row.set->Key() : row.doc->Key();
-      const std::string_view name = row.set ? row.set->Name() : row.doc->Name();
-      const RowColumns columns = row.set ? SetColumns(*row.set) : DocumentColumns(*row.doc, row.status_name);
+      const std::string_view key = row.set ? (*row.set)->Key() : (*row.doc)->Key();
+      const std::string_view name = row.set ? (*row.set)->Name() : (*row.doc)->Name();
+      const RowColumns columns =
+          row.set ? SetColumns(**row.set) : DocumentColumns(**row.doc, row.status_name);
       const bool shown_set = shown.SubItems(kTypeColumn) == kSetMarker;
       if (shown_set != (row.set != nullptr)) {
         same = false;
@@ -213,7 +229,7 @@ bool frmDocManager::RefreshRows() {
       // The same element: a set by its key, a document by its reference
       // (its key also holds its status).
       if (shown.Key() != key) {
-        const std::string& reference = row.doc ? row.doc->ServerReference() : std::string();
+        const std::string& reference = row.doc ? (*row.doc)->ServerReference() : std::string();
         const std::string_view old_key = shown.Key();
         if (!row.doc || old_key.size() < reference.size() + 2 || old_key[0] != '#' ||
             old_key.substr(1, reference.size()) != reference || old_key[reference.size() + 1] != '#') {
@@ -224,15 +240,21 @@ bool frmDocManager::RefreshRows() {
       changed.push_back(at);
     };
     auto compare_documents = [&](const QNDocElements& docs) {
-      for (const auto& doc : docs)
-        if (MatchesFilter(*doc, criteria)) compare({nullptr, doc.get(), StatusNameOf(*doc)});
+      int32_t position = 0;
+      for (const auto& doc : docs) {
+        ++position;
+        if (MatchesFilter(*doc, criteria)) compare({nullptr, &doc, StatusNameOf(*doc), position});
+      }
     };
     if (QNDocSetElementPtr set = CurrentSet()) {
       compare_documents(*set->Documents());
     } else if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get())) {
       const bool any_diagram = diagram == "<All>";
-      for (const auto& set : *workgroup->DocumentSets())
-        if (any_diagram || set->DiagramClass() == diagram) compare({set.get(), nullptr, {}});
+      int32_t position = 0;
+      for (const auto& set : *workgroup->DocumentSets()) {
+        ++position;
+        if (any_diagram || set->DiagramClass() == diagram) compare({&set, nullptr, {}, position});
+      }
       compare_documents(*workgroup->Documents());
     }
     if (same && level.size() == shown_rows_.size()) {
@@ -240,17 +262,20 @@ bool frmDocManager::RefreshRows() {
         for (const size_t at : changed) {
           const LevelRow& row = level[at];
           const RowColumns columns =
-              row.set ? SetColumns(*row.set) : DocumentColumns(*row.doc, row.status_name);
+              row.set ? SetColumns(**row.set) : DocumentColumns(**row.doc, row.status_name);
           const std::array<controls::ListView::SubItemText, kTypeColumn> sub_items = {
               columns[0], columns[1], columns[2], columns[3], columns[4]};
-          lstElements.UpdateRow(*shown_rows_[at], row.set ? row.set->Key() : row.doc->Key(),
-                                row.set ? row.set->Name() : row.doc->Name(), sub_items);
+          lstElements.UpdateRow(*shown_rows_[at], row.set ? (*row.set)->Key() : (*row.doc)->Key(),
+                                row.set ? (*row.set)->Name() : (*row.doc)->Name(), sub_items);
         }
       });
     } else {
       same = false;
     }
     if (same) {
+      // The rows now show the new workgroup's elements, at their places.
+      for (size_t at = 0; at < level.size(); ++at) shown_elements_[at].position = level[at].position;
+      shown_level_ = CurrentContainer_.get();
       // The order a rebuild would give: sorted from the order of adding.
       if (!lstElements.InAddOrder()) lstElements.RestoreAddOrder();
       kept = true;
@@ -259,9 +284,9 @@ bool frmDocManager::RefreshRows() {
     ClearRows();
     for (const LevelRow& row : level) {
       if (row.set)
-        AddSetRow(*row.set);
+        AddSetRow(*row.set, row.position);
       else
-        AddDocumentRow(*row.doc, row.status_name);
+        AddDocumentRow(*row.doc, row.status_name, row.position);
     }
     RowsAdded();
   });

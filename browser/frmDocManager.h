@@ -149,11 +149,13 @@ class frmDocManager : public controls::Form {
   // ---- element_list.cpp
   void CreateListColumns();
   void UpdateElementList();
-  void AddSetRow(const QNDocSetElement& set);
+  // A row for the set or the document at position (from 1) of its
+  // collection, which the row knows from now on (Shown).
+  void AddSetRow(const QNDocSetElementPtr& set, int32_t position);
   // The name of a document's status as its row shows it (a status that is
   // no whole number is reported and shown as "Current").
   std::string_view StatusNameOf(const QNDocElement& doc);
-  void AddDocumentRow(const QNDocElement& doc, std::string_view status_name);
+  void AddDocumentRow(const QNDocElementPtr& doc, std::string_view status_name, int32_t position);
   // Empties the list (ClearRows) and, once rows are added, selects the
   // first and weighs the commands (RowsAdded).
   void ClearRows();
@@ -166,10 +168,29 @@ class frmDocManager : public controls::Form {
   // A row the current level shows, in the order rows are added: a set or
   // a document, with the name of its status.
   struct LevelRow {
-    const QNDocSetElement* set = nullptr;
-    const QNDocElement* doc = nullptr;
+    const QNDocSetElementPtr* set = nullptr;
+    const QNDocElementPtr* doc = nullptr;
     std::string_view status_name;
+    int32_t position = 0;  // in its collection, from 1
   };
+  // Where the element a row the last rebuild added shows is: its place in
+  // the level's sets (is_set) or documents, from 1.
+  struct ShownElement {
+    int32_t position = 0;
+    bool is_set = false;
+  };
+  void Shown(controls::ListItem& row, ShownElement element);
+  // The element a row shows, as the commands take it: the one at the
+  // row's place in the level while its key is the row's (a host may change
+  // the workgroup it handed over), else the one found by the row's key;
+  // nullptr when none has it. is_set: the row is a set's. RowElements does
+  // it for many rows at once, in their order.
+  struct RowElement {
+    bool is_set = false;
+    ObjectPtr element;
+  };
+  RowElement RowElementOf(controls::ListItem* row);
+  std::vector<RowElement> RowElements(std::span<controls::ListItem* const> rows);
   void ButtonList();
   void ButtonDetail();
   void lstElements_ColumnClick(controls::ColumnHeader& header);
@@ -217,7 +238,6 @@ class frmDocManager : public controls::Form {
 
   // ---- availability.cpp
   bool IsDocumentSetItem(const controls::ListItem* item) const;
-  bool IsDocumentItem(const controls::ListItem* item) const;
   // What the selection (and, with_tools, the level) allows now.
   CommandState CommandStateNow(bool with_tools);
   // Sets every control the state covers; then throws its failure, if any.
@@ -295,8 +315,11 @@ class frmDocManager : public controls::Form {
   std::shared_ptr<controls::ListItem> ClickedItem_;
   // The rows the last rebuild added, in the order it added them (the
   // level's order), while shown_valid_; they are still the list's while
-  // its Removals() count is shown_removals_.
+  // its Removals() count is shown_removals_. A row's Data() is its place
+  // here, from 1.
   std::vector<controls::ListItem*> shown_rows_;
+  std::vector<ShownElement> shown_elements_;  // by the place in shown_rows_
+  const Object* shown_level_ = nullptr;       // the container they were added for
   uint64_t shown_removals_ = 0;
   bool shown_valid_ = false;
   bool LabelEditActive_ = false;

@@ -82,6 +82,66 @@ void frmDocManager::ButtonUpOneLevel() {
   });
 }
 
+std::vector<frmDocManager::RowElement> frmDocManager::RowElements(
+    std::span<controls::ListItem* const> rows) {
+  std::vector<RowElement> out(rows.size());
+  // The rows' own elements hold while the rows are those the last rebuild
+  // added for the current level.
+  const QNDocSetElements* sets = nullptr;
+  const QNDocElements* documents = nullptr;
+  if (shown_valid_ && shown_removals_ == lstElements.Removals() && CurrentContainer_ &&
+      shown_level_ == CurrentContainer_.get()) {
+    if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get())) {
+      sets = workgroup->DocumentSets().get();
+      documents = workgroup->Documents().get();
+    } else if (auto* set = dynamic_cast<QNDocSetElement*>(CurrentContainer_.get())) {
+      documents = set->Documents().get();
+    }
+  }
+  std::vector<std::string_view> keys;  // of the rows whose element is looked up
+  std::vector<size_t> looked_up;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const controls::ListItem* row = rows[i];
+    if (!row) continue;
+    const uint32_t place = row->Data();
+    // A row without a key (a document with neither reference nor status)
+    // stands for nothing a command can name: it is looked up, and not found.
+    if ((sets || documents) && !row->Key().empty() && row->Owner() == &lstElements && place >= 1 &&
+        place <= shown_rows_.size() && shown_rows_[place - 1] == row) {
+      const ShownElement& shown = shown_elements_[place - 1];
+      out[i].is_set = shown.is_set;
+      // The element at the row's place, while it has the row's key: the one
+      // the key would find.
+      if (shown.is_set && sets && shown.position <= sets->Count()) {
+        QNDocSetElementPtr set = sets->Item(Variant(shown.position));
+        if (set->Key() == row->Key()) {
+          out[i].element = std::move(set);
+          continue;
+        }
+      } else if (!shown.is_set && documents && shown.position <= documents->Count()) {
+        QNDocElementPtr doc = documents->Item(Variant(shown.position));
+        if (doc->Key() == row->Key()) {
+          out[i].element = std::move(doc);
+          continue;
+        }
+      }
+    } else {
+      out[i].is_set = IsDocumentSetItem(row);
+    }
+    keys.push_back(row->Key());
+    looked_up.push_back(i);
+  }
+  if (!keys.empty()) {
+    std::vector<ObjectPtr> found = FindObjectsInContainer(keys);
+    for (size_t k = 0; k < keys.size(); ++k) out[looked_up[k]].element = std::move(found[k]);
+  }
+  return out;
+}
+
+frmDocManager::RowElement frmDocManager::RowElementOf(controls::ListItem* row) {
+  return std::move(RowElements({&row, 1}).front());
+}
+
 ObjectPtr frmDocManager::FindObjectInContainer(const std::string& sKey) {
   const std::string_view key = sKey;
   return std::move(FindObjectsInContainer({&key, 1}).front());

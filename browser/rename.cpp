@@ -31,7 +31,7 @@ void frmDocManager::m_frmPopUpMenus_DocRename() {
     auto keep = weak_from_this().lock();
     GetPlatform().DebugOutput("Renaming stuff \r\n");
     controls::ListItem* item = lstElements.SelectedItem();
-    if (!item || !IsDocumentItem(item)) return;
+    if (!item || RowElementOf(item).is_set) return;
     StartEditFromMenu(lstElements);
   });
 }
@@ -40,7 +40,7 @@ void frmDocManager::m_frmPopUpMenus_DocSetRename() {
   Trap(kModule, "m_frmPopUpMenus_DocSetRename", [&] {
     auto keep = weak_from_this().lock();
     controls::ListItem* item = lstElements.SelectedItem();
-    if (!item || !IsDocumentSetItem(item)) return;
+    if (!item || !RowElementOf(item).is_set) return;
     StartEditFromMenu(lstElements);
   });
 }
@@ -62,7 +62,7 @@ void frmDocManager::lstElements_BeforeLabelEdit(bool& cancel) {
   Trap(kModule, "lstElements_BeforeLabelEdit", [&] {
     controls::ListItem* item = lstElements.SelectedItem();
     if (!item) return;
-    ObjectPtr element = FindObjectInContainer(item->Key());
+    ObjectPtr element = RowElementOf(item).element;
     if (!element) return;
     // Sets need no privilege; a document needs the author's.
     if (std::dynamic_pointer_cast<QNDocSetElement>(element))
@@ -81,7 +81,7 @@ void frmDocManager::lstElements_AfterLabelEdit(bool& cancel, std::string& newStr
     auto keep = weak_from_this().lock();
     controls::ListItem* item = lstElements.SelectedItem();
     if (!item) return;
-    ObjectPtr element = FindObjectInContainer(item->Key());
+    ObjectPtr element = RowElementOf(item).element;
     if (!element) return;
     // The text is taken as it comes: empty, unchanged or duplicate names
     // are the host's to judge.

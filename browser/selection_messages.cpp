@@ -28,7 +28,7 @@ Variant frmDocManager::CurrentSelection() {
   Trap(kModule, "CurrentSelection", [&] {
     controls::ListItem* item = lstElements.SelectedItem();
     if (!item) return;
-    ObjectPtr element = FindObjectInContainer(item->Key());
+    ObjectPtr element = RowElementOf(item).element;
     if (!element) return;
     Variant message(xml::Document::Create());
     if (WriteElement(element, message)) result = message;
@@ -42,10 +42,9 @@ Variant frmDocManager::CurrentSelectionList() {
   Trap(kModule, "CurrentSelection", [&] {
     xml::DocumentPtr doc = xml::Document::Create();
     Variant selection = xml::ToVariant(doc->AppendChild(doc->CreateElement("Selection")));
-    for (controls::ListItem* item : lstElements.SelectedItems()) {
-      // A row whose element has gone from the container is left out.
-      if (ObjectPtr element = FindObjectInContainer(item->Key())) WriteElement(element, selection);
-    }
+    // A row whose element has gone from the container is left out.
+    for (const RowElement& row : RowElements(lstElements.SelectedItems()))
+      if (row.element) WriteElement(row.element, selection);
     result = Variant(doc);
   });
   return result;
@@ -56,8 +55,8 @@ std::string frmDocManager::CurrentSelectionListTrace() {
   BoundedText text;
   Trap(kModule, "CurrentSelection", [&] {
     bool any = false;
-    for (controls::ListItem* item : lstElements.SelectedItems()) {
-      ObjectPtr element = FindObjectInContainer(item->Key());
+    for (const RowElement& selected : RowElements(lstElements.SelectedItems())) {
+      const ObjectPtr& element = selected.element;
       if (!element) continue;
       // Each row's message in a document of its own, let go once written.
       xml::DocumentPtr row = xml::Document::Create();

@@ -181,6 +181,7 @@ ListItem& ListView::NewRow(std::string_view key, std::string_view text, std::str
   AssignText(item.text_, text);
   item.icon_ = icon_number;
   item.small_icon_ = small_icon_number;
+  item.data_ = 0;
   item.sub_count_ = 0;
   item.derived_.clear();
   return item;

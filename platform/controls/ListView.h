@@ -142,6 +142,11 @@ class ListItem {
   void FetchRow() const { __builtin_prefetch(this); }
   void FetchTexts() const { __builtin_prefetch(subs_.get()); }
   ListView* Owner() const { return owner_; }
+  // A number of the list's user's own on the row, 0 until set (a row is
+  // added with 0): where the user keeps what the row shows. The list
+  // never reads it.
+  uint32_t Data() const { return data_; }
+  void SetData(uint32_t data) { data_ = data; }
   // Keeps this row alive after its removal.
   std::shared_ptr<ListItem> Share();
 
@@ -165,6 +170,7 @@ class ListItem {
   uint32_t selected_ : 1 = 0;
   // Numbers in the list's table of icon keys (ListRowShared::icons).
   uint16_t icon_ = 0, small_icon_ = 0;
+  uint32_t data_ = 0;
   std::string key_, text_;
   // Column 0 is the row text, k sub-item k as stored.
   std::string_view Stored(int column) const {

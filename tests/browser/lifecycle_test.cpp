@@ -187,8 +187,19 @@ TEST_F(BrowserTest, RefreshChangesRowsInPlaceOnlyWhenTheElementsStayAndMatchesAR
     ASSERT_TRUE(list().UserClickItem("#D2#2"));
     ASSERT_TRUE(list().UserClickItem("#D1#1", controls::kLeftButton, controls::kCtrlMask));
     const std::shared_ptr<controls::ListItem> before = list().Item("#D2#2").Share();
-    w->RefreshWorkgroup(Workgroup(c.message));
+    const QNWorkgroupElementPtr next = Workgroup(c.message);
+    w->RefreshWorkgroup(next);
     EXPECT_EQ(before->Owner() == &list(), c.in_place);
+    // The selected rows stand for the new workgroup's documents.
+    for (const xml::Node& doc : xml::AsDocument(w->CurrentSelectionList())->DocumentElement().ChildNodes()) {
+      const std::string reference = doc.GetAttribute("ServerReference").value_or("");
+      QNDocElementPtr now;
+      for (const auto& d : *next->Documents())
+        if (d->ServerReference() == reference) now = d;
+      ASSERT_TRUE(now) << reference;
+      EXPECT_EQ(doc.GetAttribute("Status").value_or(""), now->Status()) << reference;
+      EXPECT_EQ(doc.GetAttribute("Name").value_or(""), now->Name()) << reference;
+    }
     const Strings refreshed = Dump(list());
     const std::string d1 = list().FindItem("#D1#1") ? "#D1#1" : "#D1#2";
     const std::string d2 = list().FindItem("#D2#2") ? "#D2#2" : "#D2#1";
@@ -200,6 +211,31 @@ TEST_F(BrowserTest, RefreshChangesRowsInPlaceOnlyWhenTheElementsStayAndMatchesAR
     EXPECT_EQ(refreshed, Dump(list()));
     EXPECT_EQ(TakeReports(), Strings{});
   }
+}
+
+// A row stands for the element at its place in the level while that has
+// the row's key, else for the one its key finds: a host that changes the
+// workgroup it handed over (without a refresh) is followed as before.
+TEST_F(BrowserTest, RowsStandForTheElementTheirKeyNamesWhenTheHostChangesTheWorkgroup) {
+  Open();
+  ASSERT_TRUE(list().UserClickItem("#D3#3"));
+  ASSERT_TRUE(list().UserClickItem("#D2#2", controls::kLeftButton, controls::kCtrlMask));
+  auto names = [&] {
+    Strings out;
+    for (const xml::Node& doc : xml::AsDocument(w->CurrentSelectionList())->DocumentElement().ChildNodes())
+      out.push_back(doc.GetAttribute("Name").value_or(""));
+    return out;
+  };
+  EXPECT_EQ(names(), (Strings{"Main pump", "Valve"}));
+  // A document before them goes: they move up one place and are found by key.
+  w->WorkGroup()->Documents()->Remove(Variant("#D1#1"));
+  EXPECT_EQ(names(), (Strings{"Main pump", "Valve"}));
+  // Another document under a row's key: the row stands for it.
+  w->WorkGroup()->Documents()->Remove(Variant("#D3#3"));
+  auto other = w->WorkGroup()->Documents()->Add("D3", "3");
+  other->SetName("Other valve");
+  EXPECT_EQ(names(), (Strings{"Main pump", "Other valve"}));
+  EXPECT_EQ(TakeReports(), Strings{});
 }
 
 TEST_F(BrowserTest, ResizingMovesTheButtonColumnAndTheFrameAndSnapsToTheMinimum) {
