@@ -281,7 +281,10 @@ void BM_InTurnsRefreshVsRebuild(benchmark::State& state) {
     SelectEveryTenth(w.list());
     state.ResumeTiming();
     measured += Time([&] { w.window->RefreshWorkgroup(w.workgroup); });
-    if (w.list().SelectedCount() != kSelected) state.SkipWithError("selection not kept");
+    if (w.list().SelectedCount() != kSelected) {
+      state.SkipWithError("selection not kept");
+      break;
+    }
   }
 }
 
@@ -306,10 +309,17 @@ void BM_InTurnsRebuildingRefreshVsRebuild(benchmark::State& state) {
     baseline += Time([&] { w.Rebuild(); });
     state.PauseTiming();
     SelectEveryTenth(w.list());
+    // The extra document (first in a descending sort) is not kept by a
+    // refresh without it.
+    const controls::ListItem* extra = w.list().FindItem("#Extra#1");
+    const int kept = kSelected - (!more && extra && extra->Selected() ? 1 : 0);
     state.ResumeTiming();
     measured += Time([&] { w.window->RefreshWorkgroup(more ? one_more : w.workgroup); });
     more = !more;
-    if (w.list().SelectedCount() != kSelected) state.SkipWithError("selection not kept");
+    if (w.list().SelectedCount() != kept) {
+      state.SkipWithError("selection not kept");
+      break;
+    }
   }
   w.window->RefreshWorkgroup(w.workgroup);
 }
@@ -348,7 +358,10 @@ void BM_InTurnsRefreshOneChangedVsParse(benchmark::State& state) {
     baseline += Time([&] { benchmark::DoNotOptimize(Parse(changed).get()); });
     measured += Time([&] { w.window->RefreshWorkgroup(Parse(changed)); });
     changed = !changed;
-    if (w.list().ItemCount() != kDocuments) state.SkipWithError("rows lost");
+    if (w.list().ItemCount() != kDocuments) {
+      state.SkipWithError("rows lost");
+      break;
+    }
   }
 }
 
