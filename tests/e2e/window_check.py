@@ -32,8 +32,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # Behaviours the window does not have yet, with why.
 EXPECTED_FAIL = {
     "a_screen_reader_hears_an_extended_selection":
-        "Orca finds no selection interface on the table and says nothing for a row that "
-        "Shift+Down adds (Ctrl+Space is said); the selection count is Orca's where-am-I only",
+        "Orca 43 says 'selected' only for a selected-state change it sees after the focus, and "
+        "reads the newly focused row's state when it handles the focus, by which time the row is "
+        "selected, so it drops the change as a duplicate; the count is only its where-am-I, and Qt "
+        "6.4's table offers no selection interface to count with",
 }
 
 # The tab stops of the browser, in order, and the name a person hears at each.
@@ -392,6 +394,7 @@ SPEECH_TABLE = [
      ["Diagram:", "Status:"]),
     ("Ctrl+Down moves only the focus", ("ctrl+Down",), ["Control room"], ["selected"]),
     ("Ctrl+Space selects it beside the first", ("ctrl+space",), ["selected"], []),
+    ("Shift+Down extends from there", ("shift+Down",), ["Drainage"], []),
     ("F2: the rename editor", ("Home", "F2"), ["Rename text"], []),
     ("Escape closes it", ("Escape",), ["table with 19 rows"], []),
     ("Tab to the toolbar", ("Tab", "Tab", "Tab"), ["Up one level push button"], ["Toolbar toolbar"]),
@@ -428,9 +431,12 @@ def a_screen_reader_hears_each_step_once(demo):
 @check
 def a_screen_reader_hears_an_extended_selection(demo):
     select_row(demo, first_document_row(demo))
-    spoken = say("shift+Down")
-    print("      orca | %-42s | %-22s | %s" % ("Shift+Down extends the selection", "shift+Down", " / ".join(spoken)))
-    expect(any("selected" in t for t in spoken), "Shift+Down did not say selected: %s" % spoken)
+    heard = []
+    for _ in range(2):
+        spoken = say("shift+Down")
+        print("      orca | %-42s | %-22s | %s" % ("Shift+Down extends the selection", "shift+Down", " / ".join(spoken)))
+        heard += spoken
+    expect(any("selected" in t for t in heard), "Shift+Down did not say selected: %s" % heard)
 
 
 @check
