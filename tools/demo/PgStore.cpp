@@ -272,7 +272,7 @@ void PgStore::MustSee() {
   if (!standby_) return;
   PGresult* r = nullptr;
   try {
-    if (Execute("SELECT pg_current_wal_lsn()", {}, &r) && PQntuples(r) == 1) must_see_ = PQgetvalue(r, 0, 0);
+    if (Execute("SELECT pg_current_wal_insert_lsn()", {}, &r) && PQntuples(r) == 1) must_see_ = PQgetvalue(r, 0, 0);
   } catch (const Error&) {
     // Not known: the next reads are the primary's.
     must_see_ = "FFFFFFFF/FFFFFFFF";
@@ -322,9 +322,12 @@ PgStore::Result PgStore::ReadRows(const char* sql, const Params& params) {
 
 PgStore::Result PgStore::ReadRows(const char* sql) { return ReadRows(sql, Params{}); }
 
-PgStore::Result PgStore::ReadLatest(const char* sql, const Params& params) {
-  Result r = Read(sql, params);
-  MustSee();
+PgStore::Result PgStore::ReadLatest(const char* sql, const char* with_lsn, int lsn_column, const Params& params) {
+  if (!standby_) return Read(sql, params);
+  // The WAL position in the same statement: at least every commit its
+  // snapshot sees.
+  Result r = Read(with_lsn, params);
+  if (r.Rows() > 0 && !r.IsNull(0, lsn_column)) must_see_ = r.Text(0, lsn_column);
   return r;
 }
 
@@ -1065,7 +1068,9 @@ bool PgStore::Look() {
 }
 
 int64_t PgStore::ChangePosition() {
-  return ReadLatest("SELECT pos FROM docmanager.change_counter WHERE id = 1", {}).Int(0, 0);
+  return ReadLatest("SELECT pos FROM docmanager.change_counter WHERE id = 1",
+                    "SELECT pos, pg_current_wal_insert_lsn()::text FROM docmanager.change_counter WHERE id = 1", 1, {})
+      .Int(0, 0);
 }
 
 StoreChanges PgStore::ChangesSince(int64_t position) {
@@ -1077,7 +1082,11 @@ StoreChanges PgStore::ChangesSince(int64_t position) {
       "SELECT c.pos, (SELECT min(pos) FROM docmanager.changes), x.kind, x.ref FROM docmanager.change_counter c"
       " LEFT JOIN LATERAL (SELECT kind, ref FROM docmanager.changes WHERE pos > $1 ORDER BY pos LIMIT $2) x"
       " ON true",
-      {std::to_string(position), std::to_string(kMost + 1)});
+      "SELECT c.pos, (SELECT min(pos) FROM docmanager.changes), x.kind, x.ref, pg_current_wal_insert_lsn()::text"
+      " FROM docmanager.change_counter c"
+      " LEFT JOIN LATERAL (SELECT kind, ref FROM docmanager.changes WHERE pos > $1 ORDER BY pos LIMIT $2) x"
+      " ON true",
+      4, {std::to_string(position), std::to_string(kMost + 1)});
   StoreChanges out;
   if (r.Rows() == 0) return out;
   out.position = r.Int(0, 0);

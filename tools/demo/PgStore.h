@@ -194,8 +194,10 @@ class PgStore final : public DemoStore {
   Result ReadRows(const char* sql, const Params& params);
   Result ReadRows(const char* sql);
   // A read that must be the primary's latest (the change sequence); what
-  // it saw is what a standby must have replayed before it serves rows.
-  Result ReadLatest(const char* sql, const Params& params);
+  // it saw is what a standby must have replayed before it serves rows:
+  // with a standby, with_lsn runs instead, the same with the primary's WAL
+  // position in lsn_column.
+  Result ReadLatest(const char* sql, const char* with_lsn, int lsn_column, const Params& params);
   // Notes the primary's WAL position now as one the standby must reach.
   void MustSee();
   // Whether the standby has replayed must_see_ (waits a little for it).
