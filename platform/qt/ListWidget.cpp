@@ -180,6 +180,21 @@ void ListWidget::Adopt(QAbstractItemView& view) {
   view.setGeometry(rect());
   view.installEventFilter(&window_);
   view.viewport()->installEventFilter(&window_);
+  connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, [this, v = &view] { NoteTopRow(*v); });
+}
+
+void ListWidget::NoteTopRow(QAbstractItemView& view) {
+  top_key_.clear();
+  if (&view != ActiveView() || view.verticalScrollBar()->value() == 0) return;
+  const QModelIndex top = view.indexAt(QPoint(1, 1));
+  if (const controls::ListItem* row = top.isValid() ? model_->Row(top.row()) : nullptr) top_key_ = row->Key();
+}
+
+void ListWidget::KeepTopRow(const std::string& key) {
+  QAbstractItemView* view = ActiveView();
+  const controls::ListItem* row = key.empty() || !view ? nullptr : list_.FindItem(key);
+  if (QModelIndex index = row ? IndexOfRow(row->Index()) : QModelIndex(); index.isValid())
+    view->scrollTo(index, QAbstractItemView::PositionAtTop);
 }
 
 QTableView* ListWidget::MakeReport() {
@@ -385,16 +400,22 @@ void ListWidget::Flush() {
   ++following_;
   (void)list_.Items();
   const unsigned what = std::exchange(pending_, 0u);
+  // The rows the user looked at, before a rebuild of the model scrolls the
+  // view back to the top (a change of view starts at the top).
+  const std::string top_key = (what & kView) ? std::string() : top_key_;
+  bool rebuilt = false;
   if (what & kView) ApplyView();
-  if (what & kRows) model_->Sync();
+  if (what & kRows) rebuilt = model_->Sync();
   if (what & (kRows | kView)) MeasureNames();
   if ((what & kRows) && !(what & kColumns)) FitColumns();  // a scroll bar may come or go
   if (what & kColumns) ApplyColumns();
   if (what & kSelection) ApplySelection();
   if (what & kSort) ApplySort();
   if (what & kEditor) ApplyEditor();
+  if (rebuilt) KeepTopRow(top_key);
   if (what & kVisible) ApplyEnsureVisible();
   --following_;
+  if (QAbstractItemView* v = ActiveView()) NoteTopRow(*v);
   // The new state is painted on the next turn, whatever the pointer does.
   if (QAbstractItemView* v = ActiveView(); v && (what & (kRows | kSort | kSelection)))
     v->viewport()->update();

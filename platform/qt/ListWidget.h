@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <unordered_map>
 
 #include "platform/controls/Observer.h"
@@ -97,6 +98,11 @@ class ListWidget : public QWidget {
   void ApplyView();
   void ApplyEditor();
   void ApplyEnsureVisible();
+  // The row at the top of view, kept while the user scrolls, so that a
+  // rebuild of the rows (a refresh that added or removed some) shows the
+  // same rows where they were rather than the top of the list.
+  void NoteTopRow(QAbstractItemView& view);
+  void KeepTopRow(const std::string& key);
   void PlaceEditor();
   void SelectedFromOutside(const QItemSelection& selected, const QItemSelection& deselected);
   QModelIndex IndexOfRow(int position) const;
@@ -108,6 +114,7 @@ class ListWidget : public QWidget {
   QPointer<QTableView> report_;
   QPointer<QListView> list_mode_;
   QLineEdit* editor_;
+  std::string top_key_;  // the row at the top of the view; empty at the list's top
   QAbstractItemDelegate* names_ = nullptr;  // the list view's, sized to the widest name
   QString accessible_name_;
   // The visible column (from 1) the user clicked for each sort key the list

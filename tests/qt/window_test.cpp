@@ -221,6 +221,53 @@ TEST_F(QtWindowTest, ARefreshOfOneChangedDocumentKeepsScrollAndSelection) {
   });
 }
 
+// A refresh that adds or removes rows rebuilds the list; the rows the user
+// scrolled to stay at the top of the view, and a list seen from its top
+// stays at its top (where a new first row shows).
+TEST_F(QtWindowTest, ARefreshThatAddsRowsKeepsTheRowsScrolledTo) {
+  auto message = [](int count, const char* extra) {
+    std::string text = "<Workgroup>";
+    for (int i = 0; i < count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "Doc %03d", i);
+      text += "<Document Name=\"" + std::string(name) + "\" ServerReference=\"D" + std::to_string(i) +
+              "\" Status=\"1\" Privileges=\"15\"/>";
+    }
+    return text + extra + "</Workgroup>";
+  };
+  Variant first(message(300, ""));
+  manager->AllowAllDocumentStatii(true);
+  manager->LoadWorkgroup(first);
+  Display([&](Form&, FormWindow& w) {
+    List(w).Flush();
+    QAbstractItemView& view = View(w);
+    auto top_name = [&] {
+      return view.model()->data(view.indexAt(QPoint(1, 1))).toString().toStdString();
+    };
+    auto refresh = [&](int count, const char* extra) {
+      auto changed = xml::Document::Create();
+      changed->LoadXml(message(count, extra));
+      manager->Refresh(changed);
+      List(w).Flush();
+    };
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // At the top, a new first row is seen.
+    refresh(300, R"(<Document Name="A first" ServerReference="X1" Status="1" Privileges="15"/>)");
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(top_name(), "A first");
+    bar->setValue(bar->maximum() / 2);
+    const std::string at = top_name();
+    ASSERT_NE(at, "A first");
+    // Scrolled down: a row added above and one removed keep the same row on top.
+    refresh(300, R"(<Document Name="A first" ServerReference="X1" Status="1" Privileges="15"/>
+                    <Document Name="B second" ServerReference="X2" Status="1" Privileges="15"/>)");
+    EXPECT_EQ(top_name(), at);
+    refresh(299, R"(<Document Name="A first" ServerReference="X1" Status="1" Privileges="15"/>)");
+    EXPECT_EQ(top_name(), at);
+  });
+}
+
 // The list sorts on hidden key columns; the view is told of the new order by
 // the click itself (not on the next paint that happens to read it), and the
 // indicator sits on the column the user clicked, in both directions. The
