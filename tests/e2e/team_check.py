@@ -130,12 +130,7 @@ def main():
             if demo:
                 demo.close()
     finally:
-        for p in reversed(started):
-            p.terminate()
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
+        w.stop_all(started)
     print("team-check: %s" % ("all checks passed" if code == 0 else "a check failed"))
     return code
 

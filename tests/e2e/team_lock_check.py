@@ -38,7 +38,8 @@ import traceback
 import pyatspi
 
 from window_check import (DEMO, OUT, WORK, LAUNCHER, Demo, Failure, Screen, centre, descendants, expect,
-                          extents, first_document_row, has, keys, pump, select_row, type_text, wait_for, xdo)
+                          extents, first_document_row, has, keys, pump, select_row, stop_all, type_text, wait_for,
+                          xdo)
 
 PG = os.environ.get("QN_TEST_PG", "")
 SUPER = os.environ.get("QN_TEST_PG_SUPERUSER", "")
@@ -413,14 +414,7 @@ def main():
                 failed.append(check.__name__)
             sys.stdout.flush()
     finally:
-        for p in reversed(started):
-            p.terminate()
-        for p in started:
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
+        stop_all(started)
     if failed:
         print("team-lock-check: %d check(s) failed: %s" % (len(failed), ", ".join(failed)))
         return 1

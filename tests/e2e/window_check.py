@@ -924,6 +924,19 @@ def stop(p):
             p.wait()
 
 
+
+def stop_all(processes):
+    """Ends what a run started, the latest first; one that does not end within
+    5 s is killed."""
+    for p in reversed(processes):
+        p.terminate()
+    for p in processes:
+        try:
+            p.wait(5)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+
 def main():
     started = []
 
@@ -965,14 +978,7 @@ def main():
                 return d
             run_checks(WAYLAND_CHECKS, only, failed, wayland_demo)
     finally:
-        for p in reversed(started):
-            p.terminate()
-        for p in started:
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
+        stop_all(started)
     if failed:
         print("window-e2e: %d check(s) failed: %s" % (len(failed), ", ".join(failed)))
         return 1
