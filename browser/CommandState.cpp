@@ -53,14 +53,44 @@ int32_t CommonStatus(std::span<const SelectedRow> rows) {
   return common;
 }
 
-bool AllWithdrawable(std::span<const SelectedRow> rows) {
+// Whether every selected document's status is one the step starts from.
+bool AllMayTake(std::span<const SelectedRow> rows, StatusStep step) {
   for (const SelectedRow& row : rows) {
     if (row.is_set) continue;
     const int32_t status = StatusNumberOf(DocumentOf(&row).Status());
-    if (StepTarget(StatusStep::Withdraw, status) == 0) return false;
+    if (StepTarget(step, status) == 0) return false;
   }
   return true;
 }
+
+bool Allows(const QNDocElement& doc, Permission who) {
+  switch (who) {
+    case Permission::Anyone: return true;
+    case Permission::Author: return doc.CanAuthor();
+    case Permission::AuthorAndWrite: return doc.CanAuthor() && doc.CanWrite();
+    case Permission::Checker: return doc.CanCheck();
+    case Permission::Issuer: return doc.CanIssue();
+    case Permission::Nobody: return false;
+  }
+  return false;
+}
+
+// The "Status" sub-menu's entry of each status step, in kStatusSteps' order.
+struct StepEntry {
+  StatusStep step;
+  MenuCommand entry;
+};
+constexpr std::array<StepEntry, kStatusSteps.size()> kStepEntries = {{
+    {StatusStep::Submit, MenuCommand::DocSubmit},
+    {StatusStep::Check, MenuCommand::DocChecked},
+    {StatusStep::Issue, MenuCommand::DocIssue},
+    {StatusStep::Withdraw, MenuCommand::DocWithdraw},
+}};
+static_assert([] {
+  for (size_t i = 0; i < kStatusSteps.size(); ++i)
+    if (kStepEntries[i].step != kStatusSteps[i].step) return false;
+  return true;
+}(), "kStepEntries must give every step of kStatusSteps its menu entry, in the same order");
 
 void OneDocument(CommandState& s, const QNDocElement& doc) {
   using enum MenuCommand;
@@ -71,32 +101,15 @@ void OneDocument(CommandState& s, const QNDocElement& doc) {
   s.print = true;
   // The status is read only now: a status that is no number leaves the
   // open and print entries set and everything after them disabled.
-  const int32_t status = StatusNumberOf(doc.Status());
-  const bool may_change =
-      status == StatusCurrent ? doc.CanAuthor() && doc.CanWrite() : doc.CanAuthor();
-  if (may_change) {
+  const int32_t code = StatusNumberOf(doc.Status());
+  const StatusInfo& status = StatusOf(code);
+  if (Allows(doc, status.rename)) {
     s.label_edit_automatic = true;
     s.Menu(DocRename) = true;
-    s.Menu(DocDelete) = true;
   }
-  switch (status) {
-    case StatusCurrent:
-      s.Menu(DocSubmit) = doc.CanAuthor() && doc.CanWrite();
-      break;
-    case StatusSubmitted:
-      s.Menu(DocChecked) = doc.CanCheck();
-      s.Menu(DocWithdraw) = true;
-      break;
-    case StatusChecked:
-      s.Menu(DocIssue) = doc.CanIssue();
-      s.Menu(DocWithdraw) = true;
-      break;
-    case StatusIssued:
-      s.Menu(DocDelete) = false;  // an issued document stays
-      break;
-    default:
-      break;
-  }
+  s.Menu(DocDelete) = Allows(doc, status.remove);
+  for (size_t i = 0; i < kStatusSteps.size(); ++i)
+    if (StepTarget(kStatusSteps[i].step, code) != 0) s.Menu(kStepEntries[i].entry) = Allows(doc, kStatusSteps[i].who);
 }
 
 void SeveralDocuments(CommandState& s, std::span<const SelectedRow> rows) {
@@ -105,23 +118,15 @@ void SeveralDocuments(CommandState& s, std::span<const SelectedRow> rows) {
   s.Menu(DocPublish) = true;
   s.Menu(DocDelete) = true;
   s.Menu(DocPrint) = true;
-  switch (CommonStatus(rows)) {
-    case StatusCurrent:
-      s.Menu(DocSubmit) = true;
-      break;
-    case StatusSubmitted:
-      s.Menu(DocChecked) = true;
-      break;
-    case StatusChecked:
-      s.Menu(DocIssue) = true;
-      break;
-    case StatusIssued:
-      s.Menu(DocDelete) = false;
-      break;
-    default:
-      break;
-  }
-  if (AllWithdrawable(rows)) s.Menu(DocWithdraw) = true;
+  // A step is offered when every selected document may take it: a step from
+  // one status when that is the status they all share, a step from several
+  // when each document's status is one of them, shared or not.
+  const int32_t common = CommonStatus(rows);
+  if (StatusOf(common).remove == Permission::Nobody) s.Menu(DocDelete) = false;
+  for (size_t i = 0; i < kStatusSteps.size(); ++i)
+    if (StepTarget(kStatusSteps[i].step, common) != 0) s.Menu(kStepEntries[i].entry) = true;
+  for (size_t i = 0; i < kStatusSteps.size(); ++i)
+    if (kStatusSteps[i].from[1] != 0 && AllMayTake(rows, kStatusSteps[i].step)) s.Menu(kStepEntries[i].entry) = true;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 // (qn::Trap with module "frmDocManager" and its own name), then returns.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,6 +39,7 @@
 #include "browser/CommandState.h"
 #include "browser/NamePattern.h"
 #include "browser/frmDocManagerEvents.h"
+#include "model/DocumentUtilities.h"
 #include "model/QNDocElement.h"
 #include "model/QNDocSetElement.h"
 #include "model/QNWorkgroupElement.h"
@@ -211,8 +213,8 @@ class frmDocManager : public controls::Form {
   // them once: nothing changes the controls while it runs.
   struct FilterCriteria {
     bool any_status = true;
-    // By status number 1 to 4: its name, upper-cased, is the box's text.
-    bool status_matches[5] = {};
+    // By status (its row in kStatuses): its name, upper-cased, is the box's text.
+    std::array<bool, DocumentUtilities::kStatuses.size()> status_matches{};
     bool any_name = true;      // the pattern is "*"
     std::optional<NamePattern> pattern;
     std::optional<Error> pattern_error;  // the pattern could not be read

@@ -22,8 +22,8 @@ frmDocManager::FilterCriteria frmDocManager::ReadFilter() const {
   f.any_status = status == kAll;
   if (!f.any_status) {
     const std::string upper = text::ToUpper(status);
-    for (int32_t code = 1; code <= 4; ++code)
-      f.status_matches[code] = text::ToUpper(DocumentUtilities::StatusName(code)) == upper;
+    for (size_t i = 0; i < DocumentUtilities::kStatuses.size(); ++i)
+      f.status_matches[i] = text::ToUpper(DocumentUtilities::kStatuses[i].name) == upper;
   }
 
   std::string pattern = text::ToUpper(text::Trim(txtDocName.Text()));
@@ -49,9 +49,8 @@ void frmDocManager::LoadStatusList() {
   Trap(kModule, "LoadStatusList", [&] {
     cbDocStatus.Clear();
     if (m_AllowAllDocumentStatii) cbDocStatus.AddItem(std::string(kAll));
-    for (int32_t code : {DocumentUtilities::StatusCurrent, DocumentUtilities::StatusSubmitted,
-                         DocumentUtilities::StatusChecked, DocumentUtilities::StatusIssued})
-      cbDocStatus.AddItem(std::string(DocumentUtilities::StatusName(code)));
+    for (const DocumentUtilities::StatusInfo& status : DocumentUtilities::kStatuses)
+      cbDocStatus.AddItem(std::string(status.name));
     cbDocStatus.SetListIndex(0);  // its click rebuilds the list
   });
 }
@@ -79,9 +78,8 @@ bool frmDocManager::MatchesFilter(const QNDocElement& doc, const FilterCriteria&
   const FilterCriteria* f = &criteria;
   Trap(kModule, "MatchesFilter", [&] {
     if (!f->any_status) {
-      // Every number outside 2 to 4 has the name of 1, "Current".
-      const int32_t n = StatusNumber(doc.Status());
-      if (!f->status_matches[n >= 2 && n <= 4 ? n : 1]) return;
+      // A number outside the table has the name of 1, "Current".
+      if (!f->status_matches[DocumentUtilities::StatusIndex(StatusNumber(doc.Status()))]) return;
     }
     if (!f->any_name) {
       if (f->pattern_error) throw *f->pattern_error;

@@ -77,8 +77,7 @@ static_assert([] {
 }(), "kStatuses is in code order from 1");
 
 std::string_view StatusName(int32_t code) {
-  if (code < 1 || code > static_cast<int32_t>(kStatuses.size())) return kStatuses[0].name;
-  return kStatuses[static_cast<size_t>(code) - 1].name;
+  return kStatuses[StatusIndex(code)].name;
 }
 
 std::string_view SheetSizeName(int32_t code) {

@@ -52,9 +52,11 @@ from ._host import (
     Event,
     EventId,
     LogEntry,
+    MenuCommand,
     Module,
     NewDocumentFields,
     Row,
+    Status,
     TestUser,
     UnknownEventError,
     XmlDocument,
@@ -69,7 +71,7 @@ __version__ = "1.0.0"
 __all__ = [
     "CLSID_DOCMANAGER", "CLSID_TEST_USER", "CTRL", "LEFT_BUTTON", "NOTHING", "PROGID_DOCMANAGER", "PROGID_TEST_USER",
     "RIGHT_BUTTON", "SHIFT", "WINDOWS_DEFAULT", "WINDOWS_INSTALLED", "WINDOWS_NONE", "CallOrderWarning", "Connection", "Dispatch",
-    "DocManager", "DocManagerError", "Event", "EventId", "Guid", "LogEntry", "Module", "NewDocumentFields",
-    "RegistryError", "Row", "ServerNotFoundError", "TestUser", "UnknownEventError", "WrongThreadError",
+    "DocManager", "DocManagerError", "Event", "EventId", "Guid", "LogEntry", "MenuCommand", "Module", "NewDocumentFields",
+    "RegistryError", "Row", "ServerNotFoundError", "Status", "TestUser", "UnknownEventError", "WrongThreadError",
     "XmlDocument", "create", "default_path", "find_server", "__version__",
 ]

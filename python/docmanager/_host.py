@@ -18,7 +18,7 @@ import warnings
 import weakref
 from ctypes import POINTER, byref, c_int32, c_uint32, c_void_p
 from dataclasses import dataclass
-from typing import Any, Callable, Dict, List, Mapping, Optional, TypeVar, Union
+from typing import Any, Callable, Dict, Final, List, Mapping, Optional, TypeVar, Union
 
 from . import _binary as b
 from ._errors import DocManagerError, WrongThreadError
@@ -66,6 +66,44 @@ class EventId(enum.IntEnum):
     PrintDocument = 12
     PublishDocument = 13
     Cancel = 14
+
+
+class Status(enum.IntEnum):
+    """The statuses a document's Status attribute carries, as decimal text;
+    the window shows any other number as Current.
+
+    >>> Status(int("3")).name, "%d" % Status.Issued
+    ('Checked', '4')
+    """
+
+    Current = 1
+    Submitted = 2
+    Checked = 3
+    Issued = 4
+
+
+class MenuCommand:
+    """The command entries of the document and document-set context menus,
+    by the command each runs: the entry names next_menu_choice() takes and
+    commands() and enabled() report.
+
+    >>> MenuCommand.DocChecked
+    'mnuDocChecked'
+    """
+
+    DocOpen: Final = "mnuDocOpen"
+    DocPublish: Final = "mnuDocPublish"
+    DocPrint: Final = "mnuDocPrint"
+    DocDelete: Final = "mnuDocDelete"
+    DocRename: Final = "mnuDocRename"
+    DocSubmit: Final = "mnuDocSubmit"
+    DocChecked: Final = "mnuDocChecked"
+    DocIssue: Final = "mnuDocIssue"
+    DocWithdraw: Final = "mnuDocWithdraw"
+    DocSetOpen: Final = "mnuDocSetOpen"
+    DocSetPrint: Final = "mnuDocSetPrint"
+    DocSetDelete: Final = "mnuDocSetDelete"
+    DocSetRename: Final = "mnuDocSetRename"
 
 
 class UnknownEventError(DocManagerError, ValueError):
@@ -937,8 +975,8 @@ class TestUser(Dispatch):
         self._method("Tool", key)
 
     def next_menu_choice(self, entry: str) -> None:
-        """The entry (mnuDocOpen, ...) the next pop-up menu is answered
-        with; "" dismisses it. Queued, in order."""
+        """The entry (a MenuCommand: mnuDocOpen, ...) the next pop-up menu
+        is answered with; "" dismisses it. Queued, in order."""
         self._method("NextMenuChoice", entry)
 
     def next_answer(self, answer: int) -> None:
@@ -1018,7 +1056,8 @@ class TestUser(Dispatch):
 
     def commands(self) -> Dict[str, bool]:
         """Every command of the top form and whether it is enabled: on the
-        window cmdOpen, cmdPrint, the menu entries and "tool:KEY"."""
+        window cmdOpen, cmdPrint, the menu entries (MenuCommand) and
+        "tool:KEY"."""
         text = self._text("Commands")
         return {name: on == "1" for name, _, on in (line.partition("=") for line in text.splitlines())}
 

@@ -115,6 +115,37 @@ TEST(CommandRules, ARowWhoseDocumentIsGoneAllowsNothingAndFails) {
   EXPECT_EQ(s.failure->Number(), errors::kObjectNotSet);
 }
 
+// Several documents, one whose status is no number: the shared-status test
+// and then the withdraw test read the statuses in order and stop at the
+// first that decides, so the bad one fails only when a test reaches it.
+TEST(CommandRules, SeveralDocumentsFailOnlyWhereTheStatusIsRead) {
+  const struct {
+    std::vector<const char*> statuses;
+    bool fails;
+  } cases[] = {
+      {{"2", "2", ""}, true},   // all shared so far: the shared-status test fails
+      {{"5", "5", ""}, true},   // also for a status outside the table
+      {{"4", ""}, true},        // before the issued rule: Delete stays
+      {{"2", "3", ""}, true},   // none shared, all withdrawable so far
+      {{"1", "2", ""}, false},  // both tests are decided before it
+      {{"2", "4", ""}, false},
+  };
+  for (const auto& c : cases) {
+    std::string message = "<Workgroup>";
+    for (size_t i = 0; i < c.statuses.size(); ++i)
+      message += "<Document Name=\"D\" ServerReference=\"D" + std::to_string(i) + "\" Status=\"" +
+                 c.statuses[i] + "\"/>";
+    auto workgroup = Model(message + "</Workgroup>");
+    std::vector<SelectedRow> rows;
+    for (size_t i = 0; i < c.statuses.size(); ++i)
+      rows.push_back({false, workgroup->Documents()->Item(Variant(static_cast<int32_t>(i + 1)))});
+    SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>(c.statuses.begin(), c.statuses.end())));
+    const CommandState s = CommandsFor(rows, &rows[0]);
+    EXPECT_EQ(EnabledIn(s), (Strings{"mnuDocPublish", "mnuDocPrint", "mnuDocDelete"}));
+    EXPECT_EQ(s.failure.has_value(), c.fails);
+  }
+}
+
 TEST(CommandRules, ToolsFollowTheRowsAllowCreateAndTheLevel) {
   using T = Tool;
   const struct {
