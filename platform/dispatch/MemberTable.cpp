@@ -66,8 +66,9 @@ const qn_member_desc* InterfaceTable::Find(int32_t id, uint16_t kind) const {
 qn_result InterfaceTable::IdOfName(const uint16_t* name, uint32_t length, int32_t* id) const {
   if (!id || (!name && length)) return QN_E_POINTER;
   *id = -1;
+  // Most members differ in length: that is tested here, without a call.
   for (const qn_member_desc& m : members_)
-    if (SameName(m.name, name, length)) {
+    if (m.name.length == length && SameName(m.name, name, length)) {
       *id = m.id;
       return QN_OK;
     }
