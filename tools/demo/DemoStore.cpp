@@ -19,6 +19,8 @@ static_assert(static_cast<int>(StatusStep::Submit) == static_cast<int>(steps::St
               static_cast<int>(StatusStep::Check) == static_cast<int>(steps::StatusStep::Check) &&
               static_cast<int>(StatusStep::Issue) == static_cast<int>(steps::StatusStep::Issue) &&
               static_cast<int>(StatusStep::Withdraw) == static_cast<int>(steps::StatusStep::Withdraw));
+static_assert(steps::kStatusSteps.size() == static_cast<size_t>(StatusStep::Withdraw) + 1,
+              "the store needs a step of its own for every step of the model's kStatusSteps");
 
 // The length of the UTF-8 sequence at s[i], or 0 when it is not one
 // (overlong forms, surrogates, past the last plane, noncharacters FFFE/FFFF).
