@@ -6,6 +6,9 @@
 // Version 3: only the store's logins connect; a change sequence; every
 // argument checked as the window checks it; one rule for clashing names;
 // messages that name what was done and by whom; hot tables kept small.
+// Version 4: the change sequence without a row every change locks, read
+// by transaction; a window's refresh in one statement; an index in the
+// read's order; no notices (windows look at the sequence on a timer).
 //
 // A step once released never changes; a change of the schema is a new step.
 #include "tools/demo/PgStore.h"
@@ -940,6 +943,219 @@ BEGIN
   FOR l IN SELECT login FROM docmanager.roles WHERE EXISTS (SELECT 1 FROM pg_roles WHERE rolname = login) LOOP
     EXECUTE format('GRANT SELECT ON docmanager.change_counter, docmanager.changes TO %I', l.login);
     EXECUTE format('GRANT EXECUTE ON FUNCTION docmanager.change_state(bigint) TO %I', l.login);
+  END LOOP;
+END $$;
+RESET ROLE;
+)sql";
+
+extern const char* const kPgSchemaV4 = R"sql(
+SET LOCAL search_path = docmanager, pg_temp;
+DO $$ BEGIN
+  EXECUTE format('SET LOCAL ROLE %I',
+    (SELECT r.rolname FROM pg_namespace n JOIN pg_roles r ON r.oid = n.nspowner WHERE n.nspname = 'docmanager'));
+END $$;
+
+-- Reads go in the order (folder, lower-case name, id): one index in that
+-- order gives the whole read, a row's place (the row after it) in one
+-- step, and a window's first screen, without sorting what it scans.
+CREATE INDEX document_order ON documents (coalesce(set_id, 0), lower(name), id);
+DROP INDEX document_names;
+
+-- Positions of the change sequence come from a sequence, so a change waits
+-- for no other (the counter row every change updated held each writer
+-- until the one before had committed). Positions are taken as changes are
+-- made, not as they commit, so a reader does not go by them: each change
+-- also records its transaction, and a reader stands at a transaction id
+-- (change_position): every change it has not seen was made by that
+-- transaction or a later one, whatever its position.
+CREATE SEQUENCE change_positions;
+SELECT setval('change_positions', (SELECT pos FROM change_counter WHERE id = 1) + 1, false);
+DROP FUNCTION change_state(bigint);
+DROP TABLE change_counter;
+-- The changes kept from before carry no transaction: they are older than
+-- any reader of this step.
+ALTER TABLE changes ADD COLUMN xid bigint NOT NULL DEFAULT 0;
+ALTER TABLE changes ALTER COLUMN xid SET DEFAULT pg_current_xact_id()::text::bigint;
+CREATE INDEX changes_by_transaction ON changes (xid);
+-- Readers that stand before this forgot what was pruned.
+CREATE TABLE change_horizon (
+  id int PRIMARY KEY CHECK (id = 1),
+  below bigint NOT NULL
+);
+INSERT INTO change_horizon VALUES (1, 1);
+CREATE OR REPLACE FUNCTION note(p_kind text, p_ref text) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = docmanager, pg_temp
+  AS $$
+DECLARE p bigint := nextval('change_positions');
+BEGIN
+  INSERT INTO changes (pos, kind, ref) VALUES (p, p_kind, coalesce(p_ref, ''));
+  -- The last 10,000 are kept; what goes is remembered as a horizon (its
+  -- row is updated once every thousand changes).
+  IF p % 1000 = 0 THEN
+    WITH gone AS (DELETE FROM changes WHERE pos <= p - 10000 RETURNING xid)
+    UPDATE change_horizon SET below = greatest(below, (SELECT max(xid) + 1 FROM gone)) WHERE id = 1;
+  END IF;
+END $$;
+
+-- Where a reader stands after this statement's snapshot: the oldest
+-- transaction still open, or past the newest change when that is older.
+-- A reader that also keeps the snapshot itself later reads only the
+-- changes it did not show: those of the transactions open then, and of
+-- those begun after.
+CREATE FUNCTION change_position() RETURNS bigint LANGUAGE sql STABLE SECURITY DEFINER
+  SET search_path = docmanager, pg_temp
+  AS $$ SELECT least(pg_snapshot_xmin(pg_current_snapshot())::text::bigint,
+                     coalesce((SELECT max(xid) FROM changes), 0) + 1) $$;
+-- What a window asks each time it looks, from where it stood (and the
+-- snapshot it had there, when it kept it): where it stands now and with
+-- which snapshot, whether what it stood at was forgotten (pruned, or not
+-- this store's), whether anyone changed anything since but the
+-- transactions it names as its own, and whether a role or the whole store
+-- changed. In PL/pgSQL, so that the server process keeps its plans, a
+-- pooler's shared ones too.
+CREATE FUNCTION change_state(p_since bigint, p_snapshot text, p_own bigint[],
+                             OUT pos bigint, OUT snapshot text, OUT forgotten boolean, OUT others boolean,
+                             OUT roles boolean)
+  LANGUAGE plpgsql STABLE SECURITY DEFINER
+  SET search_path = docmanager, pg_temp
+  AS $$
+DECLARE
+  s pg_snapshot := pg_current_snapshot();
+  lo bigint := p_since;
+  v_open bigint[] := '{}';
+BEGIN
+  pos := least(pg_snapshot_xmin(s)::text::bigint, coalesce((SELECT max(xid) FROM changes), 0) + 1);
+  snapshot := s::text;
+  forgotten := p_since IS NULL OR p_since < (SELECT below FROM change_horizon WHERE id = 1)
+               OR p_since > pg_snapshot_xmax(s)::text::bigint;
+  IF forgotten THEN
+    others := true;
+    roles := true;
+    RETURN;
+  END IF;
+  IF p_snapshot IS NOT NULL THEN
+    lo := pg_snapshot_xmax(p_snapshot::pg_snapshot)::text::bigint;
+    v_open := ARRAY(SELECT x::text::bigint FROM pg_snapshot_xip(p_snapshot::pg_snapshot) x);
+  END IF;
+  others := EXISTS (SELECT 1 FROM changes WHERE (xid >= lo OR xid = ANY (v_open)) AND xid <> ALL (coalesce(p_own, '{}')));
+  roles := EXISTS (SELECT 1 FROM changes WHERE (xid >= lo OR xid = ANY (v_open)) AND kind IN ('role', 'store'));
+END $$;
+-- A window's refresh in one statement of one snapshot: where it stands
+-- now as above (in every row), at most p_most changes it has not seen
+-- (their count in every row; each row named once), and for a document
+-- its columns as the window reads them and the row after it in the read's
+-- order (NULL columns: deleted).
+CREATE FUNCTION changes_since(p_since bigint, p_snapshot text, p_most int)
+  RETURNS TABLE (o_ref text, o_set_ref text, o_name text, o_revision text, o_status int, o_class text,
+                 o_sheet text, o_height double precision, o_width double precision, o_case int, o_case_name text,
+                 o_read_only boolean, o_client_id text, o_version bigint, o_changed_by text, o_changed_at text,
+                 o_pos bigint, o_snapshot text, o_forgotten boolean, o_count bigint, o_kind text, o_changed text,
+                 o_next text)
+  LANGUAGE plpgsql STABLE
+  SET search_path = docmanager, pg_temp
+  AS $$
+DECLARE
+  s pg_snapshot := pg_current_snapshot();
+  v_pos bigint := least(pg_snapshot_xmin(s)::text::bigint, coalesce((SELECT max(xid) FROM changes), 0) + 1);
+  v_forgotten boolean := p_since IS NULL OR p_since < (SELECT below FROM change_horizon WHERE id = 1)
+                         OR p_since > pg_snapshot_xmax(s)::text::bigint;
+  lo bigint := p_since;
+  v_open bigint[] := '{}';
+BEGIN
+  IF p_snapshot IS NOT NULL THEN
+    lo := pg_snapshot_xmax(p_snapshot::pg_snapshot)::text::bigint;
+    v_open := ARRAY(SELECT x::text::bigint FROM pg_snapshot_xip(p_snapshot::pg_snapshot) x);
+  END IF;
+  RETURN QUERY
+    WITH c AS (SELECT ch.kind, ch.ref FROM changes ch
+                WHERE NOT v_forgotten AND (ch.xid >= lo OR ch.xid = ANY (v_open)) LIMIT p_most + 1),
+         n AS (SELECT count(*) AS n FROM c),
+         k AS (SELECT DISTINCT c.kind, c.ref FROM c WHERE (SELECT n.n FROM n) <= p_most)
+    -- Each row looked up by its key (a plan that holds for any size of store).
+    SELECT d.server_ref, d.set_ref, d.name, d.revision, d.status, d.diagram_class,
+           d.sheet_size, d.sheet_height, d.sheet_width, d.case_id, d.case_name, d.read_only, d.client_id,
+           d.version, d.changed_by, d.changed_at,
+           v_pos, s::text, v_forgotten, n.n, k.kind, k.ref, nx.server_ref
+      FROM n LEFT JOIN k ON true
+      LEFT JOIN LATERAL (
+        SELECT r.id, r.set_id, r.server_ref,
+               coalesce((SELECT ds.server_ref FROM document_sets ds WHERE ds.id = r.set_id), '') AS set_ref,
+               r.name, r.revision, r.status, r.diagram_class, r.sheet_size, r.sheet_height, r.sheet_width, r.case_id,
+               coalesce((SELECT pc.name FROM process_cases pc WHERE pc.id = r.case_id), '') AS case_name,
+               r.read_only, r.client_id, r.version, r.changed_by, r.changed_at
+          FROM documents r WHERE k.kind = 'document' AND r.server_ref = k.ref LIMIT 1) d ON true
+      LEFT JOIN LATERAL (SELECT x.server_ref FROM documents x
+                          WHERE d.id IS NOT NULL AND coalesce(x.set_id, 0) = coalesce(d.set_id, 0)
+                            AND lower(x.name) > lower(d.name)
+                          ORDER BY lower(x.name), x.id LIMIT 1) nx ON true;
+END $$;
+
+-- Nobody listens any more: a window looks at the sequence on its own
+-- timer. A notice made every committing change wait for the one before
+-- (the server orders notices under one lock held until commit) and woke
+-- every listening server process for each change.
+DROP TRIGGER documents_changed ON documents;
+DROP TRIGGER document_sets_changed ON document_sets;
+DROP TRIGGER roles_changed ON roles;
+DROP TRIGGER workgroup_changed ON workgroup;
+DROP FUNCTION announce_change();
+
+-- A rename locks its row and updates it in one subtransaction (the one
+-- that catches a name taken meanwhile). Locked by the transaction and
+-- updated by a subtransaction of it, the row's new version would carry a
+-- multixact, which every later reader of the row must look up.
+CREATE OR REPLACE FUNCTION rename_document(p_ref text, p_version bigint, p_name text) RETURNS void
+  LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = docmanager, pg_temp
+  AS $$
+DECLARE d documents;
+BEGIN
+  PERFORM require_role(ARRAY['author'], 'rename documents');
+  BEGIN
+    d := lock_document(p_ref, p_version);
+    PERFORM check_name(p_name);
+    IF d.name = p_name THEN RETURN; END IF;
+    IF d.read_only THEN PERFORM refuse(format('"%s" is read-only and cannot be renamed.', d.name)); END IF;
+    PERFORM require_new_document_name(d.set_id, p_name, d.id);
+    UPDATE documents SET name = p_name, version = version + 1, changed_by = session_user, changed_at = stamp()
+      WHERE id = d.id;
+  EXCEPTION WHEN unique_violation THEN
+    PERFORM require_new_document_name(d.set_id, p_name, d.id);
+    RAISE;
+  END;
+  INSERT INTO history (action, server_ref, detail) VALUES ('Rename', p_ref, d.name || ' -> ' || p_name);
+END $$;
+CREATE OR REPLACE FUNCTION rename_set(p_ref text, p_version bigint, p_name text) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = docmanager, pg_temp
+  AS $$
+DECLARE s document_sets;
+BEGIN
+  PERFORM require_role(ARRAY['author'], 'rename document sets');
+  BEGIN
+    s := lock_set(p_ref, p_version);
+    PERFORM check_name(p_name);
+    -- The name as it was: nothing to do, nothing to record.
+    IF s.name = p_name THEN RETURN; END IF;
+    PERFORM require_new_set_name(p_name, s.id);
+    UPDATE document_sets SET name = p_name, version = version + 1, changed_by = session_user, changed_at = stamp()
+      WHERE id = s.id;
+  EXCEPTION WHEN unique_violation THEN
+    PERFORM require_new_set_name(p_name, s.id);
+    RAISE;
+  END;
+  INSERT INTO history (action, server_ref, detail) VALUES ('Rename set', p_ref, p_name);
+END $$;
+
+REVOKE ALL ON change_horizon FROM PUBLIC;
+REVOKE ALL ON SEQUENCE change_positions FROM PUBLIC;
+REVOKE ALL ON FUNCTION change_position(), change_state(bigint, text, bigint[]), changes_since(bigint, text, int) FROM PUBLIC;
+DO $$
+DECLARE l record;
+BEGIN
+  FOR l IN SELECT login FROM docmanager.roles WHERE EXISTS (SELECT 1 FROM pg_roles WHERE rolname = login) LOOP
+    EXECUTE format('GRANT SELECT ON docmanager.change_horizon TO %I', l.login);
+    EXECUTE format('GRANT EXECUTE ON FUNCTION docmanager.change_position(), docmanager.change_state(bigint, text, bigint[]),'
+                   ' docmanager.changes_since(bigint, text, int) TO %I', l.login);
   END LOOP;
 END $$;
 RESET ROLE;

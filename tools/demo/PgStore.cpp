@@ -22,10 +22,11 @@ namespace qn::demo {
 extern const char* const kPgSchemaV1;
 extern const char* const kPgSchemaV2;
 extern const char* const kPgSchemaV3;
+extern const char* const kPgSchemaV4;
 
 namespace {
 // Step v brings a store from version v to v + 1.
-const char* const kPgMigrations[] = {kPgSchemaV1, kPgSchemaV2, kPgSchemaV3};
+const char* const kPgMigrations[] = {kPgSchemaV1, kPgSchemaV2, kPgSchemaV3, kPgSchemaV4};
 static_assert(std::size(kPgMigrations) == kPgSchemaVersion);
 // Held while a store is created or migrated, so demos started together
 // wait for the first and then find its work done.
@@ -342,31 +343,37 @@ void PgStore::SetUpSession() {
   // Behind a pooler in transaction mode the server process answering is
   // not the one libpq was told of at connection (the pooler's own number),
   // and each transaction may meet another: then nothing lives in the
-  // session (no settings, no LISTEN, no prepared statement: another
+  // session (no settings, no prepared statement: another
   // client's of the same name might be found), each change sets its
-  // limits for its own transaction, and changes are found by polling.
+  // limits for its own transaction.
   const bool prepare = prepare_;
   prepare_ = false;  // not even this first statement, until it is known
   Result who = Run("SELECT session_user, pg_backend_pid()");
   login_ = who.Text(0, 0);
   pooled_ = who.Int(0, 1) != PQbackendPID(conn_);
   prepare_ = prepare && !pooled_;
-  if (on_standby_) return;  // reads only: no settings, no LISTEN, no sequence
+  if (on_standby_) return;  // reads only: no settings, no sequence
   if (!pooled_) {
     Run("SELECT set_config('statement_timeout', $1, false), set_config('lock_timeout', $2, false),"
         " set_config('client_min_messages', 'warning', false)",
         {std::to_string(statement_timeout_ms_), std::to_string(lock_timeout_ms_)});
-    // The channel name is our own constant.
-    Run(("LISTEN " + std::string(kNoticeChannel)).c_str());
   }
   // Where the sequence stands as the session starts listening: a store of
   // an older schema, or a login without a role, has none to read yet.
   seen_ = -1;
-  hinted_ = false;
+  seen_snapshot_.clear();
+  snapshots_.clear();
+  own_.clear();
+  role_.reset();
+  fetched_.clear();
+  after_.clear();
   PGresult* r = nullptr;
-  bool ok = Execute("SELECT pos FROM docmanager.change_counter WHERE id = 1", {}, &r);
+  bool ok = Execute("SELECT docmanager.change_position(), pg_current_snapshot()::text", {}, &r);
   Result position(r);
-  if (ok && position.Rows() == 1) seen_ = position.Int(0, 0);
+  if (ok && position.Rows() == 1) {
+    seen_ = position.Int(0, 0);
+    seen_snapshot_ = position.Text(0, 1);
+  }
 }
 
 PgStore::Result PgStore::Run(const char* sql) { return Run(sql, Params{}); }
@@ -568,11 +575,19 @@ PgStore::Result PgStore::Read(const char* sql, const Params& params) {
 PgStore::Result PgStore::Change(const char* sql, const Params& params) {
   Connected();
   constexpr int kAttempts = 20;
+  fetched_.clear();
+  after_.clear();
+  // The change's transaction comes back with it (none when it changed
+  // nothing): the sequence's rows by it are this window's own.
+  const std::string with_xid = std::string(sql) + ", pg_current_xact_id_if_assigned()::text";
   for (int attempt = 1;; ++attempt) {
     PGresult* r = nullptr;
-    bool ok = pooled_ ? InOneTransaction(sql, params, &r) : Execute(sql, params, &r, /*change=*/true);
+    bool ok = pooled_ ? InOneTransaction(with_xid.c_str(), params, &r)
+                      : Execute(with_xid.c_str(), params, &r, /*change=*/true);
     Result result(r);
     if (ok) {
+      const int xid_column = PQnfields(r) - 1;
+      if (result.Rows() == 1 && !result.IsNull(0, xid_column)) own_.push_back(result.Int(0, xid_column));
       MustSee();  // the window sees its own change at once
       return result;
     }
@@ -913,10 +928,13 @@ void PgStore::Seed() {
 }
 
 Role PgStore::LoginRole() {
+  if (role_) return *role_;
   Result r = Read("SELECT docmanager.caller_role()");
   if (r.IsNull(0, 0)) NoAccess();
   auto role = ParseRole(r.Text(0, 0));
   if (!role) Refuse("The login " + login_ + " has a role this demo does not know: " + r.Text(0, 0) + ".");
+  // Until the sequence says roles changed (Look, ChangesSince).
+  if (seen_ >= 0) role_ = role;
   return *role;
 }
 
@@ -927,10 +945,11 @@ constexpr const char* kEntryPoints =
     " docmanager.delete_set(text, bigint), docmanager.create_document(text, text, text, text, double precision,"
     " double precision, int, text), docmanager.rename_document(text, bigint, text),"
     " docmanager.delete_documents(text[], bigint[]), docmanager.change_status(text, text[], bigint[]),"
-    " docmanager.record(text, text[]), docmanager.change_state(bigint)";
+    " docmanager.record(text, text[]), docmanager.change_position(),"
+    " docmanager.change_state(bigint, text, bigint[]), docmanager.changes_since(bigint, text, int)";
 constexpr const char* kReadable =
     "docmanager.meta, docmanager.workgroup, docmanager.diagram_types, docmanager.process_cases,"
-    " docmanager.document_sets, docmanager.documents, docmanager.history, docmanager.change_counter,"
+    " docmanager.document_sets, docmanager.documents, docmanager.history, docmanager.change_horizon,"
     " docmanager.changes";
 // Grants and revokes are made as the store's own role, which may give
 // CONNECT on the database: what it gave, it takes back.
@@ -962,6 +981,7 @@ void PgStore::RequireAdministrator() {
 }
 
 void PgStore::Grant(std::string_view login, Role role) {
+  role_.reset();
   Connected();
   RequireAdministrator();
   std::string who(login);
@@ -988,6 +1008,7 @@ void PgStore::Grant(std::string_view login, Role role) {
 }
 
 void PgStore::Revoke(std::string_view login) {
+  role_.reset();
   Connected();
   RequireAdministrator();
   std::string who(login);
@@ -1025,81 +1046,101 @@ bool PgStore::ConsumeChanges() {
     return true;  // what changed while it was away is not known
   }
   bool changed = std::exchange(changed_, false);
-  // Behind a pooler no notice can come: the sequence is looked at on the
-  // host's timer, at most every kPollMs.
-  if (pooled_) hinted_ = true;
-  if (!pooled_ && PQconsumeInput(conn_) != 0) {
-    // A notice says nothing a window must trust (any login of the store
-    // may send one): it only asks to look at the sequence. Our own are
-    // not even that.
-    const int self = PQbackendPID(conn_);
-    while (PGnotify* n = PQnotifies(conn_)) {
-      if (n->be_pid != self) hinted_ = true;
-      PQfreemem(n);
-    }
-  }
-  if (!hinted_) return changed;
-  // A burst of notices is looked at once, at most every kHintMs; the
-  // host's timer comes back for the rest.
+  // Notices are not listened to (whatever a login sends on the channel
+  // reaches nobody); what the server sent unasked is read off the socket,
+  // so a host waiting on it is not woken again. The sequence is looked at
+  // on the host's timer, at most every kPollMs.
+  if (PQconsumeInput(conn_) != 0)
+    while (PGnotify* n = PQnotifies(conn_)) PQfreemem(n);
   auto now = std::chrono::steady_clock::now();
-  if (now - last_look_ < std::chrono::milliseconds(pooled_ ? kPollMs : kHintMs)) return changed;
+  if (now - last_look_ < std::chrono::milliseconds(kPollMs)) return changed;
   last_look_ = now;
-  hinted_ = false;
   return Look() || changed;
 }
 
 bool PgStore::Look() {
   ++sequence_reads_;
   PGresult* r = nullptr;
-  bool ok = Execute("SELECT pos, oldest, others FROM docmanager.change_state($1)", {std::to_string(seen_)}, &r);
+  std::string own = "{";
+  for (int64_t x : own_) own += (own.size() > 1 ? "," : "") + std::to_string(x);
+  own += "}";
+  bool ok = Execute("SELECT pos, snapshot, forgotten, others, roles FROM docmanager.change_state($1, $2, $3)",
+                    {std::to_string(seen_),
+                     seen_snapshot_.empty() ? std::nullopt : std::optional(seen_snapshot_), own},
+                    &r);
   Result state(r);
-  // A store of an older schema has no sequence: every notice counts. A
-  // login whose role was taken may not read it: the host's next read
-  // tells it so.
-  if (!ok || state.Rows() != 1) return true;
-  int64_t position = state.Int(0, 0);
-  bool forgotten = seen_ < 0 || position < seen_ || (!state.IsNull(0, 1) && seen_ + 1 < state.Int(0, 1));
-  // Behind a pooler a server process serves many clients: whose change it
-  // was cannot be told, so any counts (this connection's own then cost a
-  // read, never a miss).
-  bool changed = forgotten || (position != seen_ && (pooled_ || state.Bool(0, 2)));
-  seen_ = position;
+  // A store of an older schema has no sequence: it always counts as
+  // changed. A login whose role was taken may not read it: the host's
+  // next read tells it so.
+  if (!ok || state.Rows() != 1) {
+    role_.reset();
+    return true;
+  }
+  const bool forgotten = seen_ < 0 || state.Bool(0, 2);
+  if (forgotten || state.Bool(0, 4)) role_.reset();
+  // Only changes by transactions not this window's own count. Those are
+  // all before the snapshot now kept, so none is a candidate again.
+  const bool changed = forgotten || state.Bool(0, 3);
+  seen_ = state.Int(0, 0);
+  seen_snapshot_ = state.Text(0, 1);
+  own_.clear();
   return changed;
 }
 
+void PgStore::KeepSnapshot(int64_t position, std::string snapshot) {
+  snapshots_.try_emplace(position, std::move(snapshot));
+  while (snapshots_.size() > 32) snapshots_.erase(snapshots_.begin());
+}
+
 int64_t PgStore::ChangePosition() {
-  return ReadLatest("SELECT pos FROM docmanager.change_counter WHERE id = 1",
-                    "SELECT pos, pg_current_wal_insert_lsn()::text FROM docmanager.change_counter WHERE id = 1", 1, {})
-      .Int(0, 0);
+  Result r = ReadLatest("SELECT docmanager.change_position(), pg_current_snapshot()::text",
+                        "SELECT docmanager.change_position(), pg_current_snapshot()::text,"
+                        " pg_current_wal_insert_lsn()::text",
+                        2, {});
+  const int64_t position = r.Int(0, 0);
+  KeepSnapshot(position, r.Text(0, 1));
+  return position;
 }
 
 StoreChanges PgStore::ChangesSince(int64_t position) {
-  // The counter and the rows in one statement, so one snapshot: every
-  // change up to the position read has committed (the counter is locked by
-  // each change until it commits).
+  // The state, the changes and the rows they name in one statement, so one
+  // snapshot: the position it gives is one before every change it did not
+  // see, and the rows are as of that position.
   constexpr int64_t kMost = 5000;
-  Result r = ReadLatest(
-      "SELECT c.pos, (SELECT min(pos) FROM docmanager.changes), x.kind, x.ref FROM docmanager.change_counter c"
-      " LEFT JOIN LATERAL (SELECT kind, ref FROM docmanager.changes WHERE pos > $1 ORDER BY pos LIMIT $2) x"
-      " ON true",
-      "SELECT c.pos, (SELECT min(pos) FROM docmanager.changes), x.kind, x.ref, pg_current_wal_insert_lsn()::text"
-      " FROM docmanager.change_counter c"
-      " LEFT JOIN LATERAL (SELECT kind, ref FROM docmanager.changes WHERE pos > $1 ORDER BY pos LIMIT $2) x"
-      " ON true",
-      4, {std::to_string(position), std::to_string(kMost + 1)});
+  fetched_.clear();
+  after_.clear();
+  auto kept = snapshots_.find(position);
+  Result r = ReadLatest("SELECT * FROM docmanager.changes_since($1, $2, $3)",
+                        "SELECT *, pg_current_wal_insert_lsn()::text FROM docmanager.changes_since($1, $2, $3)", 23,
+                        {std::to_string(position), kept == snapshots_.end() ? std::nullopt : std::optional(kept->second),
+                         std::to_string(kMost)});
   StoreChanges out;
   if (r.Rows() == 0) return out;
-  out.position = r.Int(0, 0);
-  const bool forgotten = position < 0 || position > out.position || (!r.IsNull(0, 1) && position + 1 < r.Int(0, 1));
-  if (forgotten || r.Rows() > kMost) return out;
+  out.position = r.Int(0, 16);
+  KeepSnapshot(out.position, r.Text(0, 17));
+  if (position < 0 || r.Bool(0, 18) || r.Int(0, 19) > kMost) return out;
   std::set<std::string> documents, sets;
-  for (int i = 0; i < r.Rows() && !r.IsNull(i, 2); ++i) {
-    const std::string kind = r.Text(i, 2);
-    if (kind == "document") documents.insert(r.Text(i, 3));
-    else if (kind == "set") sets.insert(r.Text(i, 3));
-    else if (kind == "role") out.roles = true;
-    else {
+  for (int i = 0; i < r.Rows() && !r.IsNull(i, 20); ++i) {
+    const std::string_view kind = r.View(i, 20);
+    if (kind == "document") {
+      std::string ref = r.Text(i, 21);
+      std::optional<DocumentRow> row;
+      if (!r.IsNull(i, 0)) {
+        row = DocumentAt(r, i);
+        after_[{row->set_ref, row->name}] = r.IsNull(i, 22) ? std::nullopt : std::optional(r.Text(i, 22));
+      }
+      fetched_.insert_or_assign(ref, std::move(row));
+      documents.insert(std::move(ref));
+    } else if (kind == "set") {
+      sets.insert(r.Text(i, 21));
+    } else if (kind == "role") {
+      out.roles = true;
+      role_.reset();
+    } else {
       // The workgroup, its types or cases: read it all.
+      fetched_.clear();
+      after_.clear();
+      role_.reset();
       StoreChanges whole;
       whole.position = out.position;
       return whole;
@@ -1209,6 +1250,15 @@ std::optional<DocumentRow> PgStore::FindDocument(std::string_view server_ref) {
 std::vector<std::optional<DocumentRow>> PgStore::FindDocuments(const std::vector<std::string>& server_refs) {
   std::vector<std::optional<DocumentRow>> out(server_refs.size());
   if (server_refs.empty()) return out;
+  // The rows the last ChangesSince named were read with it.
+  if (!fetched_.empty() && std::all_of(server_refs.begin(), server_refs.end(),
+                                       [&](const std::string& ref) { return fetched_.count(ref) != 0; })) {
+    for (size_t i = 0; i < server_refs.size(); ++i) out[i] = fetched_[server_refs[i]];
+    fetched_.clear();
+    return out;
+  }
+  fetched_.clear();
+  after_.clear();
   Result r = ReadRows((std::string(kDocumentColumns) + "WHERE d.server_ref = ANY ($1::text[])").c_str(),
                   {TextArray(server_refs)});
   std::vector<DocumentRow> rows;
@@ -1223,6 +1273,11 @@ std::vector<std::optional<DocumentRow>> PgStore::FindDocuments(const std::vector
 }
 
 std::optional<std::string> PgStore::DocumentAfter(std::string_view set_ref, std::string_view name) {
+  if (auto known = after_.find({std::string(set_ref), std::string(name)}); known != after_.end()) {
+    std::optional<std::string> next = std::move(known->second);
+    after_.erase(known);
+    return next;
+  }
   // The terms of the unique index on names, so the search is one step of it.
   Result r = ReadRows(
       "SELECT server_ref FROM docmanager.documents WHERE coalesce(set_id, 0) ="

@@ -40,24 +40,31 @@
 //
 // Through a pooler in transaction mode (pgbouncer), found when the server
 // process answering is not the one the connection was told of: nothing is
-// kept in the session, each change is one transaction that sets its own
-// limits, and, as no notice can reach a pooled connection, the change
-// sequence is looked at on the host's timer (at most every kPollMs).
+// kept in the session and each change is one transaction that sets its
+// own limits.
 // libpq's multi-host words (host=a,b port=... target_session_attrs=
 // read-write) let a connection made again find the primary after a
 // failover.
 //
 // A lost connection (the server stopped or restarted, the backend killed)
 // fails the request in hand with kStoreInterrupted; the next request
-// connects again. Changes to documents, sets and roles are numbered by
-// triggers in the table docmanager.changes (the change sequence) and
-// announced on the channel kNoticeChannel, which this connection listens
-// to; a notice only makes it look at the sequence (docmanager.change_state),
-// at most every kHintMs.
+// connects again. Changes to documents, sets and roles are written by
+// triggers into the table docmanager.changes (the change sequence), each
+// with its transaction; the connection looks at it (docmanager.change_state)
+// on the host's timer, at most every kPollMs, and a refresh reads what
+// changed since the position and snapshot it last had, with the rows, in
+// one statement (docmanager.changes_since). No notice is listened to: a
+// notice serialises the commits of every change and wakes every listener
+// for each, and a forged one would cost the windows nothing anyway.
+// Own changes are known by their transaction ids, which come back with
+// each change, so behind a pooler too.
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <string>
 #include <unordered_map>
 
@@ -68,9 +75,8 @@ struct pg_result;
 
 namespace qn::demo {
 
-inline constexpr int32_t kPgSchemaVersion = 3;
+inline constexpr int32_t kPgSchemaVersion = 4;
 inline constexpr std::string_view kPgSchema = "docmanager";
-inline constexpr std::string_view kNoticeChannel = "docmanager_changes";
 // Written into the store's meta table: whose schema this is.
 inline constexpr std::string_view kPgApplication = "docmanager-demo";
 
@@ -122,9 +128,9 @@ class PgStore final : public DemoStore {
   bool ConsumeChanges() override;
   int64_t ChangePosition() override;
   StoreChanges ChangesSince(int64_t position) override;
-  // The longest a notice waits before the sequence is read; notices within
-  // it are one burst.
-  static constexpr int kHintMs = 100;
+  // How often, at most, the change sequence is looked at (on the host's
+  // timer): no notice is listened to.
+  static constexpr int kPollMs = 250;
   // How many times the change sequence was read for notices (for tests).
   int64_t SequenceReads() const { return sequence_reads_; }
 
@@ -171,9 +177,6 @@ class PgStore final : public DemoStore {
   static void OnNotice(void* self, const char* message);
   // Behind a pooler: sql in a transaction of its own that sets its limits.
   bool InOneTransaction(const char* sql, const Params& params, pg_result** result);
-  // Behind a pooler, where no notice can come, how often the change
-  // sequence is looked at.
-  static constexpr int kPollMs = 250;
   // How long a read waits for the standby to replay what it must see
   // before the primary serves it instead.
   static constexpr int kReplayWaitMs = 300;
@@ -248,12 +251,32 @@ class PgStore final : public DemoStore {
   // The position of the change sequence this connection last looked at (-1:
   // unknown), whether a notice asks to look again, and when it last looked.
   int64_t seen_ = -1;
-  bool hinted_ = false;
+  std::string seen_snapshot_;
   std::chrono::steady_clock::time_point last_look_{};
+  // The snapshot of the first read that gave each position handed to the
+  // host (the oldest: reading since it names at worst a change twice,
+  // never none); the last few only. A position without one is read from
+  // its transaction on.
+  std::map<int64_t, std::string> snapshots_;
+  void KeepSnapshot(int64_t position, std::string snapshot);
   int64_t sequence_reads_ = 0;
-  // Looks at the sequence: true when another connection changed something
-  // since seen_ (or it cannot tell).
+  // The transactions of this store's own acknowledged changes not yet
+  // behind seen_: the sequence's changes by them are nobody else's,
+  // whichever server process (behind a pooler, shared) wrote them.
+  std::vector<int64_t> own_;
+  // Looks at the sequence: true when someone else changed something since
+  // seen_ (or it cannot tell).
   bool Look();
+  // The login's role as last read, until the sequence names a change of
+  // roles or cannot say (or the connection is made again).
+  std::optional<Role> role_;
+  // What the last ChangesSince read with the changes, in its snapshot: the
+  // documents it named (nullopt: deleted) and the row after each in the
+  // read's order, by set and name. The host's next FindDocuments of those
+  // rows, and DocumentAfter of each, are answered from it, each once, so a
+  // refresh is one statement; any change or other read of changes drops it.
+  std::unordered_map<std::string, std::optional<DocumentRow>> fetched_;
+  std::map<std::pair<std::string, std::string>, std::optional<std::string>> after_;
   // Refuses a database that must not get a store.
   void RefuseToCreate(const Options& options);
 };

@@ -372,7 +372,8 @@ TEST_F(PgStoreHostileTest, OnlyTheStoreSpeaksToTheWindows) {
   EXPECT_EQ(As("nobody", "SELECT 1").first, "connect");
   EXPECT_EQ(As("rita", "INSERT INTO docmanager.changes (pos, kind, ref) VALUES (1000000, 'document', 'D-1')").first,
             "42501");
-  EXPECT_EQ(As("alice", "UPDATE docmanager.change_counter SET pos = pos + 1").first, "42501");
+  EXPECT_EQ(As("alice", "SELECT nextval('docmanager.change_positions')").first, "42501");
+  EXPECT_EQ(As("alice", "UPDATE docmanager.change_horizon SET below = 0").first, "42501");
   EXPECT_EQ(As("alice", "SELECT docmanager.note('document', 'D-1')").first, "42501");
   // A function a later step makes as the store's role is closed until granted.
   ASSERT_EQ(super.Run("SET ROLE docmanager_owner_" + engine_.Db() +
@@ -399,8 +400,8 @@ TEST_F(PgStoreHostileTest, OnlyTheStoreSpeaksToTheWindows) {
     }
   }
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  // At most one read per kHintMs, and never one per notice.
-  EXPECT_LE(window->SequenceReads() - reads, elapsed.count() / PgStore::kHintMs + 1) << calls << " calls";
+  // At most one read per kPollMs, and never one per notice.
+  EXPECT_LE(window->SequenceReads() - reads, elapsed.count() / PgStore::kPollMs + 1) << calls << " calls";
   EXPECT_GE(window->SequenceReads() - reads, 1);
   // A real change among the notices is found.
   auto other = engine_.OpenAs(Role::Author);

@@ -266,7 +266,7 @@ TEST_F(PgStoreTest, AVersion1StoreIsUpgradedByItsAdministratorOnly) {
   // Started together, the first migrates and the others find it done.
   for (const auto& [n, t] : AllAtOnce(4, [&](int) { DemoStore::Open(in_v1("steward")); })) EXPECT_EQ(n, 0) << t;
   auto admin = DemoStore::Open(in_v1("steward"));
-  EXPECT_EQ(version(), "3");
+  EXPECT_EQ(version(), std::to_string(kPgSchemaVersion));
   PgConnection look(engine_.Super("qn_v1"));
   EXPECT_EQ(Owners(look), "1|true|docmanager_owner_qn_v1");
   ASSERT_EQ(admin->Documents().size(), 1u);
@@ -540,6 +540,32 @@ TEST_F(PgStoreTest, SerializationFailuresAreRetriedUnseen) {
   }
   for (const auto& p : people) retries += dynamic_cast<PgStore&>(*p).Retries();
   EXPECT_GT(retries, 0);
+}
+
+// Changes wait for no other change, and a reader of the sequence never
+// passes over one that commits after a later one: alice's rename, made
+// first and committed last, is named by the next read.
+TEST_F(PgStoreTest, AChangeCommittedAfterALaterOneIsNeverPassedOver) {
+  std::vector<std::string> loose;
+  for (const auto& d : store_->Documents())
+    if (d.status == 1 && !d.read_only && loose.size() < 2) loose.push_back(d.server_ref);
+  ASSERT_EQ(loose.size(), 2u);
+  auto author = engine_.OpenAs(Role::Author);  // alice, given her role
+  const int64_t start = store_->ChangePosition();
+  PgConnection alice(engine_.As("alice"));
+  ASSERT_EQ(alice.Run("BEGIN"), "");
+  ASSERT_EQ(alice.Value("SELECT 'made' FROM docmanager.rename_document('" + loose[0] + "', " +
+                        std::to_string(store_->FindDocument(loose[0])->version) + ", 'Made first')"),
+            "made");
+  store_->RenameDocument(Now(*store_, loose[1]), "Committed first");  // within its 500 ms
+  StoreChanges first = store_->ChangesSince(start);
+  ASSERT_TRUE(first.complete);
+  EXPECT_EQ(first.documents, std::vector<std::string>{loose[1]});
+  ASSERT_EQ(alice.Run("COMMIT"), "");
+  StoreChanges then = store_->ChangesSince(first.position);
+  ASSERT_TRUE(then.complete);
+  EXPECT_TRUE(std::count(then.documents.begin(), then.documents.end(), loose[0])) << then.position;
+  EXPECT_EQ(store_->FindDocuments({loose[0]})[0]->name, "Made first");
 }
 
 TEST_F(PgStoreTest, DemosStartedTogetherOnANewDatabaseCreateItOnce) {

@@ -60,6 +60,11 @@ TEST_F(PgTopologyTest, ThroughThePoolerEachRequestIsATransactionOfItsOwn) {
   EXPECT_EQ(Thrown([&] { mine->RenameDocument(shown, "Mine"); }).first, kConflict);
   mine->RenameDocument(Now(*mine, ref), "Mine");
   EXPECT_EQ(theirs->FindDocument(ref)->name, "Mine");
+  // A window's own change is its own whichever server process of the pool
+  // wrote it; the colleague's window finds it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(mine->ConsumeChanges());
+  EXPECT_TRUE(Notices(*theirs));
 
   // The session settings of one client never reach another through the
   // pool: a held row is waited for up to this store's own lock timeout.
