@@ -12,7 +12,7 @@ import warnings
 import pytest
 
 import docmanager
-from docmanager import CTRL, RIGHT_BUTTON, DocManagerError, EventId
+from docmanager import CTRL, RIGHT_BUTTON, DocManagerError, EventId, MenuCommand
 
 PLANT = """<?xml version="1.0"?>
 <Workgroup>
@@ -88,7 +88,7 @@ def test_the_user_browses_and_each_command_reaches_the_python_sink(session):
         assert user.enabled("cmdPrint")
         user.double_click_row("#D10#1")
         # The context menu: the entry is chosen before the right click.
-        user.next_menu_choice("mnuDocPrint")
+        user.next_menu_choice(MenuCommand.DocPrint)
         user.click_row("#D11#3", 0, RIGHT_BUTTON)
         user.tool("NewDocument")
         user.click("cmdCancel")
@@ -103,7 +103,10 @@ def test_the_user_browses_and_each_command_reaches_the_python_sink(session):
     assert seen["selected"] == ["#D10#1", "#D11#3"]
     # Two documents selected: they may be printed together, not opened or renamed.
     commands = seen["commands"]
-    assert (commands["cmdOpen"], commands["mnuDocRename"], commands["cmdPrint"]) == (False, False, True)
+    assert (commands["cmdOpen"], commands[MenuCommand.DocRename], commands["cmdPrint"]) == (False, False, True)
+    # A Current and a Checked one share no step; they may still be deleted together.
+    assert commands[MenuCommand.DocDelete]
+    assert not any(commands[c] for c in (MenuCommand.DocSubmit, MenuCommand.DocIssue, MenuCommand.DocWithdraw))
     assert commands["tool:UpOneLevel"]
     assert [e.id for e in manager.events] == [EventId.OpenDocument, EventId.PrintDocument,
                                               EventId.CreateDocument, EventId.Cancel]
