@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "model/DocumentUtilities.h"
 #include "model/internal/ModelAccess.h"
 #include "platform/ErrorService.h"
 #include "platform/MessageBox.h"
@@ -171,7 +172,7 @@ void ModelBuilder::ReadDocument(QNDocElement& doc, const DocumentAttributes& see
 // A key already in the container: what adding it reports, then the reader.
 void ModelBuilder::DuplicateDocument(std::string_view reference, std::string_view status, std::string_view reader) {
   const qn::Error e = errors::DuplicateKey();
-  std::string key = "#" + std::string(reference) + "#" + std::string(status);
+  std::string key = DocumentUtilities::DocumentKey(reference, status);
   reports_.Log(e.Source(), "Adding sKey = " + key, "QNDocElements::Add", e.Number());
   key.erase(0, 1);
   reports_.Log("", "Failed to Add Document " + key, reader);
