@@ -4,12 +4,17 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <thread>
@@ -138,6 +143,133 @@ void BackgroundWork::Run(const std::function<void()>& work) {
   }
   worker.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+namespace {
+
+// The text box a held event is for, when it may take it: editable and shown.
+QLineEdit* TextBoxOf(QObject* object) {
+  auto* edit = qobject_cast<QLineEdit*>(object);
+  return edit && edit->isVisible() && edit->isEnabled() && !edit->isReadOnly() ? edit : nullptr;
+}
+
+// The widget of a top-level window under a point of it.
+QWidget* WidgetAt(QWindow* window, QPointF at) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->windowHandle() != window) continue;
+    QWidget* child = top->childAt(at.toPoint());
+    return child ? child : top;
+  }
+  return nullptr;
+}
+
+bool IsModifier(int key) {
+  switch (key) {
+    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_AltGr: case Qt::Key_Meta:
+    case Qt::Key_Super_L: case Qt::Key_Super_R: case Qt::Key_CapsLock: case Qt::Key_NumLock:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Typing in a text box: characters, and moving or deleting within the
+// text. Enter, Escape, Tab and every key with Ctrl, Alt or Meta may mean a
+// command of the window; they are not.
+bool IsTyping(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers others =
+      key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
+  if (others != Qt::NoModifier) return false;
+  switch (key.key()) {
+    case Qt::Key_Backspace: case Qt::Key_Delete: case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Home:
+    case Qt::Key_End:
+      return true;
+    default:
+      break;
+  }
+  const QString text = key.text();
+  return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+
+// Lets through what HeldInput lets through, and swallows the rest.
+class SettleInput : public QObject {
+ public:
+  int dropped = 0;
+
+  bool eventFilter(QObject* target, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ShortcutOverride: {
+        // Sent to the focus before a key may become a shortcut: claimed
+        // here for the key itself, so no shortcut runs, and the key comes
+        // to the window as a key, to be judged below.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (TextBoxOf(target) && IsTyping(*key)) return false;
+        event->accept();
+        return true;
+      }
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        // Judged once, where the window receives it; the focus it then goes
+        // to is where the user typed (after any click into a text box that
+        // came before it).
+        if (!target->isWindowType()) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* focus = QApplication::focusWidget();
+        if (TextBoxOf(focus) && (IsTyping(*key) || IsModifier(key->key()) || event->type() == QEvent::KeyRelease))
+          return false;
+        if (event->type() == QEvent::KeyPress && !IsModifier(key->key())) ++dropped;
+        return true;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove: {
+        if (!target->isWindowType()) return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (TextBoxOf(WidgetAt(static_cast<QWindow*>(target), mouse->position())) &&
+            (mouse->button() == Qt::LeftButton || mouse->buttons() == Qt::LeftButton))
+          return false;
+        if (event->type() == QEvent::MouseButtonPress) ++dropped;
+        return true;
+      }
+      case QEvent::InputMethod:
+        if (TextBoxOf(target)) return false;
+        ++dropped;
+        return true;
+      case QEvent::Shortcut:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TabletPress:
+      case QEvent::TouchBegin:
+        ++dropped;
+        return true;
+      case QEvent::TabletMove:
+      case QEvent::TabletRelease:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+// How long settling may take at most. It ends as soon as nothing is left
+// to deliver (a few milliseconds); the bound only keeps a stream of events
+// (a busy machine's repaints) from holding the box back for long.
+constexpr int kSettleMs = 2000;
+
+}  // namespace
+
+void HeldInput::BeforeBox() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  SettleInput settle;
+  QCoreApplication::instance()->installEventFilter(&settle);
+  // Socket notifiers stay out: a host waking up would start its own work
+  // in the middle of the work that ends in the box.
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers, kSettleMs);
+  QCoreApplication::instance()->removeEventFilter(&settle);
+  if (settle.dropped > 0) QApplication::beep();
 }
 
 void BusyCursor::Begin() {

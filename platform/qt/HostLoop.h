@@ -32,14 +32,33 @@ class Wakeup {
 // Run starts it on a thread of its own and, until it ends, runs the event
 // loop without the user's input, so every window keeps painting, timers
 // and progress run, and what the user types or clicks meanwhile waits in
-// the queue and reaches the window, in order, once the work is done: no
-// keystroke is lost and no second command starts while one is under way.
-// Closing a window is refused meanwhile (it can be closed again after).
-// Without a display the work runs on the caller's thread.
+// the queue and reaches the window, in order, once the work is done (or,
+// when the work ends in a box, as HeldInput says): no second command
+// starts while one is under way. Closing a window is refused meanwhile (it
+// can be closed again after). Without a display the work runs on the
+// caller's thread.
 class BackgroundWork {
  public:
   // Runs work as above; returns once it ended, rethrowing what it threw.
   static void Run(const std::function<void()>& work);
+};
+
+// The user's input that waits in the queue while the window's thread is at
+// work (a request under BackgroundWork, or any long step) when that work
+// ends in a box: the box would take it, or its modality throw it away.
+// BeforeBox, called as a box is about to show, settles it first:
+//   - what was typed into a text box reaches that box: a click into an
+//     editable text box (focus and caret), the characters and the editing
+//     keys (Backspace, Delete, Left, Right, Home, End) typed there;
+//   - anything else (a click on a button, a row or the toolbar, Enter,
+//     Escape, a key of the list or a command's key, the wheel) would run the
+//     window's commands in the middle of the work that ends in the box, on
+//     a window the box is about to change: it is dropped, and the user hears
+//     a beep for it.
+// Input made once the box shows is the box's, as usual.
+class HeldInput {
+ public:
+  static void BeforeBox();
 };
 
 // The busy cursor over every window of the program while the host is at

@@ -15,6 +15,7 @@
 #include "platform/controls/Menu.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/FormWindow.h"
+#include "platform/qt/HostLoop.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/Twips.h"
@@ -107,6 +108,8 @@ void QtPlatform::PopupMenu(Form& over, Menu& menu, int flags, controls::Point at
 int32_t QtPlatform::ShowMessageBox(const std::string& prompt, int32_t buttons,
                                    const std::string& title) {
   if (!Open(nullptr)) return controls::BasicPlatform().ShowMessageBox(prompt, buttons, title);
+  // What the user typed before the box came is not the box's.
+  HeldInput::BeforeBox();
   QMessageBox box(QApplication::activeModalWidget());
   box.setFont(FormFont(controls::Font{}));
   box.setWindowTitle(Q(title));
