@@ -1037,8 +1037,14 @@ BEGIN
     lo := pg_snapshot_xmax(p_snapshot::pg_snapshot)::text::bigint;
     v_open := ARRAY(SELECT x::text::bigint FROM pg_snapshot_xip(p_snapshot::pg_snapshot) x);
   END IF;
-  others := EXISTS (SELECT 1 FROM changes WHERE (xid >= lo OR xid = ANY (v_open)) AND xid <> ALL (coalesce(p_own, '{}')));
-  roles := EXISTS (SELECT 1 FROM changes WHERE (xid >= lo OR xid = ANY (v_open)) AND kind IN ('role', 'store'));
+  -- Both bounds given, so that a plan kept for any values still steps
+  -- along the index (no change visible now has a later transaction).
+  others := EXISTS (SELECT 1 FROM changes WHERE xid BETWEEN lo AND pg_snapshot_xmax(s)::text::bigint
+                                             AND xid <> ALL (coalesce(p_own, '{}')))
+            OR EXISTS (SELECT 1 FROM changes WHERE xid = ANY (v_open) AND xid <> ALL (coalesce(p_own, '{}')));
+  roles := EXISTS (SELECT 1 FROM changes WHERE xid BETWEEN lo AND pg_snapshot_xmax(s)::text::bigint
+                                            AND kind IN ('role', 'store'))
+           OR EXISTS (SELECT 1 FROM changes WHERE xid = ANY (v_open) AND kind IN ('role', 'store'));
 END $$;
 -- A window's refresh in one statement of one snapshot: where it stands
 -- now as above (in every row), at most p_most changes it has not seen
@@ -1068,7 +1074,10 @@ BEGIN
   END IF;
   RETURN QUERY
     WITH c AS (SELECT ch.kind, ch.ref FROM changes ch
-                WHERE NOT v_forgotten AND (ch.xid >= lo OR ch.xid = ANY (v_open)) LIMIT p_most + 1),
+                WHERE NOT v_forgotten AND ch.xid BETWEEN lo AND pg_snapshot_xmax(s)::text::bigint
+               UNION ALL
+               SELECT ch.kind, ch.ref FROM changes ch WHERE NOT v_forgotten AND ch.xid = ANY (v_open) AND ch.xid < lo
+               LIMIT p_most + 1),
          n AS (SELECT count(*) AS n FROM c),
          k AS (SELECT DISTINCT c.kind, c.ref FROM c WHERE (SELECT n.n FROM n) <= p_most)
     -- Each row looked up by its key (a plan that holds for any size of store).
