@@ -4,7 +4,8 @@
 // documents (so requests collide), while every window is kept up to date
 // with the others' changes as the demo keeps it.
 //
-//   bench_team [--wait-ms N] [--logins N] [--failover-at S] [--read WORDS] STORE PEOPLE SECONDS [ADMIN]
+//   bench_team [--wait-ms N] [--logins N] [--failover-at S] [--read WORDS] [--idle-s S]
+//              STORE PEOPLE SECONDS [ADMIN]
 //
 // STORE is a SQLite file (made here, in WAL mode) or the libpq words of an
 // empty PostgreSQL database: its owner ADMIN creates the store and gives
@@ -15,7 +16,10 @@
 // pooler pools per login. --failover-at runs $QN_TEST_PG_FAILOVER that
 // many seconds in (the primary killed, a standby promoted). --read gives
 // the libpq words (without the login) where the windows read their rows
-// (the standbys), writes going to STORE.
+// (the standbys), writes going to STORE. --idle-s first keeps everyone's
+// window open that long without a request (checking for changes on the
+// demo's timer), and measures what an idle person costs over its second
+// half; the SECONDS of requests (and the failover's time) come after.
 //
 // Printed: changes per second; p50 and p99 from a request to the
 // requester's refreshed window and to the other people's refreshed
@@ -146,6 +150,22 @@ double TreeSeconds(const std::vector<std::string>& pidfiles) {
   return total;
 }
 
+// Processor seconds used so far by the live processes listed, to the
+// nanosecond (every thread's run time from the scheduler; the ticks of
+// /proc/PID/stat are too coarse for an idle window).
+double ProcessSeconds(const std::vector<long>& pids) {
+  double total = 0;
+  for (long pid : pids) {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+      std::ifstream in(task.path() / "schedstat");
+      double ns = 0;
+      if (in >> ns) total += ns / 1e9;
+    }
+  }
+  return total;
+}
+
 // Client backends on every server listed, now.
 int ServerConnections(const std::vector<std::string>& servers) {
   int total = 0;
@@ -178,6 +198,9 @@ bool ParseName(const std::string& name, int* who, int64_t* at) {
 }
 
 int wait_ms = 20;
+int idle_s = 0;
+int64_t busy_from_ns = 0;  // when the requests begin
+constexpr int kIdleCheckMs = 200;  // the demo's timer
 
 int Person(const std::string& store_name, const std::set<std::string>& shared, int who, int seconds,
            const std::string& log_path) {
@@ -226,11 +249,12 @@ int Person(const std::string& store_name, const std::set<std::string>& shared, i
     if (form.Name() != "frmDocManager") return;
     auto& window = static_cast<frmDocManager&>(form);
     auto& list = window.Get<controls::ListView>("lstElements");
-    const int64_t deadline = NowNs() + int64_t{seconds} * 1000000000;
+    const int64_t deadline = busy_from_ns + int64_t{seconds} * 1000000000;
     note_others();
     while (NowNs() < deadline) {
+      const bool idle = NowNs() < busy_from_ns;
       // The event loop's turn: wait a little for a notice, then look.
-      const int wait = wait_ms > 0 ? static_cast<int>(random() % wait_ms) : 0;
+      const int wait = idle ? kIdleCheckMs : wait_ms > 0 ? static_cast<int>(random() % wait_ms) : 0;
       pollfd p{host->NoticeSocket(), POLLIN, 0};
       if (p.fd >= 0)
         poll(&p, 1, wait);
@@ -238,6 +262,7 @@ int Person(const std::string& store_name, const std::set<std::string>& shared, i
         usleep(static_cast<useconds_t>(wait) * 1000);
       host->CheckForChanges();
       note_others();
+      if (idle) continue;
       // A refused rename leaves its editor open with the typed name: this
       // person gives it up, as a user reading the refusal would (Escape).
       if (list.IsEditing()) list.UserAbandonEdit();
@@ -310,12 +335,15 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[1], "--logins") == 0) logins = std::atoi(argv[2]);
     else if (std::strcmp(argv[1], "--failover-at") == 0) failover_at = std::atoi(argv[2]);
     else if (std::strcmp(argv[1], "--read") == 0) read_from = argv[2];
+    else if (std::strcmp(argv[1], "--idle-s") == 0) idle_s = std::atoi(argv[2]);
     else break;
     argv += 2;
     argc -= 2;
   }
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: bench_team [--wait-ms N] [--logins N] [--failover-at S] STORE PEOPLE SECONDS [ADMIN]\n");
+    std::fprintf(stderr,
+                 "usage: bench_team [--wait-ms N] [--logins N] [--failover-at S] [--read WORDS] [--idle-s S]"
+                 " STORE PEOPLE SECONDS [ADMIN]\n");
     return 2;
   }
   const std::string store_name = argv[1];
@@ -363,15 +391,26 @@ int main(int argc, char** argv) {
   const auto server_pidfiles = Split(std::getenv("QN_BENCH_SERVER_PIDFILES"), ':');
   const auto pooler_pidfiles = Split(std::getenv("QN_BENCH_POOLER_PIDFILES"), ':');
   const auto servers = Split(std::getenv("QN_BENCH_SERVERS"), ';');
-  const double server_before = TreeSeconds(server_pidfiles), pooler_before = TreeSeconds(pooler_pidfiles);
+  double server_before = TreeSeconds(server_pidfiles), pooler_before = TreeSeconds(pooler_pidfiles);
   const int64_t started = NowNs();
+  busy_from_ns = started + int64_t{idle_s} * 1000000000;
   int children = 0;
+  std::vector<long> pids;
   for (int who = 1; who <= people; ++who) {
     const std::string log = folder + "/person" + std::to_string(who) + ".log";
     pid_t pid = fork();
     if (pid == 0) _exit(Person(store_name, shared, who, seconds, log));
-    if (pid > 0) ++children;
+    if (pid > 0) {
+      ++children;
+      pids.push_back(pid);
+    }
   }
+  // The idle people over the second half of the idle time, and the hosts'
+  // time until the requests begin.
+  const int64_t idle_from_ns = started + int64_t{idle_s} * 500000000;
+  double idle_hosts[2] = {0, 0}, idle_server[2] = {0, 0};
+  int idle_samples = 0;
+  double hosts_before_busy = 0;
   int failed_people = 0, most_connections = 0;
   double host_seconds = 0;
   std::vector<double> person_mb;
@@ -397,7 +436,16 @@ int main(int argc, char** argv) {
       continue;
     }
     const int64_t now = NowNs();
-    if (failover_at >= 0 && failover_ns == 0 && now - started >= int64_t{failover_at} * 1000000000) {
+    if (idle_s > 0 && idle_samples < 2 && now >= (idle_samples == 0 ? idle_from_ns : busy_from_ns)) {
+      idle_hosts[idle_samples] = ProcessSeconds(pids);
+      idle_server[idle_samples] = TreeSeconds(server_pidfiles);
+      if (++idle_samples == 2) {
+        hosts_before_busy = idle_hosts[1];
+        server_before = idle_server[1];
+        pooler_before = TreeSeconds(pooler_pidfiles);
+      }
+    }
+    if (failover_at >= 0 && failover_ns == 0 && now - busy_from_ns >= int64_t{failover_at} * 1000000000) {
       failover_ns = NowNs();
       const char* failover = std::getenv("QN_TEST_PG_FAILOVER");
       if (!failover || std::system((std::string(failover) + " >/dev/null 2>&1").c_str()) != 0)
@@ -528,8 +576,15 @@ int main(int argc, char** argv) {
   std::printf("request -> others' window p50 %7.1f ms  p99 %7.1f ms  (%zu)\n", Percentile(others, 0.5),
               Percentile(others, 0.99), others.size());
   const double acked = std::max(1.0, changes);
+  host_seconds -= hosts_before_busy;  // what the requests cost, not starting and idling
   std::printf("hosts' processor time     %8.3f ms per acknowledged change (%.1f s in all)\n",
               host_seconds * 1000 / acked, host_seconds);
+  if (idle_samples == 2) {
+    const double span = idle_s / 2.0;
+    std::printf("an idle person costs      %8.3f ms of host and %.3f ms of server processor time a second\n",
+                (idle_hosts[1] - idle_hosts[0]) * 1000 / span / people,
+                (idle_server[1] - idle_server[0]) * 1000 / span / people);
+  }
   if (!server_pidfiles.empty())
     std::printf("server's processor time   %8.3f ms per acknowledged change (%.1f s in all)\n",
                 (server_after - server_before) * 1000 / acked, server_after - server_before);
