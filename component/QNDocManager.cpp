@@ -113,6 +113,8 @@ class __attribute__((visibility("hidden"))) QNDocManager::Impl
     if (!window_) throw WindowGone();
     return *window_;
   }
+  // The end of a Refresh: the workgroup just read, shown in the window.
+  void ShowRefreshed();
   static Error WindowGone() {
     return Error(errors::kObjectNotSet,
                  "The window is gone: UnloadForm unloaded it, and only the next Display makes a new one",
@@ -397,6 +399,37 @@ void QNDocManager::Refresh(xml::DocumentPtr& objXML) {
   if (!self->window_) throw Impl::WindowGone();
   Variant message = objXML ? Variant(objXML) : Variant::Nothing();
   LoadWorkgroup(message);
+  self->ShowRefreshed();
+}
+
+// What ReadAhead read, until a Refresh takes it.
+class QNDocManager::ReadMessage {
+ public:
+  WorkgroupLoader::Aside aside;
+  bool taken = false;
+};
+
+std::shared_ptr<QNDocManager::ReadMessage> QNDocManager::ReadAhead(const xml::DocumentPtr& message) {
+  auto read = std::make_shared<ReadMessage>();
+  read->aside = WorkgroupLoader::ReadAside(message, /*bRecurse=*/true);
+  return read;
+}
+
+void QNDocManager::Refresh(const std::shared_ptr<ReadMessage>& read) {
+  auto self = Own(impl_).shared_from_this();
+  if (!self->window_) throw Impl::WindowGone();
+  if (!read || read->taken) throw errors::ObjectNotSet();
+  read->taken = true;
+  Trap(kModule, "LoadWorkGroup", [&] {
+    WorkgroupLoader::Loaded loaded =
+        WorkgroupLoader::Finish(std::move(read->aside), self->name_, [&] { self->workgroup_.reset(); });
+    if (loaded.workgroup) self->workgroup_ = std::move(loaded.workgroup);
+  });
+  self->ShowRefreshed();
+}
+
+void QNDocManager::Impl::ShowRefreshed() {
+  auto self = shared_from_this();
   if (!self->workgroup_) throw errors::ObjectNotSet();
   self->workgroup_->SetName(self->name_);
   auto window = self->window_;

@@ -119,6 +119,19 @@ class QN_API QNDocManager {
   void WorkSpace(ObjectPtr& workspace);
   void LoadWorkgroup(Variant& vWorkgroupXML);
   void Refresh(xml::DocumentPtr& objXML);
+
+  // A long refresh in two steps, for a host that prepares a large message
+  // off the window's thread: ReadAhead reads the message into the workgroup
+  // a Refresh would make, on any thread (it is the one member that may be
+  // called from another), touching neither a window nor a process-wide
+  // service: what the reading would report is kept. Refresh(read), on the
+  // manager's thread, then makes those reports and shows the workgroup as
+  // Refresh(message) would, keeping the user's level and selection, without
+  // reading anything: the window's thread only swaps it in. A read is shown
+  // once; a second Refresh with it, or a null one, fails with error 91.
+  class ReadMessage;
+  static std::shared_ptr<ReadMessage> ReadAhead(const xml::DocumentPtr& message);
+  void Refresh(const std::shared_ptr<ReadMessage>& read);
   void UnloadForm();
   bool AllowCreate() const;
   void AllowCreate(bool& bAllow);

@@ -193,4 +193,19 @@ void ReadElement(const xml::Node& element, int depth, ModelBuilder& builder) {
   builder.End(depth);
 }
 
+bool ReadWorkgroupDocument(QNWorkgroupElement& workgroup, xml::Document& message, bool recurse,
+                           ReadingReports& reports) {
+  if (!recurse) return true;
+  // The root is the document element, whether or not a declaration or
+  // anything else comes ahead of it.
+  const xml::Node root = message.DocumentElement();
+  if (!root) {
+    reports.Error(kWorkgroupModule, kReadState, errors::ObjectNotSet());
+    return false;
+  }
+  ModelBuilder builder(workgroup, recurse, reports);
+  ReadElement(root, 1, builder);
+  return builder.Completed();
+}
+
 }  // namespace qn::model_internal

@@ -28,18 +28,8 @@ bool QNWorkgroupElement::ReadState(Variant& vPersistState, bool bRecurse) {
   // takes what comes before it.
   Trap(kModule, "ReadState", [&] {
     xml::DocumentPtr doc = xml::AsDocument(vPersistState);
-    if (!bRecurse) {
-      ok = true;
-      return;
-    }
-    // The root is the document element, whether or not a declaration or
-    // anything else comes ahead of it.
-    xml::Node root = doc->DocumentElement();
-    if (!root) throw errors::ObjectNotSet();
     model_internal::ReadingReports reports(/*kept=*/false);
-    model_internal::ModelBuilder builder(*this, bRecurse, reports);
-    model_internal::ReadElement(root, 1, builder);
-    ok = builder.Completed();
+    ok = model_internal::ReadWorkgroupDocument(*this, *doc, bRecurse, reports);
   });
   return ok;
 }

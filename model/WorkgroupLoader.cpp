@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/internal/ModelBuilder.h"
 #include "model/internal/TextReader.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
@@ -76,6 +77,38 @@ Loaded ReadMessage(const Variant& vWorkgroupXML, std::string_view sName, bool bR
 Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse,
             const std::function<void()>& accepted) {
   return ReadMessage(vWorkgroupXML, sName, bRecurse, accepted, /*scan=*/true);
+}
+
+Aside ReadAside(const xml::DocumentPtr& message, bool bRecurse) {
+  Aside aside;
+  if (!message) return aside;
+  aside.workgroup = std::make_shared<QNWorkgroupElement>();
+  model_internal::ReadingReports reports(/*kept=*/true);
+  // As the workgroup's own ReadState traps what escapes its reading.
+  try {
+    aside.read = model_internal::ReadWorkgroupDocument(*aside.workgroup, *message, bRecurse, reports);
+  } catch (const Error& e) {
+    reports.Error("QNWorkGroupElements", "ReadState", e);
+  } catch (const std::exception& e) {
+    reports.Error("QNWorkGroupElements", "ReadState", CurrentError(e));
+  }
+  aside.reports = reports.Release();
+  return aside;
+}
+
+Loaded Finish(Aside&& aside, std::string_view sName, const std::function<void()>& accepted) {
+  Loaded loaded;
+  if (!aside.workgroup) {
+    ShowFormatBox();
+    return loaded;
+  }
+  if (accepted) accepted();
+  aside.workgroup->SetName(std::string(sName));
+  for (auto& report : aside.reports) report();
+  aside.reports.clear();
+  loaded.workgroup = std::move(aside.workgroup);
+  loaded.read = aside.read;
+  return loaded;
 }
 
 Loaded LoadGenerally(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/QNWorkgroupElement.h"
 #include "platform/Variant.h"
@@ -58,5 +59,19 @@ Loaded Load(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse 
 // that hold the ways against each other).
 Loaded LoadGenerally(const Variant& vWorkgroupXML, std::string_view sName, bool bRecurse = true,
                      const std::function<void()>& accepted = {});
+
+// Load in two steps, for a holder that reads a long message off its own
+// thread. ReadAside may run on any thread: it touches no process-wide
+// service, and what the reading reports (the format box for no document
+// included) is kept in the Aside. Finish, on the holder's thread, names the
+// workgroup, runs `accepted`, makes what was kept in the order it came, and
+// gives what Load would have given for the same document.
+struct Aside {
+  QNWorkgroupElementPtr workgroup;  // nullptr when there was no document
+  bool read = false;
+  std::vector<std::function<void()>> reports;
+};
+Aside ReadAside(const xml::DocumentPtr& message, bool bRecurse = true);
+Loaded Finish(Aside&& aside, std::string_view sName, const std::function<void()>& accepted = {});
 
 }  // namespace qn::WorkgroupLoader

@@ -54,6 +54,8 @@ class ReadingReports {
   void Make();
   // The reports kept, dropped.
   void Drop() { pending_.clear(); }
+  // The reports kept, handed over to be made elsewhere (in order).
+  std::vector<std::function<void()>> Release() { return std::move(pending_); }
 
  private:
   void Add(std::function<void()> report);
@@ -110,5 +112,12 @@ class ModelBuilder {
 // The DOM's way: element (at depth) and the elements under it the builder
 // wants, as events.
 void ReadElement(const xml::Node& element, int depth, ModelBuilder& builder);
+
+// A workgroup message handed in as a document, read into workgroup (with
+// recurse; without it nothing is read): its root's children by the walk
+// above. A message with no root is refused (reported, false). Touches no
+// service of its own: everything goes to reports.
+bool ReadWorkgroupDocument(QNWorkgroupElement& workgroup, xml::Document& message, bool recurse,
+                           ReadingReports& reports);
 
 }  // namespace qn::model_internal

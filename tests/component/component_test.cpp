@@ -136,6 +136,63 @@ TEST_F(ComponentTest, RefreshWithoutAnyLoadFailsToTheHost) {
   EXPECT_EQ(held->Name(), "Renamed");
 }
 
+// A message read ahead on another thread reports nothing there; its
+// Refresh makes the same reports and shows the same rows as a Refresh of the
+// message, keeping the selection, and it is shown once. No document is the
+// format box, as for Refresh.
+TEST_F(ComponentTest, AMessageReadAheadIsShownByItsRefreshAsTheMessageWouldBe) {
+  Load(kMessage);
+  // N1 twice: the reading reports the second.
+  auto doc = xml::Document::Parse(
+      "<Workgroup>"
+      "<Document Name=\"Loose\" Status=\"1\" ServerReference=\"L1\" Privileges=\"3\"/>"
+      "<Document Name=\"New\" Status=\"1\" ServerReference=\"N1\" Privileges=\"3\"/>"
+      "<Document Name=\"Again\" Status=\"1\" ServerReference=\"N1\" Privileges=\"3\"/>"
+      "</Workgroup>");
+  auto rows = [](controls::ListView& list) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= list.ItemCount(); ++i) out.push_back(list.Item(i).Key() + " " + list.Item(i).Text());
+    return out;
+  };
+  platform->SetModalHandler([&](Form& form) {
+    if (form.Name() != "frmDocManager") return;
+    auto& list = manager->Window()->Get<controls::ListView>("lstElements");
+    ASSERT_TRUE(list.UserClickItem("#L1#1"));
+    recorder->logs.clear();
+    manager->Refresh(doc);
+    const std::vector<LogEntry> reported = recorder->logs;
+    const std::vector<std::string> shown = rows(list);
+    ASSERT_FALSE(reported.empty());
+
+    std::shared_ptr<QNDocManager::ReadMessage> read;
+    recorder->logs.clear();
+    std::thread([&] { read = QNDocManager::ReadAhead(doc); }).join();
+    EXPECT_TRUE(recorder->logs.empty());
+    manager->Refresh(read);
+    ASSERT_EQ(recorder->logs.size(), reported.size());
+    for (size_t i = 0; i < reported.size(); ++i) {
+      EXPECT_EQ(recorder->logs[i].procedure, reported[i].procedure);
+      EXPECT_EQ(recorder->logs[i].description, reported[i].description);
+    }
+    EXPECT_EQ(rows(list), shown);
+    EXPECT_EQ(manager->Workgroup()->Name(), "WG");
+    ASSERT_EQ(list.SelectedItems().size(), 1u);
+    EXPECT_EQ(list.SelectedItems()[0]->Key(), "#L1#1");
+    EXPECT_EQ(ErrorNumberOf([&] { manager->Refresh(read); }), 91);
+
+    auto held = manager->Workgroup();
+    const size_t boxes = Boxes();
+    std::shared_ptr<QNDocManager::ReadMessage> none;
+    std::thread([&] { none = QNDocManager::ReadAhead(nullptr); }).join();
+    EXPECT_EQ(Boxes(), boxes);
+    EXPECT_EQ(ErrorNumberOf([&] { manager->Refresh(none); }), 0);
+    EXPECT_EQ(Boxes(), boxes + 1);
+    EXPECT_EQ(manager->Workgroup(), held);
+    manager->UnloadForm();
+  });
+  manager->Display();
+}
+
 TEST_F(ComponentTest, DisplayRunsModallyAndUnloadFromInsideEndsIt) {
   Load(kMessage);
   int shows = 0;
