@@ -7,7 +7,9 @@
 //     screen read and loaded, window shown and painted), and to the whole
 //     store shown, against a plain Qt host that reads the same rows into a
 //     QStandardItemModel shown in a QTreeView, at 100,000 and 1,000,000
-//     documents;
+//     documents, with the longest the window's thread went without turning
+//     its event loop while the rest arrived, and how long closing the
+//     window at once takes while the rest is still being read;
 //   - Submit of k selected Current documents (the request, the store's
 //     change, the message mended and the window refreshed, k rows kept
 //     selected) against a full read of the store and a refresh with it.
@@ -89,16 +91,23 @@ void Paint(qt::FormWindow& window) {
 }
 
 // Turns the event loop until the rest of the store is read, then shows it;
-// the time that took on the window's thread goes to on_thread.
-void ShowAll(demo::DemoHost& host, qt::FormWindow& window, Figures* on_thread = nullptr) {
+// the time that took on the window's thread goes to on_thread, and the
+// longest the window's thread went without turning its event loop, from
+// here to the rest painted, to stall.
+void ShowAll(demo::DemoHost& host, qt::FormWindow& window, Figures* on_thread = nullptr, Figures* stall = nullptr) {
+  double longest = 0;
+  auto turned = Clock::now();
   while (!host.RestRead()) {
     QCoreApplication::processEvents();
+    longest = std::max(longest, Since(turned));
+    turned = Clock::now();
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   auto start = Clock::now();
   host.CheckForChanges();
   Paint(window);
   if (on_thread) on_thread->ms.push_back(Since(start));
+  if (stall) stall->ms.push_back(std::max(longest, Since(turned)));
 }
 
 constexpr int kRuns = 5;
@@ -108,12 +117,13 @@ constexpr int kSelectionRuns = 5;
 // a plain Qt host that reads the same rows into a QStandardItemModel shown in
 // a QTreeView, the two taking turns run after run on the same file.
 struct StartupFigures {
-  Figures first_paint, whole, rest, plain;
+  Figures first_paint, whole, rest, stall, plain;
   void Print(const char* what) const {
     std::printf("%s\n", what);
     first_paint.Print("startup to first paint (ours)");
     whole.Print("startup to the whole store shown (ours)");
-    rest.Print("  of which the refresh showing the rest");
+    rest.Print("  the rest shown, on the window's thread");
+    stall.Print("  longest stall of the window's thread");
     plain.Print("startup to first paint (QStandardItemModel)");
   }
 };
@@ -132,7 +142,7 @@ void ForgetPages(const std::string& path) {
 
 bool Startup(const std::shared_ptr<qt::QtPlatform>& platform, const std::string& path, int documents, bool cold,
              StartupFigures& f) {
-  Figures &first_paint = f.first_paint, &whole = f.whole, &rest = f.rest, &plain = f.plain;
+  Figures &first_paint = f.first_paint, &whole = f.whole, &rest = f.rest, &stall = f.stall, &plain = f.plain;
   for (int run = 0; run < kRuns; ++run) {
     {
       if (cold) ForgetPages(path);
@@ -141,7 +151,7 @@ bool Startup(const std::shared_ptr<qt::QtPlatform>& platform, const std::string&
       WithWindow(platform, *store, [&](QNDocManager& dm, demo::DemoHost& host, qt::FormWindow& window) {
         Paint(window);
         first_paint.ms.push_back(Since(start));
-        ShowAll(host, window, &rest);
+        ShowAll(host, window, &rest, &stall);
         whole.ms.push_back(Since(start));
         if (dm.Window()->Get<controls::ListView>("lstElements").ItemCount() != documents)
           std::fprintf(stderr, "bench_demo_window: the window does not list every document\n");
@@ -186,6 +196,21 @@ bool Startup(const std::shared_ptr<qt::QtPlatform>& platform, const std::string&
   return true;
 }
 
+// Closing the window at once, while the rest of the store is still being
+// read: from the host started to Run returned.
+Figures CloseAtOnce(const std::shared_ptr<qt::QtPlatform>& platform, const std::string& path) {
+  Figures f;
+  for (int run = 0; run < kRuns; ++run) {
+    auto store = demo::DemoStore::Open(path, {.seed = false});
+    auto start = Clock::now();
+    WithWindow(platform, *store, [&](QNDocManager&, demo::DemoHost& host, qt::FormWindow&) {
+      if (host.RestRead()) std::fprintf(stderr, "bench_demo_window: the rest was read before the window closed\n");
+    });
+    f.ms.push_back(Since(start));
+  }
+  return f;
+}
+
 // The event a window raises for a command on these documents.
 void Command(demo::DemoHost& host, DocManagerEvent id, const std::vector<std::string>& refs) {
   auto message = xml::Document::Create();
@@ -207,12 +232,14 @@ int main(int argc, char** argv) {
   // Each warm (the store's pages in the page cache) and cold (read from
   // the disk), both sides alike.
   StartupFigures million_warm, million_cold, warm, cold;
+  Figures close_at_once;
   {
     bench::BigStore million(0, 1000000);
     const std::string path = million.Path();
     million.store.reset();
     if (!Startup(platform, path, 1000000, false, million_warm)) return 1;
     if (!Startup(platform, path, 1000000, true, million_cold)) return 1;
+    close_at_once = CloseAtOnce(platform, path);
   }
   // Every document in the workgroup itself, so the window lists all of them.
   bench::BigStore big(0);
@@ -288,6 +315,7 @@ int main(int argc, char** argv) {
 
   million_warm.Print("1,000,000 documents, all listed at the workgroup level, warm");
   million_cold.Print("1,000,000 documents, cold");
+  close_at_once.Print("closed at once, 1,000,000: start to Run returned");
   warm.Print("100,000 documents, all listed at the workgroup level, warm");
   cold.Print("100,000 documents, cold");
   round_trip.Print("change round trip (request to refreshed)");

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <charconv>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <ostream>
 #include <unordered_map>
 
@@ -190,6 +194,26 @@ xml::DocumentPtr DocumentMessage(const DocumentRow& row, int32_t privileges) {
   return doc;
 }
 
+// The reading of the rest of the store, shared by the host and the thread
+// that reads it: the host may let go of it at any time (the window closed)
+// and the thread then ends by itself, on its own.
+struct DemoHost::RestReader {
+  std::mutex mutex;
+  std::condition_variable ended;
+  // The host's store, to open the reader from; null once the host let go.
+  DemoStore* store = nullptr;
+  std::atomic<bool> stop{false};
+  bool done = false;
+  WholeRead whole;
+  std::shared_ptr<QNDocManager::ReadMessage> workgroup;
+  std::exception_ptr failure;
+};
+
+namespace {
+// Thrown through the reading of rows once nobody waits for them.
+struct ReadStopped {};
+}  // namespace
+
 DemoHost::DemoHost(DemoStore& store, Role role, std::shared_ptr<MessageBoxService> boxes, std::ostream& out)
     : store_(store),
       role_(role),
@@ -198,6 +222,8 @@ DemoHost::DemoHost(DemoStore& store, Role role, std::shared_ptr<MessageBoxServic
       workspace_(std::make_shared<DemoWorkspace>(store)) {
   store_.SetActor(std::string(RoleName(role)));
 }
+
+DemoHost::~DemoHost() { LetGoOfRest(); }
 
 Target DemoHost::Shown(const std::string& ref) {
   asked_.push_back(ref);
@@ -218,7 +244,8 @@ xml::DocumentPtr DemoHost::WorkgroupMessage() {
 
 std::string DemoHost::WorkgroupText() { return WorkgroupText(store_, PrivilegesOf(role_), -1, nullptr, nullptr); }
 
-DemoHost::WholeRead DemoHost::ReadWhole(DemoStore& store, int32_t privileges, Progress* progress, size_t rows) {
+DemoHost::WholeRead DemoHost::ReadWhole(DemoStore& store, int32_t privileges, Progress* progress, size_t rows,
+                                        const std::atomic<bool>* stop) {
   WholeRead out;
   out.index.reserve(rows);
   out.message = xml::Document::Create();
@@ -245,7 +272,10 @@ DemoHost::WholeRead DemoHost::ReadWhole(DemoStore& store, int32_t privileges, Pr
   bool sets_made = false;
   int64_t n = 0;
   store.ForEachDocument([&](const DocumentView& d) {
-    if (progress && ++n % 16384 == 0) progress->Advance(static_cast<int>(std::min<int64_t>(90, 30 + n / 16384)));
+    if (++n % 1024 == 0) {
+      if (stop && stop->load(std::memory_order_relaxed)) throw ReadStopped();
+      if (progress && n % 16384 == 0) progress->Advance(static_cast<int>(std::min<int64_t>(90, 30 + n / 16384)));
+    }
     xml::Node parent = root;
     if (!d.set_ref.empty()) {
       if (!sets_made) make_sets();
@@ -357,33 +387,79 @@ void DemoHost::Attach(QNDocManager& dm) {
     shown_.reset();
     patchable_ = false;
     ++full_reads_;
-    DemoStore* store = &store_;
+    rest_ = std::make_shared<RestReader>();
+    rest_->store = &store_;
     const int32_t privileges = PrivilegesOf(role_);
-    rest_ = std::async(std::launch::async, [store, privileges] {
-      std::unique_ptr<DemoStore> reader = store->OpenReader();
-      WholeRead whole = ReadWhole(*reader, privileges, nullptr, 0);
-      whole.privileges = privileges;
-      return whole;
-    });
+    // The thread reads the rows into the message and the message into the
+    // workgroup the window will show, so the window's thread only swaps it
+    // in. It holds what it shares with the host, which never waits for it
+    // but to take what it read.
+    std::thread([rest = rest_, privileges] {
+      WholeRead whole;
+      std::shared_ptr<QNDocManager::ReadMessage> workgroup;
+      std::exception_ptr failure;
+      try {
+        std::unique_ptr<DemoStore> reader;
+        {
+          // The host's store is only touched while the host holds it.
+          std::lock_guard lock(rest->mutex);
+          if (!rest->store) throw ReadStopped();
+          reader = rest->store->OpenReader();
+        }
+        whole = ReadWhole(*reader, privileges, nullptr, 0, &rest->stop);
+        whole.privileges = privileges;
+        reader.reset();
+        if (!rest->stop) workgroup = QNDocManager::ReadAhead(whole.message);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      std::lock_guard lock(rest->mutex);
+      rest->whole = std::move(whole);
+      rest->workgroup = std::move(workgroup);
+      rest->failure = std::move(failure);
+      rest->done = true;
+      rest->ended.notify_all();
+    }).detach();
   }
   dm.LoadWorkgroup(message);
   if (progress_) progress_->End();
 }
 
 bool DemoHost::RestRead() const {
-  return !rest_.valid() || rest_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  if (!rest_) return true;
+  std::lock_guard lock(rest_->mutex);
+  return rest_->done;
 }
 
-void DemoHost::TakeRest(bool keep_shown_versions) {
-  if (!rest_.valid()) return;
+void DemoHost::LetGoOfRest() {
+  if (!rest_) return;
+  {
+    std::lock_guard lock(rest_->mutex);
+    rest_->store = nullptr;
+    rest_->stop = true;
+  }
+  rest_.reset();
+}
+
+std::shared_ptr<QNDocManager::ReadMessage> DemoHost::TakeRest(bool keep_shown_versions) {
+  if (!rest_) return nullptr;
   WholeRead whole;
-  try {
-    whole = rest_.get();
-  } catch (const Error&) {
-    // The reader could not do it: this connection reads, or says why not.
-    --full_reads_;
-    ReadWorkgroup();
-    return;
+  std::shared_ptr<QNDocManager::ReadMessage> workgroup;
+  {
+    std::shared_ptr<RestReader> rest = std::move(rest_);
+    std::unique_lock lock(rest->mutex);
+    rest->ended.wait(lock, [&] { return rest->done; });
+    try {
+      if (rest->failure) std::rethrow_exception(rest->failure);
+    } catch (const Error&) {
+      // The reader could not do it: this connection reads, or says why not.
+      lock.unlock();
+      --full_reads_;
+      ReadWorkgroup();
+      return nullptr;
+    }
+    whole = std::move(rest->whole);
+    workgroup = std::move(rest->workgroup);
   }
   if (keep_shown_versions) {
     // A request names the versions the window showed: a row changed since
@@ -397,6 +473,7 @@ void DemoHost::TakeRest(bool keep_shown_versions) {
     }
   }
   Take(std::move(whole));
+  return workgroup;
 }
 
 void DemoHost::Take(WholeRead&& whole) {
@@ -528,7 +605,7 @@ bool DemoHost::Patch(const std::vector<std::string>& refs) {
 int DemoHost::Run(bool new_document) {
   bool b = new_document;
   dm_->Display(b);
-  rest_ = {};  // a read still under way is waited for and let go
+  LetGoOfRest();  // a read still under way ends by itself
   return StoreFailed() ? 1 : 0;
 }
 
@@ -594,15 +671,19 @@ void DemoHost::CheckForChanges() {
   if (!dm_ || StoreFailed() || refreshing_ || telling_ || handling_ || !dm_->Window()) return;
   ScopedFlag handling(handling_);
   try {
-    if (rest_.valid()) {
+    if (rest_) {
       // The rest of the store, once read and once the user is free, shown
       // as a refresh (which keeps the level, the selection and the scroll).
       if (!RestRead() || dm_->UserBusy()) return;
-      TakeRest(/*keep_shown_versions=*/false);
+      std::shared_ptr<QNDocManager::ReadMessage> workgroup = TakeRest(/*keep_shown_versions=*/false);
       if (!store_.ConsumeChanges() && !pending_) {
         ScopedFlag refreshing(refreshing_);
-        xml::DocumentPtr message = shown_;
-        dm_->Refresh(message);
+        if (workgroup) {
+          dm_->Refresh(workgroup);
+        } else {
+          xml::DocumentPtr message = shown_;
+          dm_->Refresh(message);
+        }
         ++refreshes_;
         return;
       }

@@ -21,7 +21,7 @@
 #pragma once
 
 #include <cstdint>
-#include <future>
+#include <atomic>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -80,6 +80,7 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // Message boxes go to boxes (the platform the window runs on); Open
   // writes the document's message to out.
   DemoHost(DemoStore& store, Role role, std::shared_ptr<MessageBoxService> boxes, std::ostream& out);
+  ~DemoHost() override;
 
   xml::DocumentPtr WorkgroupMessage();
   // The same message as text, written straight from the store's rows.
@@ -158,7 +159,9 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
     bool exact = true;
     int32_t privileges = 0;  // given to every document
   };
-  static WholeRead ReadWhole(DemoStore& store, int32_t privileges, Progress* progress, size_t rows);
+  // Stops early (throwing) once *stop is set.
+  static WholeRead ReadWhole(DemoStore& store, int32_t privileges, Progress* progress, size_t rows,
+                             const std::atomic<bool>* stop = nullptr);
   // The message as text, exactly as the DOM of ReadWhole writes itself; of
   // the first limit documents only when limit is not negative (*complete:
   // they were all), each row noted in index (without an element).
@@ -168,8 +171,11 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   void Take(WholeRead&& whole);
   // Waits for the rest of the store and takes it; keep_shown_versions when
   // the window still shows the first screen (a request names what it
-  // showed).
-  void TakeRest(bool keep_shown_versions);
+  // showed). Gives the workgroup read from it for the window, or null when
+  // the store was read here instead.
+  std::shared_ptr<QNDocManager::ReadMessage> TakeRest(bool keep_shown_versions);
+  // Lets the reader of the rest go without waiting for it.
+  void LetGoOfRest();
   // The row as the window was last shown it; the rows asked for are kept
   // until the next event, to explain a conflict.
   Target Shown(const std::string& ref);
@@ -231,8 +237,10 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   int64_t position_ = -1;
   // The rows the event being handled asked for (Shown).
   std::vector<std::string> asked_;
-  // The rest of the store, read on another thread after the first screen.
-  std::future<WholeRead> rest_;
+  // The rest of the store, read on a thread of its own after the first
+  // screen, with the workgroup the window will show made from it there.
+  struct RestReader;
+  std::shared_ptr<RestReader> rest_;
 };
 
 // The document message of one stored document, as the workgroup message
