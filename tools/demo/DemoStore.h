@@ -74,7 +74,14 @@ struct DocumentSetRow {
   std::string changed_at;
 };
 
+struct DocumentView;
+
 struct DocumentRow {
+  DocumentRow() = default;
+  // A copy of what a read handed over (each engine maps its columns once,
+  // onto a view).
+  DocumentRow(const DocumentView& v);  // NOLINT(google-explicit-constructor)
+
   std::string server_ref;
   std::string set_ref;  // empty: directly in the workgroup
   std::string name;
@@ -110,7 +117,27 @@ struct DocumentView {
   bool read_only = false;
   std::string_view client_id;
   int64_t version = 0;
+  std::string_view changed_by;
+  std::string_view changed_at;
 };
+
+inline DocumentRow::DocumentRow(const DocumentView& v)
+    : server_ref(v.server_ref),
+      set_ref(v.set_ref),
+      name(v.name),
+      revision(v.revision),
+      status(v.status),
+      diagram_class(v.diagram_class),
+      sheet_size(v.sheet_size),
+      sheet_height(v.sheet_height),
+      sheet_width(v.sheet_width),
+      case_id(v.case_id),
+      case_name(v.case_name),
+      read_only(v.read_only),
+      client_id(v.client_id),
+      version(v.version),
+      changed_by(v.changed_by),
+      changed_at(v.changed_at) {}
 
 struct DiagramType {
   std::string name;

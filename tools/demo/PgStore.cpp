@@ -163,7 +163,7 @@ class PgStore::Result {
   }
   int64_t Int(int row, int col) const { return IsNull(row, col) ? 0 : std::strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
   double Double(int row, int col) const { return IsNull(row, col) ? 0 : std::strtod(PQgetvalue(r_, row, col), nullptr); }
-  bool Bool(int row, int col) const { return Text(row, col) == "t"; }
+  bool Bool(int row, int col) const { return View(row, col) == "t"; }
 
  private:
   PGresult* r_;
@@ -1177,32 +1177,33 @@ constexpr const char* kDocumentColumns =
     " LEFT JOIN docmanager.process_cases c ON c.id = d.case_id ";
 }  // namespace
 
-DocumentRow PgStore::DocumentAt(const Result& r, int i) {
-  DocumentRow d;
-  d.server_ref = r.Text(i, 0);
-  d.set_ref = r.Text(i, 1);
-  d.name = r.Text(i, 2);
-  d.revision = r.Text(i, 3);
-  d.status = static_cast<int32_t>(r.Int(i, 4));
-  d.diagram_class = r.Text(i, 5);
-  d.sheet_size = r.Text(i, 6);
-  d.sheet_height = r.Double(i, 7);
-  d.sheet_width = r.Double(i, 8);
-  d.case_id = r.IsNull(i, 9) ? -1 : static_cast<int32_t>(r.Int(i, 9));
-  d.case_name = r.Text(i, 10);
-  d.read_only = r.Bool(i, 11);
-  d.client_id = r.Text(i, 12);
-  d.version = r.Int(i, 13);
-  d.changed_by = r.Text(i, 14);
-  d.changed_at = r.Text(i, 15);
-  return d;
+// The one map of a document's columns (kDocumentColumns) onto its fields.
+DocumentView PgStore::DocumentAt(const Result& r, int i) {
+  DocumentView v;
+  v.server_ref = r.View(i, 0);
+  v.set_ref = r.View(i, 1);
+  v.name = r.View(i, 2);
+  v.revision = r.View(i, 3);
+  v.status = static_cast<int32_t>(r.Int(i, 4));
+  v.diagram_class = r.View(i, 5);
+  v.sheet_size = r.View(i, 6);
+  v.sheet_height = r.Double(i, 7);
+  v.sheet_width = r.Double(i, 8);
+  v.case_id = r.IsNull(i, 9) ? -1 : static_cast<int32_t>(r.Int(i, 9));
+  v.case_name = r.View(i, 10);
+  v.read_only = r.Bool(i, 11);
+  v.client_id = r.View(i, 12);
+  v.version = r.Int(i, 13);
+  v.changed_by = r.View(i, 14);
+  v.changed_at = r.View(i, 15);
+  return v;
 }
 
 std::vector<DocumentRow> PgStore::Documents() {
   Result r = ReadRows((std::string(kDocumentColumns) + "ORDER BY coalesce(d.set_id, 0), lower(d.name), d.id").c_str());
   std::vector<DocumentRow> out;
   out.reserve(static_cast<size_t>(r.Rows()));
-  for (int i = 0; i < r.Rows(); ++i) out.push_back(DocumentAt(r, i));
+  for (int i = 0; i < r.Rows(); ++i) out.emplace_back(DocumentAt(r, i));
   return out;
 }
 
@@ -1210,24 +1211,7 @@ void PgStore::ForEachDocument(const std::function<void(const DocumentView&)>& ea
   // One statement is one snapshot of the store.
   Result r = ReadRows((std::string(kDocumentColumns) + "ORDER BY coalesce(d.set_id, 0), lower(d.name), d.id LIMIT $1").c_str(),
                   {limit < 0 ? std::nullopt : std::optional(std::to_string(limit))});
-  DocumentView v;
-  for (int i = 0; i < r.Rows(); ++i) {
-    v.server_ref = r.View(i, 0);
-    v.set_ref = r.View(i, 1);
-    v.name = r.View(i, 2);
-    v.revision = r.View(i, 3);
-    v.status = static_cast<int32_t>(r.Int(i, 4));
-    v.diagram_class = r.View(i, 5);
-    v.sheet_size = r.View(i, 6);
-    v.sheet_height = r.Double(i, 7);
-    v.sheet_width = r.Double(i, 8);
-    v.case_id = r.IsNull(i, 9) ? -1 : static_cast<int32_t>(r.Int(i, 9));
-    v.case_name = r.View(i, 10);
-    v.read_only = r.View(i, 11) == "t";
-    v.client_id = r.View(i, 12);
-    v.version = r.Int(i, 13);
-    each(v);
-  }
+  for (int i = 0; i < r.Rows(); ++i) each(DocumentAt(r, i));
 }
 
 std::unique_ptr<DemoStore> PgStore::OpenReader() {
@@ -1244,7 +1228,7 @@ std::unique_ptr<DemoStore> PgStore::OpenReader() {
 std::optional<DocumentRow> PgStore::FindDocument(std::string_view server_ref) {
   Result r = ReadRows((std::string(kDocumentColumns) + "WHERE d.server_ref = $1").c_str(), {std::string(server_ref)});
   if (r.Rows() == 0) return std::nullopt;
-  return DocumentAt(r, 0);
+  return DocumentRow(DocumentAt(r, 0));
 }
 
 std::vector<std::optional<DocumentRow>> PgStore::FindDocuments(const std::vector<std::string>& server_refs) {
@@ -1265,7 +1249,7 @@ std::vector<std::optional<DocumentRow>> PgStore::FindDocuments(const std::vector
   rows.reserve(static_cast<size_t>(r.Rows()));
   std::unordered_map<std::string_view, size_t> row_of;
   row_of.reserve(static_cast<size_t>(r.Rows()));
-  for (int i = 0; i < r.Rows(); ++i) rows.push_back(DocumentAt(r, i));
+  for (int i = 0; i < r.Rows(); ++i) rows.emplace_back(DocumentAt(r, i));
   for (size_t i = 0; i < rows.size(); ++i) row_of.emplace(rows[i].server_ref, i);
   for (size_t i = 0; i < server_refs.size(); ++i)
     if (auto found = row_of.find(server_refs[i]); found != row_of.end()) out[i] = rows[found->second];

@@ -147,7 +147,7 @@ class PgStore final : public DemoStore {
   class Result;
   class Transaction;
   struct Params;
-  static DocumentRow DocumentAt(const Result& r, int row);
+  static DocumentView DocumentAt(const Result& r, int row);
   PgStore(pg_conn* conn, std::string where, const Options& options);
   void SetUpSession();
   void Prepare(const Options& options);
