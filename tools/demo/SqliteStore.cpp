@@ -301,6 +301,48 @@ class SqliteStore::Transaction {
   bool done_ = false;
 };
 
+// The rows a request names, with the versions it names, as a table of the
+// connection's own (temp.request_rows: pos from 0 in the request's order,
+// ref, version) for one statement to join, so a request on many rows is a
+// few statements, not a few a row; emptied again when done. Inside the
+// caller's transaction.
+class SqliteStore::Targeted {
+ public:
+  Targeted(SqliteStore& store, const Targets& targets) : store_(store) {
+    Fill(targets.size(), [&](size_t i) { return std::pair(std::string_view(targets[i].ref), targets[i].version); });
+  }
+  // Only references (each version 0).
+  Targeted(SqliteStore& store, const std::vector<std::string>& refs) : store_(store) {
+    Fill(refs.size(), [&](size_t i) { return std::pair(std::string_view(refs[i]), int64_t{0}); });
+  }
+  ~Targeted() {
+    try {
+      Clear();
+    } catch (const Error&) {
+      // Emptied again before the next use.
+    }
+  }
+  Targeted(const Targeted&) = delete;
+  Targeted& operator=(const Targeted&) = delete;
+
+ private:
+  template <class Row>
+  void Fill(size_t rows, Row&& row) {
+    store_.Execute(
+        "CREATE TEMP TABLE IF NOT EXISTS request_rows (pos INTEGER PRIMARY KEY, ref TEXT NOT NULL, version INTEGER NOT NULL)");
+    Clear();
+    Statement s(store_, "INSERT INTO temp.request_rows (pos, ref, version) VALUES (?, ?, ?)");
+    for (size_t i = 0; i < rows; ++i) {
+      auto [ref, version] = row(i);
+      s.Bind(1, static_cast<int64_t>(i)).Bind(2, ref).Bind(3, version);
+      s.Run();
+      s.Reset();
+    }
+  }
+  void Clear() { Statement(store_, "DELETE FROM temp.request_rows").Run(); }
+  SqliteStore& store_;
+};
+
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, const Options& options) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -654,15 +696,20 @@ std::string SqliteStore::WorkgroupName() {
   return s.Step() ? s.Text(0) : std::string();
 }
 
+// A document's 16 columns, in the order DocumentAt reads them, and where
+// they come from.
+#define DOCUMENT_COLUMNS                                                                                         \
+  "SELECT d.server_ref, ifnull(s.server_ref, ''), d.name, d.revision, d.status, d.diagram_class,"                 \
+  " d.sheet_size, d.sheet_height, d.sheet_width, d.case_id, ifnull(c.name, ''), d.read_only, d.client_id,"        \
+  " d.version, d.changed_by, d.changed_at"
+#define DOCUMENTS_FROM                                           \
+  " FROM documents d LEFT JOIN document_sets s ON s.id = d.set_id" \
+  " LEFT JOIN process_cases c ON c.id = d.case_id "
+#define DOCUMENTS_IN_ORDER " ORDER BY ifnull(d.set_id, 0), d.name COLLATE NOCASE, d.id"
+
 namespace {
 constexpr const char* kSetColumns =
     "SELECT server_ref, name, client_id, version, changed_by, changed_at FROM document_sets ";
-constexpr const char* kDocumentColumns =
-    "SELECT d.server_ref, ifnull(s.server_ref, ''), d.name, d.revision, d.status, d.diagram_class,"
-    " d.sheet_size, d.sheet_height, d.sheet_width, d.case_id, ifnull(c.name, ''), d.read_only, d.client_id,"
-    " d.version, d.changed_by, d.changed_at"
-    " FROM documents d LEFT JOIN document_sets s ON s.id = d.set_id"
-    " LEFT JOIN process_cases c ON c.id = d.case_id ";
 }  // namespace
 
 std::vector<DocumentSetRow> SqliteStore::DocumentSets() {
@@ -679,82 +726,60 @@ std::optional<DocumentSetRow> SqliteStore::FindSet(std::string_view server_ref) 
   return DocumentSetRow{s.Text(0), s.Text(1), s.Text(2), s.Int(3), s.Text(4), s.Text(5)};
 }
 
-DocumentRow SqliteStore::ReadDocumentRow(Statement& s) {
-  DocumentRow r;
-  r.server_ref = s.Text(0);
-  r.set_ref = s.Text(1);
-  r.name = s.Text(2);
-  r.revision = s.Text(3);
-  r.status = static_cast<int32_t>(s.Int(4));
-  r.diagram_class = s.Text(5);
-  r.sheet_size = s.Text(6);
-  r.sheet_height = s.Double(7);
-  r.sheet_width = s.Double(8);
-  r.case_id = s.IsNull(9) ? -1 : static_cast<int32_t>(s.Int(9));
-  r.case_name = s.Text(10);
-  r.read_only = s.Int(11) != 0;
-  r.client_id = s.Text(12);
-  r.version = s.Int(13);
-  r.changed_by = s.Text(14);
-  r.changed_at = s.Text(15);
-  return r;
+// The one map of a document's columns (DOCUMENT_COLUMNS) onto its fields.
+DocumentView SqliteStore::DocumentAt(const Statement& s) {
+  DocumentView v;
+  v.server_ref = s.View(0);
+  v.set_ref = s.View(1);
+  v.name = s.View(2);
+  v.revision = s.View(3);
+  v.status = static_cast<int32_t>(s.Int(4));
+  v.diagram_class = s.View(5);
+  v.sheet_size = s.View(6);
+  v.sheet_height = s.Double(7);
+  v.sheet_width = s.Double(8);
+  v.case_id = s.IsNull(9) ? -1 : static_cast<int32_t>(s.Int(9));
+  v.case_name = s.View(10);
+  v.read_only = s.Int(11) != 0;
+  v.client_id = s.View(12);
+  v.version = s.Int(13);
+  v.changed_by = s.View(14);
+  v.changed_at = s.View(15);
+  return v;
 }
 
 std::vector<DocumentRow> SqliteStore::Documents() {
   std::vector<DocumentRow> out;
-  std::string sql = std::string(kDocumentColumns) + "ORDER BY ifnull(d.set_id, 0), d.name COLLATE NOCASE, d.id";
-  Statement s(*this, sql.c_str());
-  while (s.Step()) out.push_back(ReadDocumentRow(s));
+  Statement s(*this, DOCUMENT_COLUMNS DOCUMENTS_FROM DOCUMENTS_IN_ORDER);
+  while (s.Step()) out.push_back(DocumentRow(DocumentAt(s)));
   return out;
 }
 
 void SqliteStore::ForEachDocument(const std::function<void(const DocumentView&)>& each, int64_t limit) {
   // One statement is one snapshot of the file.
-  Statement s(*this, (std::string(kDocumentColumns) +
-                      "ORDER BY ifnull(d.set_id, 0), d.name COLLATE NOCASE, d.id LIMIT ?")
-                         .c_str());
+  Statement s(*this, DOCUMENT_COLUMNS DOCUMENTS_FROM DOCUMENTS_IN_ORDER " LIMIT ?");
   s.Bind(1, limit);
-  DocumentView v;
-  while (s.Step()) {
-    v.server_ref = s.View(0);
-    v.set_ref = s.View(1);
-    v.name = s.View(2);
-    v.revision = s.View(3);
-    v.status = static_cast<int32_t>(s.Int(4));
-    v.diagram_class = s.View(5);
-    v.sheet_size = s.View(6);
-    v.sheet_height = s.Double(7);
-    v.sheet_width = s.Double(8);
-    v.case_id = s.IsNull(9) ? -1 : static_cast<int32_t>(s.Int(9));
-    v.case_name = s.View(10);
-    v.read_only = s.Int(11) != 0;
-    v.client_id = s.View(12);
-    v.version = s.Int(13);
-    each(v);
-  }
+  while (s.Step()) each(DocumentAt(s));
 }
 
 std::optional<DocumentRow> SqliteStore::FindDocument(std::string_view server_ref) {
-  std::string sql = std::string(kDocumentColumns) + "WHERE d.server_ref = ?";
-  Statement s(*this, sql.c_str());
+  Statement s(*this, DOCUMENT_COLUMNS DOCUMENTS_FROM "WHERE d.server_ref = ?");
   s.Bind(1, server_ref);
   if (!s.Step()) return std::nullopt;
-  return ReadDocumentRow(s);
+  return DocumentRow(DocumentAt(s));
 }
 
 std::vector<std::optional<DocumentRow>> SqliteStore::FindDocuments(const std::vector<std::string>& server_refs) {
-  std::vector<std::optional<DocumentRow>> out;
-  out.reserve(server_refs.size());
-  // One read transaction: the file is locked and checked once, not once a row.
+  std::vector<std::optional<DocumentRow>> out(server_refs.size());
+  if (server_refs.empty()) return out;
+  // One read transaction and one statement for all of them: the file is
+  // locked and checked once, and the rows are found by one join.
   const bool own = sqlite3_get_autocommit(db_) != 0;
   if (own) Execute("BEGIN");
   try {
-    Statement s(*this, (std::string(kDocumentColumns) + "WHERE d.server_ref = ?").c_str());
-    for (const auto& ref : server_refs) {
-      s.Bind(1, ref);
-      out.push_back(s.Step() ? std::optional(ReadDocumentRow(s)) : std::nullopt);
-      s.Reset();
-    }
+    Targeted named(*this, server_refs);
+    Statement s(*this, DOCUMENT_COLUMNS ", r.pos" DOCUMENTS_FROM "JOIN temp.request_rows r ON r.ref = d.server_ref");
+    while (s.Step()) out[static_cast<size_t>(s.Int(16))].emplace(DocumentAt(s));
   } catch (...) {
     if (own) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
@@ -1018,22 +1043,59 @@ void SqliteStore::ChangeStatus(StatusStep step, const Targets& targets) {
     case StatusStep::Withdraw: RequireRole({Role::Author, Role::Checker, Role::Issuer}, "withdraw documents"); break;
   }
   RequireRows(RefsOf(targets));
-  Transaction t(*this);
-  for (const auto& target : targets) {
-    DocumentRow doc = CurrentDocument(target);
-    int32_t to = text::StepTarget(step, doc.status);
-    if (to == 0)
-      Refuse(Quoted(doc.name) + " is " + text::StatusName(doc.status) + ": " + std::string(StepName(step)) +
-             " does not apply to it. No status was changed.");
-    if (step == StatusStep::Submit && doc.read_only)
-      Refuse(Quoted(doc.name) + " is read-only and cannot be submitted. No status was changed.");
-    Statement(*this, "UPDATE documents SET status = ?2, " ROW_STAMP " WHERE server_ref = ?3")
-        .Bind(1, actor_)
-        .Bind(2, int64_t{to})
-        .Bind(3, target.ref)
-        .Run();
-    AddHistory(StepName(step), target.ref, text::StatusName(doc.status) + " -> " + text::StatusName(to));
+  // What the step makes of each status (0: it does not apply), and the
+  // history's words for it: bound once, so each statement below acts on
+  // every row at once.
+  int64_t to[5] = {};
+  std::string detail[5];
+  int64_t applies = 0;  // a bit per status the step applies to
+  for (int32_t from = 1; from <= 4; ++from) {
+    to[from] = text::StepTarget(step, from);
+    if (to[from] == 0) continue;
+    applies |= int64_t{1} << from;
+    detail[from] = text::StatusName(from) + " -> " + text::StatusName(static_cast<int32_t>(to[from]));
   }
+  const bool submit = step == StatusStep::Submit;
+  Transaction t(*this);
+  Targeted targeted(*this, targets);
+  // The first row in the request's order that may not change, if any: the
+  // checks of one row tell why, in their order.
+  {
+    Statement s(*this,
+                "SELECT r.pos FROM temp.request_rows r LEFT JOIN documents d ON d.server_ref = r.ref"
+                " WHERE d.id IS NULL OR d.version <> r.version OR (?1 >> d.status) & 1 = 0"
+                " OR (?2 AND d.read_only <> 0) ORDER BY r.pos LIMIT 1");
+    s.Bind(1, applies).Bind(2, int64_t{submit});
+    if (s.Step()) {
+      const Target& target = targets[static_cast<size_t>(s.Int(0))];
+      DocumentRow doc = CurrentDocument(target);
+      if (text::StepTarget(step, doc.status) == 0)
+        Refuse(Quoted(doc.name) + " is " + text::StatusName(doc.status) + ": " + std::string(StepName(step)) +
+               " does not apply to it. No status was changed.");
+      Refuse(Quoted(doc.name) + " is read-only and cannot be submitted. No status was changed.");
+    }
+  }
+  // The history first, while the rows still hold the statuses they leave.
+  Statement(*this,
+            "INSERT INTO history (action, server_ref, detail, role)"
+            " SELECT ?1, r.ref, CASE d.status WHEN 1 THEN ?2 WHEN 2 THEN ?3 WHEN 3 THEN ?4 ELSE ?5 END, ?6"
+            " FROM temp.request_rows r JOIN documents d ON d.server_ref = r.ref ORDER BY r.pos")
+      .Bind(1, StepName(step))
+      .Bind(2, detail[1])
+      .Bind(3, detail[2])
+      .Bind(4, detail[3])
+      .Bind(5, detail[4])
+      .Bind(6, actor_)
+      .Run();
+  Statement(*this,
+            "UPDATE documents SET status = CASE status WHEN 1 THEN ?2 WHEN 2 THEN ?3 WHEN 3 THEN ?4 ELSE ?5 END, " ROW_STAMP
+            " WHERE server_ref IN (SELECT ref FROM temp.request_rows)")
+      .Bind(1, actor_)
+      .Bind(2, to[1])
+      .Bind(3, to[2])
+      .Bind(4, to[3])
+      .Bind(5, to[4])
+      .Run();
   t.Commit();
 }
 

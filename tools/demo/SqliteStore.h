@@ -72,7 +72,8 @@ class SqliteStore final : public DemoStore {
  private:
   class Statement;
   class Transaction;
-  static DocumentRow ReadDocumentRow(Statement& s);
+  class Targeted;
+  static DocumentView DocumentAt(const Statement& s);
   SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
   void Prepare(const Options& options);
   void UseWal();
