@@ -130,11 +130,38 @@ TEST_P(StoreTable, ARequestOnSeveralDocumentsIsMadeWholeOrNotAtAll) {
   EXPECT_EQ(StatusOf(current), 1);
   EXPECT_EQ(Thrown([&] { s.DeleteDocuments({}); }).first, kStepRefused);
   EXPECT_EQ(s.History().size(), 1u);
+  // Of several rows that may not change, the first in the request's order
+  // is the one refused, for its own reason.
+  std::string renamed = Fresh(1);
+  const Target stale = Now(s, renamed);
+  s.RenameDocument(stale, "Renamed since");
+  const size_t before = s.History().size();
+  auto [number, text] = Thrown([&] { s.ChangeStatus(StatusStep::Submit, {Now(s, current), Now(s, submitted), stale}); });
+  EXPECT_EQ(number, kStepRefused);
+  EXPECT_TRUE(Has(text, "does not apply")) << text;
+  std::tie(number, text) =
+      Thrown([&] { s.ChangeStatus(StatusStep::Submit, {Now(s, current), stale, Now(s, submitted)}); });
+  EXPECT_EQ(number, kConflict);
+  EXPECT_TRUE(Has(text, "\"Renamed since\" was changed")) << text;
+  EXPECT_EQ(StatusOf(current), 1);
+  EXPECT_EQ(s.History().size(), before);
+  // A change of several rows is written to the history in the request's order.
+  std::string next = Fresh(1);
+  s.ChangeStatus(StatusStep::Submit, Now(s, {next, current}));
+  const auto history = s.History();
+  ASSERT_EQ(history.size(), before + 2);
+  EXPECT_EQ(history[before].server_ref, next);
+  EXPECT_EQ(history[before + 1].server_ref, current);
+  EXPECT_EQ(history[before + 1].action, "Submit");
+  EXPECT_EQ(history[before + 1].detail, "Current -> Submitted");
+  EXPECT_EQ(StatusOf(current), 2);
+  s.ChangeStatus(StatusStep::Withdraw, {Now(s, current)});
 
+  const size_t kept = s.History().size();
   s.DeleteDocuments(Now(s, {current, submitted}));
   EXPECT_FALSE(s.FindDocument(current));
   EXPECT_FALSE(s.FindDocument(submitted));
-  EXPECT_EQ(s.History().size(), 3u);
+  EXPECT_EQ(s.History().size(), kept + 2);
 }
 
 TEST_P(StoreTable, ReadOnlyDocumentsAreNotRenamedDeletedOrSubmitted) {
