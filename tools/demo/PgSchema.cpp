@@ -9,6 +9,8 @@
 // Version 4: the change sequence without a row every change locks, read
 // by transaction; a window's refresh in one statement; an index in the
 // read's order; no notices (windows look at the sequence on a timer).
+// Version 5: a status change of many rows checked and made by a few
+// statements, not a few a row.
 //
 // A step once released never changes; a change of the schema is a new step.
 #include "tools/demo/PgStore.h"
@@ -1167,6 +1169,72 @@ BEGIN
                    ' docmanager.changes_since(bigint, text, int) TO %I', l.login);
   END LOOP;
 END $$;
+RESET ROLE;
+)sql";
+
+extern const char* const kPgSchemaV5 = R"sql(
+SET LOCAL search_path = docmanager, pg_temp;
+DO $$ BEGIN
+  EXECUTE format('SET LOCAL ROLE %I',
+    (SELECT r.rolname FROM pg_namespace n JOIN pg_roles r ON r.oid = n.nspowner WHERE n.nspname = 'docmanager'));
+END $$;
+
+-- The same checks in the same order, but over the whole request at once:
+-- one statement finds the first row (in the request's order) that may not
+-- change, and that row alone is checked as before, so the refusal names it
+-- in the same words; then the history and the rows are written by one
+-- statement each.
+CREATE OR REPLACE FUNCTION change_status(p_step text, p_refs text[], p_versions bigint[]) RETURNS void
+  LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = docmanager, pg_temp
+  AS $$
+DECLARE d documents; v_to int; v_bad record;
+BEGIN
+  CASE p_step
+    WHEN 'Submit' THEN PERFORM require_role(ARRAY['author'], 'submit documents');
+    WHEN 'Check' THEN PERFORM require_role(ARRAY['checker'], 'check documents');
+    WHEN 'Issue' THEN PERFORM require_role(ARRAY['issuer'], 'issue documents');
+    WHEN 'Withdraw' THEN PERFORM require_role(ARRAY['author', 'checker', 'issuer'], 'withdraw documents');
+    ELSE
+      PERFORM require_role(ARRAY['author', 'checker', 'issuer', 'reader'], 'change statuses');
+      PERFORM refuse('There is no such status step (Submit, Check, Issue or Withdraw).');
+  END CASE;
+  PERFORM check_rows(p_refs, p_versions, true);
+  PERFORM 1 FROM documents WHERE server_ref = ANY (p_refs) ORDER BY id FOR UPDATE;
+  SELECT r.ref, r.version INTO v_bad
+    FROM unnest(p_refs, p_versions) WITH ORDINALITY AS r(ref, version, pos)
+    LEFT JOIN documents x ON x.server_ref = r.ref
+   WHERE x.id IS NULL OR x.version <> r.version OR status_after(p_step, x.status) IS NULL
+      OR (p_step = 'Submit' AND x.read_only)
+   ORDER BY r.pos LIMIT 1;
+  IF FOUND THEN
+    d := lock_document(v_bad.ref, v_bad.version);
+    v_to := status_after(p_step, d.status);
+    IF v_to IS NULL THEN
+      PERFORM refuse(format('"%s" is %s: %s does not apply to it. No status was changed.', d.name,
+                            status_name(d.status), p_step));
+    END IF;
+    PERFORM refuse(format('"%s" is read-only and cannot be submitted. No status was changed.', d.name));
+  END IF;
+  -- The history first, while the rows still hold the statuses they leave.
+  INSERT INTO history (action, server_ref, detail)
+    SELECT p_step, r.ref, status_name(x.status) || ' -> ' || status_name(status_after(p_step, x.status))
+      FROM unnest(p_refs) WITH ORDINALITY AS r(ref, pos) JOIN documents x ON x.server_ref = r.ref
+     ORDER BY r.pos;
+  UPDATE documents x SET status = status_after(p_step, x.status), version = x.version + 1,
+         changed_by = session_user, changed_at = stamp()
+    FROM unnest(p_refs) AS r(ref) WHERE x.server_ref = r.ref;
+END $$;
+
+-- What a status step makes of a status, or NULL where it does not apply.
+CREATE OR REPLACE FUNCTION status_after(p_step text, p_status int) RETURNS int LANGUAGE sql IMMUTABLE
+  SET search_path = pg_catalog, pg_temp
+  AS $$ SELECT CASE
+      WHEN p_step = 'Submit' AND p_status = 1 THEN 2
+      WHEN p_step = 'Check' AND p_status = 2 THEN 3
+      WHEN p_step = 'Issue' AND p_status = 3 THEN 4
+      WHEN p_step = 'Withdraw' AND p_status IN (2, 3) THEN 1 END $$;
+REVOKE ALL ON FUNCTION status_after(text, int) FROM PUBLIC;
 RESET ROLE;
 )sql";
 

@@ -23,10 +23,11 @@ extern const char* const kPgSchemaV1;
 extern const char* const kPgSchemaV2;
 extern const char* const kPgSchemaV3;
 extern const char* const kPgSchemaV4;
+extern const char* const kPgSchemaV5;
 
 namespace {
 // Step v brings a store from version v to v + 1.
-const char* const kPgMigrations[] = {kPgSchemaV1, kPgSchemaV2, kPgSchemaV3, kPgSchemaV4};
+const char* const kPgMigrations[] = {kPgSchemaV1, kPgSchemaV2, kPgSchemaV3, kPgSchemaV4, kPgSchemaV5};
 static_assert(std::size(kPgMigrations) == kPgSchemaVersion);
 // Held while a store is created or migrated, so demos started together
 // wait for the first and then find its work done.

@@ -75,7 +75,7 @@ struct pg_result;
 
 namespace qn::demo {
 
-inline constexpr int32_t kPgSchemaVersion = 4;
+inline constexpr int32_t kPgSchemaVersion = 5;
 inline constexpr std::string_view kPgSchema = "docmanager";
 // Written into the store's meta table: whose schema this is.
 inline constexpr std::string_view kPgApplication = "docmanager-demo";
