@@ -44,6 +44,21 @@ class PgTopologyTest : public ::testing::Test {
     return false;
   }
 
+  // Reads ref until the standby serves a read, as it does once it has
+  // replayed what the read must see; false when it never did in 20 s. (A
+  // commit waits for the standby to have the change written, not replayed:
+  // a store just made, or a change just made, may not be there yet, and the
+  // primary serves the read meanwhile.) Every read shows name.
+  static bool StandbyServes(DemoStore& store, const PgStore& pg, const std::string& ref, const std::string& name) {
+    for (int i = 0; i < 400; ++i) {
+      const int64_t before = pg.StandbyReads();
+      if (store.FindDocument(ref)->name != name) return false;
+      if (pg.StandbyReads() > before) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
   PgEngine engine_;
 };
 
@@ -95,9 +110,9 @@ TEST_F(PgTopologyTest, ALaggingStandbyNeverHidesAWindowsOwnChange) {
   auto* pg = dynamic_cast<PgStore*>(mine.get());
   ASSERT_TRUE(pg);
   std::string ref = Loose(*mine);
-  EXPECT_EQ(mine->FindDocument(ref)->name, theirs->FindDocument(ref)->name);
-  const int64_t from_standby = pg->StandbyReads();
-  EXPECT_GT(from_standby, 0);
+  const std::string name = mine->FindDocument(ref)->name;
+  EXPECT_EQ(theirs->FindDocument(ref)->name, name);
+  ASSERT_TRUE(StandbyServes(*mine, *pg, ref, name));
 
   PgConnection replay(std::string(std::getenv("QN_TEST_PG_STANDBY1")) + " dbname=postgres user=" +
                       std::getenv("QN_TEST_PG_SUPERUSER"));
@@ -110,12 +125,10 @@ TEST_F(PgTopologyTest, ALaggingStandbyNeverHidesAWindowsOwnChange) {
   EXPECT_EQ(Thrown([&] { theirs->RenameDocument(seen, "Theirs, late"); }).first, kConflict);
 
   ASSERT_EQ(replay.Run("SELECT pg_wal_replay_resume()"), "");
-  for (int i = 0; i < 100 && theirs->FindDocument(ref)->name != "Mine, at once"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 400 && theirs->FindDocument(ref)->name != "Mine, at once"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(theirs->FindDocument(ref)->name, "Mine, at once");
-  const int64_t before = pg->StandbyReads();
-  EXPECT_EQ(mine->FindDocument(ref)->name, "Mine, at once");
-  EXPECT_EQ(pg->StandbyReads(), before + 1);
+  EXPECT_TRUE(StandbyServes(*mine, *pg, ref, "Mine, at once"));
 }
 
 // The primary dies and the synchronous standby is promoted: a store on
