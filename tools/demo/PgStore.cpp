@@ -274,16 +274,22 @@ void PgStore::MustSee() {
   if (!standby_) return;
   PGresult* r = nullptr;
   try {
-    if (Execute("SELECT pg_current_wal_insert_lsn()", {}, &r) && PQntuples(r) == 1) must_see_ = PQgetvalue(r, 0, 0);
+    if (Execute("SELECT pg_current_wal_insert_lsn()", {}, &r) && PQntuples(r) == 1) {
+      must_see_ = PQgetvalue(r, 0, 0);
+      seen_by_ = 0;
+    }
   } catch (const Error&) {
     // Not known: the next reads are the primary's.
     must_see_ = "FFFFFFFF/FFFFFFFF";
+    seen_by_ = 0;
   }
   PQclear(r);
 }
 
 bool PgStore::StandbyCaughtUp() {
-  if (must_see_.empty()) return true;
+  // Once seen on a server session, a position stays seen there; behind a
+  // pooler the next statement may be another server's.
+  if (must_see_.empty() || (!pooled_ && seen_by_ == PQbackendPID(conn_))) return true;
   // On the standby's connection (swapped in): a promoted standby, no longer
   // in recovery, has everything.
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplayWaitMs);
@@ -294,7 +300,7 @@ bool PgStore::StandbyCaughtUp() {
     PQclear(r);
     if (!ok) return false;
     if (caught_up) {
-      must_see_.clear();
+      seen_by_ = pooled_ ? 0 : PQbackendPID(conn_);
       return true;
     }
     if (std::chrono::steady_clock::now() >= until) return false;
@@ -308,7 +314,7 @@ PgStore::Result PgStore::ReadRows(const char* sql, const Params& params) {
     std::optional<Result> here;
     try {
       Connected();
-      if (StandbyCaughtUp()) here.emplace(Read(sql, params));
+      if (auto read = ReadReplayed(sql, params)) here.emplace(std::move(*read));
     } catch (const Error&) {
       // The standby is away or refused: the primary answers.
     }
@@ -324,12 +330,44 @@ PgStore::Result PgStore::ReadRows(const char* sql, const Params& params) {
 
 PgStore::Result PgStore::ReadRows(const char* sql) { return ReadRows(sql, Params{}); }
 
+std::optional<PgStore::Result> PgStore::ReadReplayed(const char* sql, const Params& params) {
+  // The check and the read on one server: behind a pooler, which may hand
+  // each transaction to another server of its pool (another standby), in
+  // one transaction; and no new connection between them (Read would make
+  // one, perhaps to another host of the list, and ask again unchecked).
+  const bool in_transaction = pooled_ && !must_see_.empty();
+  auto end = [&](const char* how) {
+    if (!in_transaction || PQstatus(conn_) != CONNECTION_OK) return;
+    PGresult* r = nullptr;
+    Execute(how, {}, &r);
+    PQclear(r);
+  };
+  if (in_transaction) Run("BEGIN");
+  PGresult* r = nullptr;
+  bool caught_up = false, ok = false;
+  try {
+    caught_up = StandbyCaughtUp();
+    if (caught_up) ok = Execute(sql, params, &r);
+  } catch (const Error&) {
+    end("ROLLBACK");
+    throw;
+  }
+  Result result(r);
+  end(ok ? "COMMIT" : "ROLLBACK");
+  if (!caught_up) return std::nullopt;
+  if (!ok) Fail(r);
+  return result;
+}
+
 PgStore::Result PgStore::ReadLatest(const char* sql, const char* with_lsn, int lsn_column, const Params& params) {
   if (!standby_) return Read(sql, params);
   // The WAL position in the same statement: at least every commit its
   // snapshot sees.
   Result r = Read(with_lsn, params);
-  if (r.Rows() > 0 && !r.IsNull(0, lsn_column)) must_see_ = r.Text(0, lsn_column);
+  if (r.Rows() > 0 && !r.IsNull(0, lsn_column)) {
+    must_see_ = r.Text(0, lsn_column);
+    seen_by_ = 0;
+  }
   return r;
 }
 

@@ -205,6 +205,9 @@ class PgStore final : public DemoStore {
   void MustSee();
   // Whether the standby has replayed must_see_ (waits a little for it).
   bool StandbyCaughtUp();
+  // On the standby's connection (swapped in): the read, once the standby
+  // has replayed must_see_; nothing when it has not in time.
+  std::optional<Result> ReadReplayed(const char* sql, const Params& params);
   // Swaps the standby's connection and its state with this one's.
   void SwapStandby();
   [[noreturn]] void Fail(const pg_result* result);
@@ -229,6 +232,7 @@ class PgStore final : public DemoStore {
   std::unique_ptr<Standby> standby_;
   bool on_standby_ = false;
   std::string must_see_;  // a WAL position the standby must have replayed
+  int seen_by_ = 0;       // the standby's server process that has replayed it (direct only)
   int64_t standby_reads_ = 0, primary_reads_ = 0;
   std::string where_;
   std::string login_;

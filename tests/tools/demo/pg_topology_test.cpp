@@ -98,37 +98,43 @@ TEST_F(PgTopologyTest, ThroughThePoolerEachRequestIsATransactionOfItsOwn) {
   EXPECT_EQ(renames, 3);
 }
 
-// Reads from the standby, writes to the primary. While the standby lags
-// (its replay paused), a window still sees its own change at once (that
-// read goes to the primary), a colleague reading the standby sees the row
-// as it was and a request on it is refused as a conflict, never a lost
-// update; once replayed, the standby serves the reads again.
+// Reads from the standby, writes to the primary, the reads straight from
+// the standby or through the pooler in front of it (where the replay check
+// and the read go in one transaction, so both meet the same server). While
+// the standby lags (its replay paused), a window still sees its own change
+// at once (that read goes to the primary), a colleague reading the standby
+// sees the row as it was and a request on it is refused as a conflict,
+// never a lost update; once replayed, the standby serves the reads again.
 TEST_F(PgTopologyTest, ALaggingStandbyNeverHidesAWindowsOwnChange) {
-  const std::string standby = std::string(std::getenv("QN_TEST_PG_STANDBY1")) + " dbname=" + engine_.Db();
-  auto mine = DemoStore::Open(engine_.As("steward"), {.read_from = standby + " user=steward"});
-  auto theirs = DemoStore::Open(engine_.As("alice"), {.read_from = standby + " user=alice"});
-  auto* pg = dynamic_cast<PgStore*>(mine.get());
-  ASSERT_TRUE(pg);
-  std::string ref = Loose(*mine);
-  const std::string name = mine->FindDocument(ref)->name;
-  EXPECT_EQ(theirs->FindDocument(ref)->name, name);
-  ASSERT_TRUE(StandbyServes(*mine, *pg, ref, name));
-
   PgConnection replay(std::string(std::getenv("QN_TEST_PG_STANDBY1")) + " dbname=postgres user=" +
                       std::getenv("QN_TEST_PG_SUPERUSER"));
-  ASSERT_EQ(replay.Run("SELECT pg_wal_replay_pause()"), "");
-  Target seen = Now(*theirs, ref);
-  mine->RenameDocument(Now(*mine, ref), "Mine, at once");
-  EXPECT_EQ(mine->FindDocument(ref)->name, "Mine, at once");
-  EXPECT_GT(pg->PrimaryReads(), 0);
-  EXPECT_NE(theirs->FindDocument(ref)->name, "Mine, at once");  // the standby's, behind
-  EXPECT_EQ(Thrown([&] { theirs->RenameDocument(seen, "Theirs, late"); }).first, kConflict);
+  for (const char* reads : {"QN_TEST_PG_STANDBY1", "QN_TEST_PG_POOLER_READ"}) {
+    SCOPED_TRACE(reads);
+    const std::string standby = std::string(std::getenv(reads)) + " dbname=" + engine_.Db();
+    auto mine = DemoStore::Open(engine_.As("steward"), {.read_from = standby + " user=steward"});
+    auto theirs = DemoStore::Open(engine_.As("alice"), {.read_from = standby + " user=alice"});
+    auto* pg = dynamic_cast<PgStore*>(mine.get());
+    ASSERT_TRUE(pg);
+    std::string ref = Loose(*mine);
+    const std::string name = mine->FindDocument(ref)->name, changed = "Mine, at once, " + std::string(reads);
+    EXPECT_EQ(theirs->FindDocument(ref)->name, name);
+    ASSERT_TRUE(StandbyServes(*mine, *pg, ref, name));
 
-  ASSERT_EQ(replay.Run("SELECT pg_wal_replay_resume()"), "");
-  for (int i = 0; i < 400 && theirs->FindDocument(ref)->name != "Mine, at once"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(theirs->FindDocument(ref)->name, "Mine, at once");
-  EXPECT_TRUE(StandbyServes(*mine, *pg, ref, "Mine, at once"));
+    ASSERT_EQ(replay.Run("SELECT pg_wal_replay_pause()"), "");
+    Target seen = Now(*theirs, ref);
+    mine->RenameDocument(Now(*mine, ref), changed);
+    EXPECT_EQ(mine->FindDocument(ref)->name, changed);
+    EXPECT_EQ(mine->FindDocument(ref)->name, changed);
+    EXPECT_GT(pg->PrimaryReads(), 0);
+    EXPECT_NE(theirs->FindDocument(ref)->name, changed);  // the standby's, behind
+    EXPECT_EQ(Thrown([&] { theirs->RenameDocument(seen, "Theirs, late"); }).first, kConflict);
+
+    ASSERT_EQ(replay.Run("SELECT pg_wal_replay_resume()"), "");
+    for (int i = 0; i < 400 && theirs->FindDocument(ref)->name != changed; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(theirs->FindDocument(ref)->name, changed);
+    EXPECT_TRUE(StandbyServes(*mine, *pg, ref, changed));
+  }
 }
 
 // The primary dies and the synchronous standby is promoted: a store on
