@@ -62,7 +62,7 @@ void frmDocManager::cmdOpen_Click() {
     auto keep = weak_from_this().lock();
     controls::ListItem* item = lstElements.SelectedItem();
     if (!item) return;
-    const std::string key = item->Key();
+    const std::string key(item->Key());
     ObjectPtr element = RowElementOf(item).element;
     if (!element) return;
     if (std::dynamic_pointer_cast<QNDocSetElement>(element)) {

@@ -1,21 +1,26 @@
 // The element list: its columns, the rows of the current level, sorting on
 // a header click, the two views, and selecting a row for the host.
 //
-// Every row carries hidden sort-key columns: for each visible column an
-// ascending and a descending key, the value behind a prefix that puts sets
-// ahead of documents whichever way the list is sorted. The keys follow from
-// the row's own texts, so the list derives them when they are read instead
-// of storing twelve more texts a row.
+// The list reads its rows from the level's elements (ElementRows): it keeps
+// no copy of a name or any other text. Every row carries hidden sort-key
+// columns: for each visible column an ascending and a descending key, the
+// value behind a prefix that puts sets ahead of documents whichever way the
+// list is sorted. The keys follow from the row's own texts, so the list
+// derives them when they are read instead of storing twelve more texts a
+// row.
 #include <array>
 #include <vector>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "browser/frmDocManager.h"
 #include "model/DocumentUtilities.h"
 #include "platform/Error.h"
 #include "platform/ErrorService.h"
 #include "platform/text.h"
+#include "platform/controls/Errors.h"
+#include "platform/controls/ListSource.h"
 
 namespace qn {
 
@@ -25,10 +30,6 @@ constexpr std::string_view kModule = "frmDocManager";
 constexpr std::string_view kSetMarker = "Document-Set";
 constexpr int kTypeColumn = 5;  // sub-item of the row-kind marker
 constexpr int kVisibleColumns = 6;
-
-// Sub-items 1 to 5 of a row: the four visible texts after the name, then
-// the type marker.
-using RowColumns = std::array<std::string_view, kTypeColumn>;
 
 // The sort keys of visible column c (1 the name, c > 1 sub-item c - 1):
 // sub-item 2c + 4 ascending, 2c + 5 descending, "A" or "B" by row kind
@@ -46,25 +47,98 @@ void DeriveSortColumns(controls::ListView& list) {
   }
 }
 
-// The stored sub-items of a set's row and of a document's.
-RowColumns SetColumns(const QNDocSetElement& set) {
-  return {set.DiagramClass(), {}, {}, {}, kSetMarker};
-}
-RowColumns DocumentColumns(const QNDocElement& doc, std::string_view status_name) {
-  return {doc.DiagramClass(), doc.CaseName(), doc.Revision(), status_name, {}};
-}
-
-// One row with its stored sub-items in one call (a rebuild adds many
-// thousands); the sort keys follow from them.
-controls::ListItem& AddListRow(controls::ListView& list, std::string_view key,
-                               std::string_view name, std::string_view icon,
-                               const RowColumns& columns) {
-  const std::array<controls::ListView::SubItemText, kTypeColumn> sub_items = {
-      columns[0], columns[1], columns[2], columns[3], columns[4]};
-  return list.AddRow(key, name, icon, icon, sub_items);
-}
-
 }  // namespace
+
+// The rows of a level as the list reads them: the sets, then the documents,
+// each row holding its element (so a host that lets go of one while the
+// list shows it does not pull it from under the row) and, for a document,
+// the name of its status. Nothing is copied from the elements: the list and
+// its sort read their texts here.
+class ElementRows final : public controls::ListSource {
+ public:
+  size_t Count() const override { return sets_.size() + docs_.size(); }
+  std::string_view Key(size_t row) const override {
+    if (row < sets_.size()) return sets_[row]->Key();
+    return docs_[row - sets_.size()].doc->Key();
+  }
+  // Column 0 the name; sub-items 1 to 5: the four visible texts after the
+  // name, then the type marker.
+  std::string_view Text(size_t row, int column) const override {
+    if (row < sets_.size()) {
+      const QNDocSetElement& set = *sets_[row];
+      switch (column) {
+        case 0: return set.Name();
+        case 1: return set.DiagramClass();
+        case kTypeColumn: return kSetMarker;
+        default: return {};
+      }
+    }
+    const Document& d = docs_[row - sets_.size()];
+    switch (column) {
+      case 0: return d.doc->Name();
+      case 1: return d.doc->DiagramClass();
+      case 2: return d.doc->CaseName();
+      case 3: return d.doc->Revision();
+      case 4: return d.status_name;
+      default: return {};
+    }
+  }
+  std::string_view Icon(size_t row) const override {
+    return row < sets_.size() ? "DocumentSet" : "Document";
+  }
+  void Prefetch(size_t row, int column) const override {
+    if (row < sets_.size() || row >= Count()) return;
+    const QNDocElement& doc = *docs_[row - sets_.size()].doc;
+    // Where a text lies: in the element, when the accessor hands out the
+    // element's own string; otherwise the element is fetched.
+    auto where = [&](auto&& text) -> const void* {
+      if constexpr (std::is_lvalue_reference_v<decltype(text)>) return &text;
+      return &doc;
+    };
+    switch (column) {
+      case -1: __builtin_prefetch(where(doc.Key())); break;
+      case 0: __builtin_prefetch(where(doc.Name())); break;
+      case 1: __builtin_prefetch(where(doc.DiagramClass())); break;
+      case 2: __builtin_prefetch(where(doc.CaseName())); break;
+      case 3: __builtin_prefetch(where(doc.Revision())); break;
+      default: break;
+    }
+  }
+
+  bool IsSet(size_t row) const { return row < sets_.size(); }
+  // The element of a document's row (row must be a document's).
+  const QNDocElement& DocumentOf(size_t row) const { return *docs_[row - sets_.size()].doc; }
+  int32_t Position(size_t row) const {
+    return row < sets_.size() ? set_positions_[row] : docs_[row - sets_.size()].position;
+  }
+
+  // Sets come before any document.
+  void AddSet(const QNDocSetElementPtr& set, int32_t position) {
+    sets_.push_back(set);
+    set_positions_.push_back(position);
+    // A set's key is "#" and its reference: one with a "#" in it may be a
+    // document's key too, which a row cannot share.
+    if (set->Key().find('#', 1) != std::string::npos) document_like_.push_back(set->Key());
+  }
+  void AddDocument(const QNDocElementPtr& doc, std::string_view status_name, int32_t position) {
+    if (!document_like_.empty())
+      for (const std::string_view key : document_like_)
+        if (key == doc->Key()) throw controls::errors::KeyNotUnique();
+    docs_.push_back({doc, status_name, position});
+  }
+  void Reserve(size_t documents) { docs_.reserve(documents); }
+
+ private:
+  struct Document {
+    QNDocElementPtr doc;
+    std::string_view status_name;
+    int32_t position;  // in its collection, from 1
+  };
+  std::vector<QNDocSetElementPtr> sets_;
+  std::vector<int32_t> set_positions_;
+  std::vector<Document> docs_;
+  std::vector<std::string_view> document_like_;
+};
 
 int32_t frmDocManager::StatusNumber(const std::string& status) { return StatusNumberOf(status); }
 
@@ -85,17 +159,6 @@ void frmDocManager::CreateListColumns() {
   lstElements.SetIcons(&ImageList1);
 }
 
-void frmDocManager::AddSetRow(const QNDocSetElementPtr& set, int32_t position) {
-  Shown(AddListRow(lstElements, set->Key(), set->Name(), "DocumentSet", SetColumns(*set)),
-        {position, true});
-}
-
-void frmDocManager::Shown(controls::ListItem& row, ShownElement element) {
-  shown_rows_.push_back(&row);
-  shown_elements_.push_back(std::move(element));
-  row.SetData(static_cast<uint32_t>(shown_rows_.size()));
-}
-
 std::string_view frmDocManager::StatusNameOf(const QNDocElement& doc) {
   // A status that is no whole number is shown as "Current"; the failure is
   // reported and the rebuild goes on with the next row.
@@ -105,30 +168,59 @@ std::string_view frmDocManager::StatusNameOf(const QNDocElement& doc) {
   return status_name;
 }
 
-void frmDocManager::AddDocumentRow(const QNDocElementPtr& doc, std::string_view status_name,
-                                   int32_t position) {
-  Shown(AddListRow(lstElements, doc->Key(), doc->Name(), "Document", DocumentColumns(*doc, status_name)),
-        {position, false});
+std::shared_ptr<ElementRows> frmDocManager::LevelRows() {
+  // Read once: nothing changes the filter controls while the rows are made.
+  const FilterCriteria criteria = ReadFilter();
+  auto rows = std::make_shared<ElementRows>();
+  // A row that cannot be shown (a key a set's row has already) ends the
+  // rows there: the rows before it are shown, and the failure is reported.
+  try {
+    auto add_documents = [&](const QNDocElements& docs) {
+      rows->Reserve(static_cast<size_t>(docs.Count()));
+      int32_t position = 0;
+      for (const auto& doc : docs) {
+        ++position;
+        if (MatchesFilter(*doc, criteria)) rows->AddDocument(doc, StatusNameOf(*doc), position);
+      }
+    };
+    if (QNDocSetElementPtr set = CurrentSet()) {
+      add_documents(*set->Documents());
+    } else if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get())) {
+      // Sets obey the diagram type only, never the name or status.
+      const std::string diagram = cbDiagramClass.Text();
+      const bool any_diagram = diagram == "<All>";
+      int32_t position = 0;
+      for (const auto& set : *workgroup->DocumentSets()) {
+        ++position;
+        if (any_diagram || set->DiagramClass() == diagram) rows->AddSet(set, position);
+      }
+      add_documents(*workgroup->Documents());
+    }
+  } catch (...) {
+    ShowRows(rows);
+    throw;
+  }
+  return rows;
 }
 
-void frmDocManager::AddDocumentRows(const QNDocElements& docs, const FilterCriteria& criteria) {
-  // The list is told the key of the document a few ahead, so that its
-  // index's memory for that row is on its way by the time the row comes.
-  constexpr int kAhead = 8;
-  auto ahead = docs.begin();
-  const auto end = docs.end();
-  for (int i = 0; i < kAhead && ahead != end; ++i, ++ahead) lstElements.ExpectKey((*ahead)->Key());
-  int32_t position = 0;
-  for (const auto& doc : docs) {
-    ++position;
-    if (ahead != end) lstElements.ExpectKey((*ahead++)->Key());
-    if (MatchesFilter(*doc, criteria)) AddDocumentRow(doc, StatusNameOf(*doc), position);
+void frmDocManager::ShowRows(std::shared_ptr<ElementRows> rows) {
+  lstElements.ShowSource(rows);
+  const size_t n = rows->Count();
+  shown_rows_.resize(n);
+  shown_elements_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    controls::ListItem& row = lstElements.SourceItem(i);
+    shown_rows_[i] = &row;
+    shown_elements_[i] = {rows->Position(i), rows->IsSet(i)};
+    row.SetData(static_cast<uint32_t>(i + 1));
   }
+  shown_source_ = std::move(rows);
 }
 
 void frmDocManager::ClearRows() {
   shown_rows_.clear();
   shown_elements_.clear();
+  shown_source_.reset();
   shown_valid_ = false;
   shown_level_ = CurrentContainer_.get();
   lstElements.ClearItems();
@@ -147,22 +239,8 @@ void frmDocManager::UpdateElementList() {
   auto keep = weak_from_this().lock();
   EnsureLoaded();
   Trap(kModule, "UpdateElementList", [&] {
-    // Read once: nothing changes the filter controls while the rows are added.
-    const FilterCriteria criteria = ReadFilter();
-    const std::string diagram = cbDiagramClass.Text();
     ClearRows();
-    if (QNDocSetElementPtr set = CurrentSet()) {
-      AddDocumentRows(*set->Documents(), criteria);
-    } else if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get())) {
-      // Sets obey the diagram type only, never the name or status.
-      const bool any_diagram = diagram == "<All>";
-      int32_t position = 0;
-      for (const auto& set : *workgroup->DocumentSets()) {
-        ++position;
-        if (any_diagram || set->DiagramClass() == diagram) AddSetRow(set, position);
-      }
-      AddDocumentRows(*workgroup->Documents(), criteria);
-    }
+    ShowRows(LevelRows());
     RowsAdded();
   });
 }
@@ -170,11 +248,12 @@ void frmDocManager::UpdateElementList() {
 bool frmDocManager::RefreshRows() {
   auto keep = weak_from_this().lock();
   EnsureLoaded();
-  // Rows kept through the refresh must be those the last rebuild added,
-  // all still there, with no edit open or waiting on one of them.
-  if (!shown_valid_ || shown_removals_ != lstElements.Removals() ||
-      shown_rows_.size() != static_cast<size_t>(lstElements.ItemCount()) ||
-      lstElements.IsEditing() || lstElements.EditPending()) {
+  // Rows kept through the refresh must be those the last rebuild showed,
+  // all still there and reading its rows, with no edit open or waiting on
+  // one of them.
+  if (!shown_valid_ || !shown_source_ || lstElements.Source() != shown_source_.get() ||
+      shown_removals_ != lstElements.Removals() || lstElements.IsEditing() ||
+      lstElements.EditPending()) {
     UpdateElementList();
     return false;
   }
@@ -182,9 +261,8 @@ bool frmDocManager::RefreshRows() {
   bool counted_apart = false;
   Trap(kModule, "UpdateElementList", [&] {
     const FilterCriteria criteria = ReadFilter();
-    const std::string diagram = cbDiagramClass.Text();
     // With nothing filtered out, the count of the level's elements tells
-    // a change in their number before any row is compared.
+    // a change in their number before any row is made.
     if (criteria.any_status && criteria.any_name && criteria.any_diagram) {
       size_t elements = 0;
       if (QNDocSetElementPtr set = CurrentSet())
@@ -197,84 +275,54 @@ bool frmDocManager::RefreshRows() {
       }
     }
     // One pass over the level as a rebuild makes it (each failure reported
-    // once), comparing each row to come with the row in its place. A row
-    // of the same element whose texts differ is changed in place; any
-    // other difference (an element more, less or elsewhere) rebuilds the
-    // list from what the pass found.
-    std::vector<LevelRow> level;
-    std::vector<size_t> changed;  // entries of level whose row differs
-    bool same = true;
-    auto compare = [&](const LevelRow& row) {
-      const size_t at = level.size();
-      level.push_back(row);
-      if (!same) return;
-      if (at >= shown_rows_.size()) {
+    // once); then each row to come is compared with the row in its place.
+    // When every one is the same element (a set by its key, a document by
+    // its reference: its key also holds its status), the rows read the new
+    // elements from now on and only those whose texts differ change;
+    // otherwise the list shows the new rows from scratch.
+    std::shared_ptr<ElementRows> rows;
+    try {
+      rows = LevelRows();
+    } catch (...) {
+      // LevelRows showed the rows it made, as a rebuild that fails does.
+      shown_valid_ = false;
+      shown_level_ = CurrentContainer_.get();
+      throw;
+    }
+    const ElementRows& old = *shown_source_;
+    bool same = rows->Count() == old.Count();
+    std::vector<size_t> changed;  // rows whose texts differ
+    for (size_t at = 0; same && at < rows->Count(); ++at) {
+      if (rows->IsSet(at) != old.IsSet(at)) {
         same = false;
-        return;
+        break;
       }
-      const controls::ListItem& shown = *shown_rows_[at];
-      const std::string_view key = row.set ? (*row.set)->Key() : (*row.doc)->Key();
-      const std::string_view name = row.set ? (*row.set)->Name() : (*row.doc)->Name();
-      const RowColumns columns =
-          row.set ? SetColumns(**row.set) : DocumentColumns(**row.doc, row.status_name);
-      const bool shown_set = shown.SubItems(kTypeColumn) == kSetMarker;
-      if (shown_set != (row.set != nullptr)) {
-        same = false;
-        return;
-      }
-      bool differs = shown.Key() != key || shown.Text() != name;
-      for (int c = 1; c <= kTypeColumn && !differs; ++c)
-        differs = shown.SubItems(c) != columns[static_cast<size_t>(c - 1)];
-      if (!differs) return;
-      // The same element: a set by its key, a document by its reference
-      // (its key also holds its status).
-      if (shown.Key() != key) {
-        const std::string& reference = row.doc ? (*row.doc)->ServerReference() : std::string();
-        const std::string_view old_key = shown.Key();
-        if (!row.doc || old_key.size() < reference.size() + 2 || old_key[0] != '#' ||
+      bool differs = rows->Key(at) != old.Key(at);
+      for (int c = 0; c <= kTypeColumn && !differs; ++c) differs = rows->Text(at, c) != old.Text(at, c);
+      if (!differs) continue;
+      if (rows->Key(at) != old.Key(at)) {
+        // A set by its key; a document by its reference.
+        if (rows->IsSet(at)) {
+          same = false;
+          break;
+        }
+        const std::string_view reference = rows->DocumentOf(at).ServerReference();
+        const std::string_view old_key = old.Key(at);
+        if (old_key.size() < reference.size() + 2 || old_key[0] != '#' ||
             old_key.substr(1, reference.size()) != reference || old_key[reference.size() + 1] != '#') {
           same = false;
-          return;
+          break;
         }
       }
       changed.push_back(at);
-    };
-    auto compare_documents = [&](const QNDocElements& docs) {
-      int32_t position = 0;
-      for (const auto& doc : docs) {
-        ++position;
-        if (MatchesFilter(*doc, criteria)) compare({nullptr, &doc, StatusNameOf(*doc), position});
-      }
-    };
-    if (QNDocSetElementPtr set = CurrentSet()) {
-      compare_documents(*set->Documents());
-    } else if (auto* workgroup = dynamic_cast<QNWorkgroupElement*>(CurrentContainer_.get())) {
-      const bool any_diagram = diagram == "<All>";
-      int32_t position = 0;
-      for (const auto& set : *workgroup->DocumentSets()) {
-        ++position;
-        if (any_diagram || set->DiagramClass() == diagram) compare({&set, nullptr, {}, position});
-      }
-      compare_documents(*workgroup->Documents());
     }
-    if (same && level.size() == shown_rows_.size()) {
-      same = IgnoreFailures([&] {
-        for (const size_t at : changed) {
-          const LevelRow& row = level[at];
-          const RowColumns columns =
-              row.set ? SetColumns(**row.set) : DocumentColumns(**row.doc, row.status_name);
-          const std::array<controls::ListView::SubItemText, kTypeColumn> sub_items = {
-              columns[0], columns[1], columns[2], columns[3], columns[4]};
-          lstElements.UpdateRow(*shown_rows_[at], row.set ? (*row.set)->Key() : (*row.doc)->Key(),
-                                row.set ? (*row.set)->Name() : (*row.doc)->Name(), sub_items);
-        }
-      });
-    } else {
-      same = false;
+    if (same) {
+      same = IgnoreFailures([&] { lstElements.SwapSource(rows, changed); });
     }
     if (same) {
       // The rows now show the new workgroup's elements, at their places.
-      for (size_t at = 0; at < level.size(); ++at) shown_elements_[at].position = level[at].position;
+      for (size_t at = 0; at < rows->Count(); ++at) shown_elements_[at].position = rows->Position(at);
+      shown_source_ = std::move(rows);
       shown_level_ = CurrentContainer_.get();
       // The order a rebuild would give: sorted from the order of adding.
       if (!lstElements.InAddOrder()) lstElements.RestoreAddOrder();
@@ -282,12 +330,7 @@ bool frmDocManager::RefreshRows() {
       return;
     }
     ClearRows();
-    for (const LevelRow& row : level) {
-      if (row.set)
-        AddSetRow(*row.set, row.position);
-      else
-        AddDocumentRow(*row.doc, row.status_name, row.position);
-    }
+    ShowRows(std::move(rows));
     RowsAdded();
   });
   if (counted_apart) UpdateElementList();

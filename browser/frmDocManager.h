@@ -59,6 +59,7 @@
 namespace qn {
 
 class frmPopUpMenus;
+class ElementRows;
 
 class frmDocManager : public controls::Form {
  public:
@@ -151,37 +152,30 @@ class frmDocManager : public controls::Form {
   // ---- element_list.cpp
   void CreateListColumns();
   void UpdateElementList();
-  // A row for the set or the document at position (from 1) of its
-  // collection, which the row knows from now on (Shown).
-  void AddSetRow(const QNDocSetElementPtr& set, int32_t position);
   // The name of a document's status as its row shows it (a status that is
   // no whole number is reported and shown as "Current").
   std::string_view StatusNameOf(const QNDocElement& doc);
-  void AddDocumentRow(const QNDocElementPtr& doc, std::string_view status_name, int32_t position);
-  // Empties the list (ClearRows) and, once rows are added, selects the
-  // first and weighs the commands (RowsAdded).
+  // The rows of the current level under the filter, in the order a
+  // rebuild adds them: the list's source (element_list.cpp). Each failure
+  // of a document's status is reported as its row is made.
+  std::shared_ptr<ElementRows> LevelRows();
+  // Empties the list (ClearRows); ShowRows gives it the rows, which know
+  // their elements from then on; RowsAdded selects the first and weighs
+  // the commands.
   void ClearRows();
+  void ShowRows(std::shared_ptr<ElementRows> rows);
   void RowsAdded();
   // The refresh's rebuild: when the level's rows to come are the shown
   // rows' elements in the same order, only the rows whose texts differ
   // change (in place: selection, focus and scroll stay) and the answer is
   // true; otherwise the list is rebuilt as UpdateElementList does.
   bool RefreshRows();
-  // A row the current level shows, in the order rows are added: a set or
-  // a document, with the name of its status.
-  struct LevelRow {
-    const QNDocSetElementPtr* set = nullptr;
-    const QNDocElementPtr* doc = nullptr;
-    std::string_view status_name;
-    int32_t position = 0;  // in its collection, from 1
-  };
   // Where the element a row the last rebuild added shows is: its place in
   // the level's sets (is_set) or documents, from 1.
   struct ShownElement {
     int32_t position = 0;
     bool is_set = false;
   };
-  void Shown(controls::ListItem& row, ShownElement element);
   // The element a row shows, as the commands take it: the one at the
   // row's place in the level while its key is the row's (a host may change
   // the workgroup it handed over), else the one found by the row's key;
@@ -227,8 +221,6 @@ class frmDocManager : public controls::Form {
   // Whether doc passes criteria (a status that is no number, or a pattern
   // that could not be read, is reported and fails it).
   bool MatchesFilter(const QNDocElement& doc, const FilterCriteria& criteria);
-  // A row for each of docs that passes criteria (element_list.cpp).
-  void AddDocumentRows(const QNDocElements& docs, const FilterCriteria& criteria);
   void GotFocus(controls::Control& control);
   void cmdFilter_Click();
   void cmdClearFilter_Click();
@@ -321,6 +313,7 @@ class frmDocManager : public controls::Form {
   // here, from 1.
   std::vector<controls::ListItem*> shown_rows_;
   std::vector<ShownElement> shown_elements_;  // by the place in shown_rows_
+  std::shared_ptr<ElementRows> shown_source_;  // what the rows read
   const Object* shown_level_ = nullptr;       // the container they were added for
   uint64_t shown_removals_ = 0;
   bool shown_valid_ = false;

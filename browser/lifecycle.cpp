@@ -168,8 +168,7 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
     const std::vector<controls::ListItem*> selected = lstElements.SelectedItems();
     selected_keys.reserve(selected.size());
     for (size_t i = 0; i < selected.size(); ++i) {
-      if (i + 8 < selected.size()) selected[i + 8]->FetchRow();  // rows lie anywhere in memory
-      selected_keys.push_back(selected[i]->Key());
+      selected_keys.emplace_back(selected[i]->Key());
     }
     selected_keys.push_back(focused_key);  // last: the row commands act on
     old_level = CurrentContainer_;

@@ -86,11 +86,13 @@ void frmDocManager::lstElements_AfterLabelEdit(bool& cancel, std::string& newStr
     // The text is taken as it comes: empty, unchanged or duplicate names
     // are the host's to judge.
     const std::string name = newString;
-    const std::string key = item->Key(), old_name = item->Text();
+    const std::string key(item->Key()), old_name(item->Text());
     const QNWorkgroupElementPtr before = workgroup_;
     // A name no message can carry is refused here, before the element
     // changes, rather than by the write that would carry it.
     xml::RequireAttributeText("Name", name);
+    // The row keeps showing the old name until the host answers.
+    item->KeepTexts();
     if (auto set = std::dynamic_pointer_cast<QNDocSetElement>(element)) {
       set->SetName(name);
       if (!DocumentSetModify(*set)) return;

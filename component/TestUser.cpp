@@ -234,8 +234,8 @@ void TestUser::Key(const std::string& name) { impl_->PressKey(name); }
 
 std::string TestUser::FormName() const { return impl_->shown_.empty() ? std::string() : impl_->shown_.back()->Name(); }
 int32_t TestUser::RowCount() const { return static_cast<int32_t>(impl_->List().Items().size()); }
-std::string TestUser::RowKey(int32_t i) const { return impl_->Row(i).Key(); }
-std::string TestUser::RowText(int32_t i) const { return impl_->Row(i).Text(); }
+std::string TestUser::RowKey(int32_t i) const { return std::string(impl_->Row(i).Key()); }
+std::string TestUser::RowText(int32_t i) const { return std::string(impl_->Row(i).Text()); }
 bool TestUser::RowSelected(int32_t i) const { return impl_->Row(i).Selected(); }
 std::string TestUser::Level() const {
   const ComboItem* item = Need<ImageCombo>(impl_->Window(), "cbHierarchy", "an image combo").SelectedItem();

@@ -268,7 +268,7 @@ int Person(const std::string& store_name, const std::set<std::string>& shared, i
       if (list.IsEditing()) list.UserAbandonEdit();
       if (list.ItemCount() == 0) continue;
       controls::ListItem& item = list.Item(1 + static_cast<int>(random() % list.ItemCount()));
-      const std::string key = item.Key();
+      const std::string key(item.Key());
       const std::string ref = key.substr(1, key.rfind('#') - 1);
       if (!shared.count(ref)) continue;
       const int status = std::atoi(key.c_str() + key.rfind('#') + 1);

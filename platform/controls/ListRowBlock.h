@@ -48,6 +48,10 @@ struct ListRowShared {
 
 struct ListRowBlock : std::enable_shared_from_this<ListRowBlock> {
   std::shared_ptr<ListRowShared> shared;
+  // Where its rows of a source read: row i of the block is row
+  // source_first + i of source.
+  std::shared_ptr<const ListSource> source;
+  size_t source_first = 0;
   ListItem rows[kBlockRows];
   // Each row's position in display order, from 0. Kept here rather than in
   // the rows, so that renumbering after a sort writes 1 KB a block instead

@@ -58,7 +58,29 @@ std::shared_ptr<ListItem> ListItem::Share() {
 const std::string& ListItem::Icon() const { return block_->shared->icons[icon_]; }
 const std::string& ListItem::SmallIcon() const { return block_->shared->icons[small_icon_]; }
 
+std::string_view ListItem::SourceText(int column) const {
+  const ListSource& source = *block_->source;
+  const size_t row = block_->source_first + static_cast<size_t>(this - block_->rows);
+  return column < 0 ? source.Key(row) : source.Text(row, column);
+}
+
+void ListItem::KeepTexts() {
+  if (!sourced_) return;
+  const ListSource& source = *block_->source;
+  const size_t row = block_->source_first + static_cast<size_t>(this - block_->rows);
+  const int columns = owner_ ? owner_->ColumnCount() : 1;
+  std::vector<std::string_view> texts;
+  for (int c = 1; c < columns; ++c) texts.push_back(source.Text(row, c));
+  while (!texts.empty() && texts.back().empty()) texts.pop_back();
+  AssignText(key_, source.Key(row));
+  AssignText(text_, source.Text(row, 0));
+  StoreSubs(texts.size(), [&](size_t i) { return std::pair<std::string_view, std::string_view>(texts[i], {}); },
+            /*from_own_buffer=*/false);
+  sourced_ = 0;
+}
+
 void ListItem::SetText(std::string text) {
+  KeepTexts();
   text_ = std::move(text);
   derived_.clear();
   if (owner_) owner_->RowTextChanged(0);
@@ -112,7 +134,7 @@ void ListItem::StoreSubs(size_t count, Pieces piece, bool from_own_buffer) {
 std::string_view ListItem::SubItems(int index) const {
   if (index < 1 || (owner_ && index >= owner_->ColumnCount())) throw errors::InvalidPropertyValue();
   const ListRowShared::Rule* rule = block_ ? block_->shared->RuleOf(index) : nullptr;
-  if (!rule) return Sub(static_cast<size_t>(index - 1));
+  if (!rule) return Stored(index);
   for (const auto& [i, text] : derived_)
     if (i == index) return text;
   const bool marked = Stored(rule->marker) == rule->marker_text;
@@ -124,6 +146,7 @@ std::string_view ListItem::SubItems(int index) const {
 void ListItem::SetSubItem(int index, std::string text) {
   if (index < 1 || (owner_ && index >= owner_->ColumnCount())) throw errors::InvalidPropertyValue();
   if (block_ && block_->shared->RuleOf(index)) throw errors::PropertyReadOnly();
+  KeepTexts();
   derived_.clear();
   // The row's texts are written again around the new one (empty ones for
   // any unset before it): edits are rare, rows many.
@@ -152,7 +175,7 @@ int ListItem::Index() const {
 
 void ListItem::EnsureVisible() {
   if (!owner_) return;
-  owner_->ensured_visible_ = key_;
+  owner_->ensured_visible_ = Key();
   owner_->Notify(ChangeKind::EnsureVisible);
 }
 
@@ -183,6 +206,7 @@ ListItem& ListView::NewRow(std::string_view key, std::string_view text, std::str
   item.small_icon_ = small_icon_number;
   item.data_ = 0;
   item.sub_count_ = 0;
+  item.sourced_ = 0;
   item.derived_.clear();
   return item;
 }
@@ -214,12 +238,12 @@ uint16_t ListView::IconNumber(std::string_view key) {
 
 void ListView::AddRowDone(ListItem& item, uint32_t key_hash) {
   if (!item.key_.empty()) {
+    EnsureKeyIndex();
     const std::string& key = item.key_;
     const uint32_t there = by_key_.Insert(static_cast<uint32_t>(used_slots_), key_hash,
-                                          [&](uint32_t slot) { return RowAt(slot).key_ == key; });
+                                          [&](uint32_t slot) { return RowAt(slot).Key() == key; });
     if (there != HashIndex::kNone) throw errors::KeyNotUnique();
   }
-  const bool first = used_slots_ == 0 && rows_.empty();
   const size_t b = used_slots_ / kBlockRows;
   ListRowBlock& block = *blocks_[b];
   ++used_slots_;
@@ -229,23 +253,141 @@ void ListView::AddRowDone(ListItem& item, uint32_t key_hash) {
   ListRowBlock::Select(item, false);
   block.pos[&item - block.rows] = static_cast<uint32_t>(rows_.size());
   rows_.push_back(&item);
-  if (sorted_) {
-    order_dirty_ = true;  // its sorted place is found when next needed
-    if (first) {
-      added_keys_ = std::make_unique<AddedKeys>();
-      added_keys_->keys = FoldedKeys(added_bytes_hint_);
-      added_keys_->ends.reserve(added_rows_hint_);
-    }
-    if (added_keys_) {
-      AppendSortKey(added_keys_->keys, item);
-      added_keys_->ends.push_back(added_keys_->keys.Size());
-    }
-  }
+  if (sorted_) order_dirty_ = true;  // its sorted place is found when next needed
   Notify(ChangeKind::Rows);
 }
 
-void ListView::ExpectKey(std::string_view key) const {
-  if (!key.empty()) by_key_.Prefetch(HashIndex::Hash(key));
+void ListView::EnsureKeyIndex() const {
+  if (keys_indexed_) return;
+  keys_indexed_ = true;
+  by_key_.Clear();
+  // The rows are all a source's (EnsureKeyIndex is only owed then), whose
+  // keys are unique. Each row's key is fetched some rows ahead, and its
+  // place in the index some rows after it is hashed.
+  const ListSource* source = Source();
+  constexpr size_t kAhead = 8;
+  struct Pending {
+    uint32_t slot, hash;
+  };
+  Pending pending[kAhead];
+  size_t count = 0;
+  uint32_t slot = 0;
+  ForEachSlot([&](const ListItem& r) {
+    const uint32_t this_slot = slot++;
+    if (source) source->Prefetch(this_slot + 2 * kAhead, -1);
+    if (r.owner_ != this) return;
+    const std::string_view key = r.Key();
+    if (key.empty()) return;
+    const uint32_t hash = HashIndex::Hash(key);
+    by_key_.Prefetch(hash);
+    Pending& p = pending[count % kAhead];
+    if (count >= kAhead) by_key_.Insert(p.slot, p.hash);
+    p = {this_slot, hash};
+    ++count;
+  });
+  for (size_t i = count > kAhead ? count - kAhead : 0; i < count; ++i)
+    by_key_.Insert(pending[i % kAhead].slot, pending[i % kAhead].hash);
+}
+
+void ListView::ShowSource(std::shared_ptr<const ListSource> source) {
+  if (!source) throw qn::errors::InvalidArgument();
+  const size_t n = source->Count();
+  if (n > UINT32_MAX) throw errors::InvalidPropertyValue();
+  // The icons are checked before anything changes.
+  for (size_t i = 0; i < n; ++i) {
+    const std::string_view icon = source->Icon(i);
+    CheckIcon(icons_, icon);
+    if (small_icons_ != icons_) CheckIcon(small_icons_, icon);
+  }
+  ClearItems();
+  rows_.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const size_t b = i / kBlockRows;
+    if (b == blocks_.size()) {
+      blocks_.push_back(std::make_shared<ListRowBlock>());
+      blocks_.back()->number = b;
+      blocks_.back()->shared = shared_;
+    }
+    ListRowBlock& block = *blocks_[b];
+    const size_t at = i % kBlockRows;
+    if (at == 0) {
+      block.source = source;
+      block.source_first = i;
+    }
+    ListItem& item = block.rows[at];
+    if (!item.key_.empty()) item.key_.clear();
+    if (!item.text_.empty()) item.text_.clear();
+    const uint16_t icon = IconNumber(source->Icon(i));
+    item.icon_ = item.small_icon_ = icon;
+    item.data_ = 0;
+    item.sub_count_ = 0;
+    item.sourced_ = 1;
+    item.selected_ = 0;
+    if (!item.derived_.empty()) item.derived_.clear();
+    item.owner_ = this;
+    item.block_ = &block;
+    block.pos[at] = static_cast<uint32_t>(i);
+    ++block.live;
+    rows_.push_back(&item);
+  }
+  used_slots_ = n;
+  keys_indexed_ = n == 0;
+  source_ = std::move(source);
+  source_removals_ = removals_;
+  if (sorted_ && n > 0) order_dirty_ = true;
+  Notify(ChangeKind::Rows);
+}
+
+const ListSource* ListView::Source() const {
+  if (!source_ || removals_ != source_removals_ || used_slots_ != source_->Count() ||
+      rows_.size() != used_slots_)
+    return nullptr;
+  return source_.get();
+}
+
+ListItem& ListView::SourceItem(size_t row) const {
+  if (!Source() || row >= used_slots_) throw qn::errors::InvalidArgument();
+  return RowAt(static_cast<uint32_t>(row));
+}
+
+void ListView::SwapSource(std::shared_ptr<const ListSource> source, std::span<const size_t> changed) {
+  if (!source || !Source() || source->Count() != source_->Count()) throw qn::errors::InvalidArgument();
+  for (const size_t row : changed)
+    if (row >= used_slots_) throw qn::errors::InvalidArgument();
+  for (const size_t row : changed) {
+    const std::string_view icon = source->Icon(row);
+    CheckIcon(icons_, icon);
+    if (small_icons_ != icons_) CheckIcon(small_icons_, icon);
+  }
+  // Rows with texts of their own may differ from the new source too.
+  std::vector<size_t> differ(changed.begin(), changed.end());
+  ForEachSlot([&](const ListItem& r) {
+    if (!r.sourced_) differ.push_back(static_cast<size_t>(ListRowBlock::SlotOf(r)));
+  });
+  // The slots are the source's rows: nothing was removed since ShowSource.
+  if (keys_indexed_)
+    for (const size_t row : differ) {
+      const ListItem& r = RowAt(static_cast<uint32_t>(row));
+      if (!r.Key().empty()) by_key_.Erase(static_cast<uint32_t>(row), HashIndex::Hash(r.Key()));
+    }
+  for (size_t b = 0; b * kBlockRows < used_slots_; ++b) blocks_[b]->source = source;
+  source_ = std::move(source);
+  bool sort_texts_changed = false;
+  for (const size_t row : differ) {
+    ListItem& r = RowAt(static_cast<uint32_t>(row));
+    r.sourced_ = 1;
+    r.sub_count_ = 0;
+    r.derived_.clear();
+    r.icon_ = r.small_icon_ = IconNumber(source_->Icon(row));
+    sort_texts_changed = true;
+    if (keys_indexed_ && !r.Key().empty()) {
+      const std::string_view key = r.Key();
+      by_key_.Insert(static_cast<uint32_t>(row), HashIndex::Hash(key),
+                     [&](uint32_t s) { return RowAt(s).Key() == key; });
+    }
+  }
+  if (sort_texts_changed) SortTextsChanged();
+  Notify(ChangeKind::Rows);
 }
 
 ListItem& ListView::AddItem(std::string key, std::string text, std::string icon,
@@ -315,12 +457,14 @@ ListItem& ListView::Item(std::string_view key) const {
 
 ListItem* ListView::FindItem(std::string_view key) const {
   if (key.empty()) return nullptr;
+  EnsureKeyIndex();
   const uint32_t slot =
-      by_key_.Find(HashIndex::Hash(key), [&](uint32_t s) { return RowAt(s).key_ == key; });
+      by_key_.Find(HashIndex::Hash(key), [&](uint32_t s) { return RowAt(s).Key() == key; });
   return slot == HashIndex::kNone ? nullptr : &RowAt(slot);
 }
 
 std::vector<ListItem*> ListView::FindItems(std::span<const std::string> keys) const {
+  EnsureKeyIndex();
   std::vector<uint32_t> hashes(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) {
     hashes[i] = HashIndex::Hash(keys[i]);
@@ -333,13 +477,13 @@ std::vector<ListItem*> ListView::FindItems(std::span<const std::string> keys) co
     if (keys[i].empty()) return nullptr;
     const std::string& key = keys[i];
     const uint32_t slot =
-        by_key_.Find(hashes[i], [&](uint32_t s) { return RowAt(s).key_ == key; });
+        by_key_.Find(hashes[i], [&](uint32_t s) { return RowAt(s).Key() == key; });
     return slot == HashIndex::kNone ? nullptr : &RowAt(slot);
   };
   auto prefetch_row = [&](size_t i) {
     if (keys[i].empty()) return;
     const uint32_t slot = by_key_.Find(hashes[i], [](uint32_t) { return true; });
-    if (slot != HashIndex::kNone) __builtin_prefetch(&RowAt(slot).key_);
+    if (slot != HashIndex::kNone) __builtin_prefetch(&RowAt(slot));
   };
   for (size_t i = 0; i < keys.size(); ++i) {
     if (i + kAhead < keys.size()) prefetch_row(i + kAhead);
@@ -355,7 +499,8 @@ void ListView::Detach(ListItem& item) {
   }
   if (focused_ == &item) focused_ = nullptr;
   if (editing_.get() == &item) AbandonEdit();
-  if (!item.key_.empty()) by_key_.Erase(ListRowBlock::SlotOf(item), HashIndex::Hash(item.key_));
+  if (keys_indexed_ && !item.Key().empty())
+    by_key_.Erase(ListRowBlock::SlotOf(item), HashIndex::Hash(item.Key()));
   item.owner_ = nullptr;
   --item.block_->live;
 }
@@ -364,7 +509,6 @@ void ListView::RemoveItem(int index) {
   ListItem& item = Item(index);
   size_t slot = ListRowBlock::Pos(item);
   ++removals_;
-  DropAddedKeys();
   Detach(item);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(slot));
   Renumber(slot);
@@ -382,7 +526,7 @@ void ListView::UpdateRow(ListItem& item, std::string_view key, std::string_view 
   if (shared_->first_derived != 0 &&
       static_cast<int64_t>(sub_items.size()) >= shared_->first_derived)
     throw errors::PropertyReadOnly();
-  const bool new_key = key != item.key_;
+  const bool new_key = key != item.Key();
   if (new_key) {
     if (ListItem* other = FindItem(key); other && other != &item) throw errors::KeyNotUnique();
   }
@@ -390,31 +534,34 @@ void ListView::UpdateRow(ListItem& item, std::string_view key, std::string_view 
   // as changed).
   auto changed = [&](int column) {
     if (column < 0 || column >= ColumnCount()) return false;
-    if (column == 0) return text != item.text_;
+    if (column == 0) return text != item.Text();
     const auto slot = static_cast<size_t>(column - 1);
-    if (slot >= sub_items.size()) return !item.Sub(slot).empty();
+    if (slot >= sub_items.size()) return !item.Stored(column).empty();
     const SubItemText& t = sub_items[slot];
-    return !t.second.empty() || t.first != item.Sub(slot);
+    return !t.second.empty() || t.first != item.Stored(column);
   };
   const ListRowShared::Rule* rule = shared_->RuleOf(sort_key_);
   const bool sort_texts_changed =
       rule ? changed(rule->source) || changed(rule->marker) : changed(sort_key_);
-  if (new_key && !item.key_.empty())
-    by_key_.Erase(ListRowBlock::SlotOf(item), HashIndex::Hash(item.key_));
-  if (new_key) {
+  if (new_key && !item.Key().empty())
+    by_key_.Erase(ListRowBlock::SlotOf(item), HashIndex::Hash(item.Key()));
+  // The texts may be views into the row's own buffers, or into its source.
+  if (item.sourced_) {
     AssignText(item.key_, key);
-    if (!item.key_.empty()) {
-      const std::string& k = item.key_;
-      by_key_.Insert(ListRowBlock::SlotOf(item), HashIndex::Hash(k),
-                     [&](uint32_t slot) { return RowAt(slot).key_ == k; });
-    }
+    AssignText(item.text_, text);
+  } else {
+    if (new_key) AssignText(item.key_, key);
+    if (text != item.text_) AssignText(item.text_, text);
   }
-  if (text != item.text_) AssignText(item.text_, text);
-  // The texts may be views into the row's own buffer.
   item.StoreSubs(sub_items.size(), [&](size_t i) -> const SubItemText& { return sub_items[i]; },
                  /*from_own_buffer=*/true);
+  item.sourced_ = 0;
+  if (new_key && !item.key_.empty()) {
+    const std::string& k = item.key_;
+    by_key_.Insert(ListRowBlock::SlotOf(item), HashIndex::Hash(k),
+                   [&](uint32_t slot) { return RowAt(slot).Key() == k; });
+  }
   item.derived_.clear();
-  DropAddedKeys();
   if (sort_texts_changed) SortTextsChanged();
   Notify(ChangeKind::Rows);
 }
@@ -428,7 +575,6 @@ bool ListView::InAddOrder() const {
 }
 
 void ListView::RestoreAddOrder() {
-  DropAddedKeys();
   rows_.clear();
   ForEachSlot([&](ListItem& r) {
     if (r.owner_ == this) rows_.push_back(&r);
@@ -442,9 +588,9 @@ void ListView::RestoreAddOrder() {
 void ListView::ClearItems() {
   if (editing_) AbandonEdit();
   DropSlowClick();
-  DropAddedKeys();
   ++removals_;
   add_order_ = AddOrder::Kept;
+  source_.reset();
   rows_.clear();
   // Blocks nobody holds a row of are filled again from the start; the others
   // are left to their holders, their rows told they have left the list. A
@@ -458,10 +604,12 @@ void ListView::ClearItems() {
   NumberBlocks(0);
   for (auto& b : blocks_) {
     b->live = 0;
+    b->source.reset();
     std::fill(std::begin(b->selected), std::end(b->selected), 0);
   }
   used_slots_ = 0;
   by_key_.Clear();
+  keys_indexed_ = true;
   focused_ = nullptr;
   anchor_.reset();
   selected_count_ = 0;

@@ -12,52 +12,105 @@ namespace qn::controls {
 
 namespace {
 
-// How many of the first `limit` bytes of a b starts with.
-size_t CommonLength(const char* a, std::string_view b, size_t limit) {
-  limit = std::min(limit, b.size());
-  const char* p = b.data();
-  size_t i = 0;
-  for (; i + 8 <= limit; i += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, p + i, 8);
-    if (x != y) {
-      const uint64_t d = x ^ y;
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d);
-      return i + static_cast<size_t>(bit / 8);
-    }
-  }
-  while (i < limit && a[i] == p[i]) ++i;
-  return i;
+using Key = StableSorter::Key;
+
+constexpr uint64_t kOnes = 0x0101010101010101;
+static_assert(std::endian::native == std::endian::little, "bytes are put together little-endian");
+
+// A-Z of 8 ASCII bytes get 0x20 added: a byte at or above 'A' carries
+// into its top bit once raised by 0x80 - 'A', one above 'Z' by
+// 0x80 - 'Z' - 1; no byte carries into the next one.
+inline uint64_t Lower8(uint64_t x) {
+  const uint64_t upper =
+      ((x + (0x80 - 'A') * kOnes) ^ (x + (0x80 - 'Z' - 1) * kOnes)) & (0x80 * kOnes);
+  return x | (upper >> 2);
 }
 
-// The first 8 bytes of text as a big-endian integer, zero-padded: integers
-// compare as the bytes do.
-uint64_t Head(const char* p, size_t n) {
-  uint64_t h = 0;
+// Up to 8 bytes from p as a little-endian word, zero above them, without a
+// call to the library.
+inline uint64_t LoadBytes(const char* p, size_t n) {
+  uint64_t x = 0;
   if (n >= 8) {
-    std::memcpy(&h, p, 8);
-    return std::endian::native == std::endian::little ? __builtin_bswap64(h) : h;
+    std::memcpy(&x, p, 8);
+    return x;
   }
-  int shift = 56;  // where the next byte goes
+  size_t at = 0;
   if (n & 4) {
     uint32_t v;
     std::memcpy(&v, p, 4);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
-    h = uint64_t{v} << 32;
-    p += 4;
-    shift = 24;
+    x = v;
+    at = 4;
   }
   if (n & 2) {
     uint16_t v;
-    std::memcpy(&v, p, 2);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap16(v);
-    h |= uint64_t{v} << (shift - 8);
-    p += 2;
-    shift -= 16;
+    std::memcpy(&v, p + at, 2);
+    x |= uint64_t{v} << (8 * at);
+    at += 2;
   }
-  if (n & 1) h |= uint64_t{static_cast<unsigned char>(*p)} << shift;
-  return h;
+  if (n & 1) x |= uint64_t{static_cast<unsigned char>(p[at])} << (8 * at);
+  return x;
+}
+
+// Bytes [off, off + n) of a key as it compares (n <= 8; the key has them),
+// little-endian, zero above them.
+inline uint64_t Load(const Key& k, size_t off, size_t n) {
+  uint64_t x;
+  if (off + n <= k.first_size) {
+    x = LoadBytes(k.first + off, n);
+  } else if (off >= k.first_size) {
+    x = LoadBytes(k.second + (off - k.first_size), n);
+  } else {  // across the join
+    const size_t a = k.first_size - off;
+    x = LoadBytes(k.first + off, a) | (LoadBytes(k.second, n - a) << (8 * a));
+  }
+  return k.lower ? Lower8(x) : x;
+}
+
+// How many of the first `limit` bytes a and b share (limit <= both sizes).
+size_t CommonLength(const Key& a, const Key& b, size_t limit) {
+  for (size_t off = 0; off < limit; off += 8) {
+    const size_t n = std::min<size_t>(8, limit - off);
+    const uint64_t d = Load(a, off, n) ^ Load(b, off, n);
+    if (d != 0) return off + static_cast<size_t>(std::countr_zero(d) / 8);
+  }
+  return limit;
+}
+
+// a against b from byte `from` on (both have it), as folded bytes compare.
+int Compare(const Key& a, const Key& b, size_t from) {
+  const size_t n = std::min(a.Size(), b.Size());
+  for (size_t off = from; off < n; off += 8) {
+    const size_t m = std::min<size_t>(8, n - off);
+    const uint64_t x = Load(a, off, m), y = Load(b, off, m);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+  }
+  return a.Size() < b.Size() ? -1 : a.Size() > b.Size() ? 1 : 0;
+}
+
+// The 8 bytes of k from off as a big-endian integer, zero-padded: integers
+// compare as the bytes do.
+inline uint64_t Head(const Key& k, size_t off) {
+  return __builtin_bswap64(Load(k, off, std::min<size_t>(8, k.Size() - off)));
+}
+
+// Whether text has a byte above ASCII, 8 bytes at a time.
+bool BeyondAscii(std::string_view text) {
+  const char* p = text.data();
+  size_t n = text.size();
+  uint64_t high = 0;
+  for (; n >= 32; n -= 32, p += 32) {
+    uint64_t w[4];
+    std::memcpy(w, p, 32);
+    high |= w[0] | w[1] | w[2] | w[3];
+    if (high & (0x80 * kOnes)) return true;
+  }
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    high |= w;
+  }
+  high |= LoadBytes(p, n);
+  return (high & (0x80 * kOnes)) != 0;
 }
 
 // Sorts words by their bits [shift, shift + width), keeping the order of
@@ -88,30 +141,6 @@ void RadixSortBits(std::vector<uint64_t>& words, std::vector<uint64_t>& scratch,
     words.swap(scratch);
   }
 }
-
-}  // namespace
-
-// ---- FoldedKeys
-
-void FoldedKeys::AppendBeyondAscii(size_t start, std::string_view a, std::string_view b) {
-  size_ = start;
-  std::string folded = qn::text::FoldCase(a);
-  folded += qn::text::FoldCase(b);
-  Reserve(folded.size());
-  std::memcpy(data_.get() + size_, folded.data(), folded.size());
-  size_ += folded.size();
-}
-
-void FoldedKeys::Grow(size_t capacity) {
-  auto fresh = std::make_unique_for_overwrite<char[]>(capacity);
-  if (size_) std::memcpy(fresh.get(), data_.get(), size_);
-  data_ = std::move(fresh);
-  capacity_ = capacity;
-}
-
-// ---- StableSorter
-
-namespace {
 
 // The bits of a head that some key has different from the others, packed
 // together in their order (a parallel bit extract, a table a byte): heads
@@ -157,37 +186,97 @@ class BitPacker {
 
 }  // namespace
 
-template <class Keys>
-const std::vector<uint32_t>& StableSorter::SortKeys(size_t n, const Keys& key, bool descending) {
+const std::vector<uint32_t>& StableSorter::Sort(std::span<const SortText> texts, bool descending) {
+  Begin(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) Add(i, texts[i]);
+  return Finish(descending);
+}
+
+void StableSorter::Begin(size_t n) {
+  keys_.resize(n);
+  starts_.resize(n);
+  folded_.clear();  // a deque: never moved while keys point into them
+  common_ = 0;
+  first_ = SIZE_MAX;
+}
+
+void StableSorter::Add(size_t i, SortText t) {
+  // A key is read where it lies and lowered as it is read when it is
+  // ASCII; otherwise its folding is made once.
+  Key& k = keys_[i];
+  if (BeyondAscii(t.first) || BeyondAscii(t.second)) {
+    std::string& f = folded_.emplace_back(qn::text::FoldCase(t.first));
+    f += qn::text::FoldCase(t.second);
+    k = {f.data(), nullptr, f.size(), 0, false};
+  } else {
+    k = {t.first.data(), t.second.data(), t.first.size(), t.second.size(), true};
+  }
+  Start& start = starts_[i];
+  const size_t have = std::min(kStart, k.Size());
+  for (size_t off = 0; off < kStart; off += 8) {
+    const uint64_t x = off < have ? Load(k, off, std::min<size_t>(8, have - off)) : 0;
+    std::memcpy(start.bytes + off, &x, 8);
+  }
+  // Keys of one column often share a long start ("bdrawing-"); past it, the
+  // next 8 bytes as one integer decide nearly every comparison.
+  if (first_ == SIZE_MAX) {
+    first_ = i;
+    common_ = k.Size();
+  } else if (common_ > 0) {
+    common_ = CommonLength(keys_[first_], k, std::min(common_, k.Size()));
+  }
+}
+
+const std::vector<uint32_t>& StableSorter::Finish(bool descending) {
+  const size_t n = keys_.size();
   order_.resize(n);
   std::iota(order_.begin(), order_.end(), 0u);
   if (n < 2) return order_;
-  // Keys of one column often share a long start ("bdrawing-"); past it, the
-  // next 8 bytes as one integer decide nearly every comparison.
-  const std::string_view key0 = key(0);
-  size_t common = key0.size();
-  for (size_t i = 1; i < n && common > 0; ++i) common = CommonLength(key0.data(), key(i), common);
-  auto tail = [&](size_t i) { return key(i).substr(common); };
+  const std::vector<Key>& key = keys_;
+  const size_t common = common_;
   // Whether key b may follow key a, their heads being ha and hb.
   auto may_follow = [&](size_t a, uint64_t ha, size_t b, uint64_t hb) {
     if (ha != hb) return descending ? hb < ha : ha < hb;
-    const int c = tail(a).compare(tail(b));
+    const int c = Compare(key[a], key[b], common);
     return descending ? c >= 0 : c <= 0;
   };
-  words_.resize(n);
-  uint64_t differ = 0;  // the head bits in which some key differs from the first
-  for (size_t i = 0; i < n; ++i) {
-    const std::string_view k = key(i);
-    words_[i] = Head(k.data() + common, k.size() - common);
-    differ |= words_[i] ^ words_[0];
-  }
+  // Keys already in order are found so in one pass.
   bool in_order = true;
-  for (size_t i = 1; i < n && in_order; ++i) in_order = may_follow(i - 1, words_[i - 1], i, words_[i]);
+  uint64_t last = HeadAt(0, common);
+  for (size_t i = 1; i < n && in_order; ++i) {
+    const uint64_t h = HeadAt(static_cast<uint32_t>(i), common);
+    in_order = may_follow(i - 1, last, i, h);
+    last = h;
+  }
   if (in_order) return order_;
 
+  SortRun(order_.data(), n, common, descending, 0);
+  return order_;
+}
+
+// The head of key i at byte off: from its start while that holds it.
+uint64_t StableSorter::HeadAt(uint32_t i, size_t off) const {
+  const Key& k = keys_[i];
+  if (off + 8 <= kStart || k.Size() <= kStart) {
+    uint64_t x = 0;
+    if (off < kStart) std::memcpy(&x, starts_[i].bytes + off, std::min<size_t>(8, kStart - off));
+    return __builtin_bswap64(x);
+  }
+  return off >= k.Size() ? 0 : Head(k, off);
+}
+
+void StableSorter::SortRun(uint32_t* order, size_t n, size_t offset, bool descending, int depth) {
   // Each word: the head bits in which keys differ, packed (the highest of
-  // them when the position leaves too little room), turned round for a
-  // descending sort, above the position.
+  // them when the place in the run leaves too little room), turned round
+  // for a descending sort, above the place. The run is in input order.
+  std::vector<uint64_t> local;
+  std::vector<uint64_t>& words = depth == 0 ? words_ : local;
+  words.resize(n);
+  uint64_t differ = 0;
+  for (size_t i = 0; i < n; ++i) {
+    words[i] = HeadAt(order[i], offset);
+    differ |= words[i] ^ words[0];
+  }
   const unsigned row_bits = static_cast<unsigned>(std::bit_width(n - 1));
   const unsigned room = 64 - row_bits;
   const BitPacker packer(differ);
@@ -195,55 +284,64 @@ const std::vector<uint32_t>& StableSorter::SortKeys(size_t n, const Keys& key, b
   const unsigned width = packer.Width() - dropped;
   const uint64_t field = width == 0 ? 0 : (~uint64_t{0} >> (64 - width));
   for (size_t i = 0; i < n; ++i) {
-    uint64_t f = packer.Pack(words_[i]) >> dropped;
+    uint64_t f = packer.Pack(words[i]) >> dropped;
     if (descending) f = field - f;
-    words_[i] = width == 0 ? i : (f << row_bits) | i;
+    words[i] = width == 0 ? i : (f << row_bits) | i;
   }
   // Words are distinct, so any sort of them is the stable one; small ones
   // are not worth the passes.
-  if (width != 0) {
-    if (n < 256) std::sort(words_.begin(), words_.end());
-    else RadixSortBits(words_, scratch_, row_bits, width);
-  }
-
   const uint64_t row_mask = ~uint64_t{0} >> room;
-  for (size_t i = 0; i < n; ++i) order_[i] = static_cast<uint32_t>(words_[i] & row_mask);
+  if (width != 0) {
+    if (n < 256) std::sort(words.begin(), words.end());
+    else RadixSortBits(words, scratch_, row_bits, width);
+    std::vector<uint32_t> moved(n);
+    for (size_t i = 0; i < n; ++i) moved[i] = order[words[i] & row_mask];
+    std::copy(moved.begin(), moved.end(), order);
+  }
+  const std::vector<Key>& key = keys_;
+  const size_t next = offset + 8;
   // Runs of equal head bits are ordered by the rest of their keys.
   for (size_t begin = 0, end; begin < n; begin = end) {
-    const uint64_t head = words_[begin] >> row_bits;
+    const uint64_t head = words[begin] >> row_bits;
     end = begin + 1;
-    while (end < n && (words_[end] >> row_bits) == head) ++end;
+    while (end < n && (words[end] >> row_bits) == head) ++end;
     if (end - begin < 2) continue;
-    // A column of few distinct values (a status, a revision) makes long
-    // runs of one key: they are in input order already, and telling them
-    // apart costs a pass, not a sort.
-    const std::string_view first = tail(order_[begin]);
-    bool all_equal = true;
-    for (size_t i = begin + 1; i < end && all_equal; ++i) all_equal = tail(order_[i]) == first;
-    if (all_equal) continue;
-    std::sort(order_.begin() + static_cast<std::ptrdiff_t>(begin),
-              order_.begin() + static_cast<std::ptrdiff_t>(end), [&](uint32_t a, uint32_t b) {
-                if (int c = tail(a).compare(tail(b))) return descending ? c > 0 : c < 0;
-                return a < b;
-              });
+    uint32_t* run = order + begin;
+    const size_t m = end - begin;
+    if (dropped != 0 || depth >= 32) {
+      // Heads that may differ in bits left out, or keys alike for long:
+      // compared whole.
+      std::sort(run, run + m, [&](uint32_t a, uint32_t b) {
+        if (int c = Compare(key[a], key[b], offset)) return descending ? c > 0 : c < 0;
+        return a < b;
+      });
+      continue;
+    }
+    // Equal heads: the keys agree up to `next`, but for keys that end
+    // before it (read as zeros there).
+    bool longer = false, sizes_differ = false;
+    for (size_t i = 0; i < m; ++i) {
+      longer |= key[run[i]].Size() > next;
+      sizes_differ |= key[run[i]].Size() != key[run[0]].Size();
+    }
+    if (longer) {
+      SortRun(run, m, next, descending, depth + 1);
+    } else if (sizes_differ) {
+      // Only their lengths tell them apart (a key and itself with zero
+      // bytes after it): the shorter comes first.
+      std::stable_sort(run, run + m, [&](uint32_t a, uint32_t b) {
+        return descending ? key[b].Size() < key[a].Size() : key[a].Size() < key[b].Size();
+      });
+    }
+    // Otherwise they are equal, and stay in input order. A column of few
+    // distinct values (a status, a revision) makes long runs of those.
   }
-  return order_;
-}
-
-const std::vector<uint32_t>& StableSorter::Sort(std::span<const std::string_view> keys,
-                                                bool descending) {
-  return SortKeys(keys.size(), [&](size_t i) { return keys[i]; }, descending);
-}
-
-const std::vector<uint32_t>& StableSorter::Sort(const char* joined, std::span<const size_t> ends,
-                                                bool descending) {
-  return SortKeys(ends.size(), [&](size_t i) {
-    const size_t begin = i == 0 ? 0 : ends[i - 1];
-    return std::string_view(joined + begin, ends[i] - begin);
-  }, descending);
 }
 
 void StableSorter::Release() {
+  keys_ = {};
+  starts_ = {};
+  folded_ = {};
   words_ = {};
   scratch_ = {};
   order_ = {};

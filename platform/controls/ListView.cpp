@@ -89,7 +89,6 @@ ColumnHeader& ListView::Column(int index) const {
 void ListView::ClearColumns() {
   for (auto& c : columns_) c->owner_ = nullptr;
   columns_.clear();
-  DropAddedKeys();
   if (shared_->first_derived != 0) {
     const bool sorted_on_derived = SortDependsOn(-1);
     shared_->rules.clear();
@@ -112,7 +111,6 @@ void ListView::DeriveSubItem(int index, DerivedSubItem rule) {
     if (r.source >= 0 && (r.source == index || r.marker == index)) throw errors::InvalidPropertyValue();
   if (rules.size() <= static_cast<size_t>(index)) rules.resize(static_cast<size_t>(index) + 1);
   rules[static_cast<size_t>(index)] = ListRowShared::Rule(std::move(rule));
-  DropAddedKeys();
   if (shared_->first_derived == 0 || index < shared_->first_derived) shared_->first_derived = index;
   // What rows made of the old texts is stale.
   ForEachSlot([](ListItem& r) { r.derived_.clear(); });
@@ -233,7 +231,6 @@ void ListView::SetView(int view) {
 }
 
 void ListView::SetSorted(bool sorted) {
-  if (sorted != sorted_) DropAddedKeys();
   if (sorted && !sorted_) order_dirty_ = true;
   sorted_ = sorted;
   Notify(ChangeKind::Sort);
@@ -241,10 +238,7 @@ void ListView::SetSorted(bool sorted) {
 
 void ListView::SetSortKey(int key) {
   if (key < 0) throw errors::InvalidPropertyValue();
-  if (key != sort_key_) {
-    order_dirty_ = sorted_;
-    DropAddedKeys();
-  }
+  if (key != sort_key_) order_dirty_ = sorted_;
   sort_key_ = key;
   Notify(ChangeKind::Sort);
 }
@@ -264,7 +258,6 @@ void ListView::SetLabelEdit(int mode) {
 }
 
 void ListView::RowTextChanged(int column) {
-  DropAddedKeys();
   if (SortDependsOn(column)) SortTextsChanged();
   Notify(ChangeKind::Rows);
 }
@@ -275,13 +268,12 @@ void ListView::EnsureOrder() const {
   if (order_dirty_) SortNow();
 }
 
-void ListView::AppendSortKey(FoldedKeys& keys, const ListItem& r) const {
+SortText ListView::SortTextOf(const ListItem& r) const {
   if (const ListRowShared::Rule* rule = shared_->RuleOf(sort_key_)) {
     const bool marked = r.Stored(rule->marker) == rule->marker_text;
-    keys.Append(marked ? rule->marked_prefix : rule->plain_prefix, r.Stored(rule->source));
-  } else {
-    keys.Append(r.Stored(sort_key_), {});
+    return {marked ? rule->marked_prefix : rule->plain_prefix, r.Stored(rule->source)};
   }
+  return {r.Stored(sort_key_), {}};
 }
 
 void ListView::SortNow() const {
@@ -290,51 +282,40 @@ void ListView::SortNow() const {
   add_order_key_ = sort_key_;
   add_order_dir_ = sort_order_;
   const size_t n = rows_.size();
-  const std::unique_ptr<AddedKeys> added = std::move(added_keys_);
-  std::vector<uint32_t> slots;  // by position; empty when it is the slot
+  // Each row's key as views of its texts, wherever they are (the row's
+  // own, or its source's), handed to the sorter in memory order, by
+  // position: nothing is copied but the first bytes of each. The storage is the sort's alone and goes with it: a
+  // list at rest holds only its rows.
   StableSorter sorter;
-  const bool descending = sort_order_ == kSortDescending;
-  const std::vector<uint32_t>* order;
-  FoldedKeys gathered;
-  if (added && added->ends.size() == n) {
-    added_rows_hint_ = n;
-    added_bytes_hint_ = added->keys.Size();
-    order = &sorter.Sort(added->keys.Data(), added->ends, descending);
-  } else {
-    // The keys go into one buffer first, gathered in memory order: the sort
-    // then reads bytes that sit together instead of chasing every row. The
-    // storage is the sort's alone and goes with it: a list at rest holds
-    // only its rows.
-    gathered = FoldedKeys(n * 16);
-    std::vector<std::pair<size_t, size_t>> spans(n);  // begin and end in gathered, by position
-    slots.resize(n);
-    uint32_t slot = 0;
-    ForEachSlot([&](const ListItem& r) {
-      const uint32_t this_slot = slot++;
-      if (r.owner_ != this) return;
-      const size_t begin = gathered.Size();
-      AppendSortKey(gathered, r);
-      const uint32_t pos = ListRowBlock::Pos(r);
-      spans[pos] = {begin, gathered.Size()};
-      slots[pos] = this_slot;
-    });
-    std::vector<std::string_view> views(n);
-    for (size_t i = 0; i < n; ++i)
-      views[i] = std::string_view(gathered.Data() + spans[i].first, spans[i].second - spans[i].first);
-    order = &sorter.Sort(views, descending);
-  }
+  sorter.Begin(n);
+  std::vector<uint32_t> slots(n);  // by position
+  // The rows of a source are its rows in slot order: the source fetches
+  // the text of the one some steps ahead.
+  const ListSource* source = Source();
+  const ListRowShared::Rule* rule = shared_->RuleOf(sort_key_);
+  const int column = rule ? rule->source : sort_key_;
+  constexpr uint32_t kTextsAhead = 8;
+  uint32_t slot = 0;
+  ForEachSlot([&](const ListItem& r) {
+    const uint32_t this_slot = slot++;
+    if (source) source->Prefetch(this_slot + kTextsAhead, column);
+    if (r.owner_ != this) return;
+    const uint32_t pos = ListRowBlock::Pos(r);
+    sorter.Add(pos, SortTextOf(r));
+    slots[pos] = this_slot;
+  });
+  const std::vector<uint32_t>& order = sorter.Finish(sort_order_ == kSortDescending);
   // Rows and their places are read in the new order, which jumps about:
   // each is fetched a few steps ahead.
   constexpr size_t kAhead = 16;
   std::vector<ListItem*> sorted_rows(n);
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) {
-      const uint32_t ahead = (*order)[i + kAhead];
-      __builtin_prefetch(&rows_[ahead]);
-      if (slots.empty()) __builtin_prefetch(&blocks_[ahead / kBlockRows]->pos[ahead % kBlockRows], 1);
+      const uint32_t s = slots[order[i + kAhead]];
+      __builtin_prefetch(&blocks_[s / kBlockRows]->pos[s % kBlockRows], 1);
     }
-    const uint32_t from = (*order)[i];
-    const uint32_t s = slots.empty() ? from : slots[from];
+    const uint32_t from = order[i];
+    const uint32_t s = slots[from];
     blocks_[s / kBlockRows]->pos[s % kBlockRows] = static_cast<uint32_t>(i);
     sorted_rows[i] = rows_[from];
   }
@@ -367,7 +348,7 @@ void ListView::BeginEdit(ListItem& item) {
   Raise(OnBeforeLabelEdit, cancel);
   if (cancel || item.owner_ != this || !StillLive()) return;
   editing_ = keep;
-  editor_text_ = item.text_;
+  editor_text_ = std::string(item.Text());
   Notify(ChangeKind::Editor);
 }
 

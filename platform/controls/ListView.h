@@ -99,6 +99,7 @@
 #include "platform/controls/Control.h"
 #include "platform/HashIndex.h"
 #include "platform/controls/ListSort.h"
+#include "platform/controls/ListSource.h"
 #include "platform/controls/Timer.h"
 
 namespace qn::controls {
@@ -116,17 +117,24 @@ inline constexpr int kSortDescending = 1;
 inline constexpr int kLabelEditAutomatic = 0;
 inline constexpr int kLabelEditManual = 1;
 
-// 112 bytes a row, and one allocation for its stored sub-items.
+// 112 bytes a row, and one allocation for its stored sub-items. A row of a
+// source (ListView::ShowSource) stores no text: it reads its key and texts
+// from the source until one of them is set, when it takes a copy of its own.
 class ListItem {
  public:
   ListItem(const ListItem&) = delete;
   ListItem& operator=(const ListItem&) = delete;
 
-  const std::string& Key() const { return key_; }
-  const std::string& Text() const { return text_; }
+  // The views stay valid until this row's texts change (or, for a row of
+  // a source, while the list shows that source).
+  std::string_view Key() const { return sourced_ ? SourceText(-1) : std::string_view(key_); }
+  std::string_view Text() const { return Stored(0); }
   void SetText(std::string text);
-  // The view stays valid until this row's texts change.
   std::string_view SubItems(int index) const;
+  // A row of a source takes a copy of its key and texts: it shows them
+  // from now on whatever its source's texts become (what setting a text
+  // does first). Nothing for a row with texts of its own.
+  void KeepTexts();
   void SetSubItem(int index, std::string text);
   bool Selected() const { return selected_; }
   void SetSelected(bool selected);
@@ -135,12 +143,6 @@ class ListItem {
   // Position in display order, from 1 (0 once removed).
   int Index() const;
   void EnsureVisible();
-  // Hints, with no effect on the row: a caller about to read the texts of
-  // many rows scattered in memory names a row some steps ahead, first to
-  // fetch the row (FetchRow), a few steps later its stored texts
-  // (FetchTexts, which reads the row).
-  void FetchRow() const { __builtin_prefetch(this); }
-  void FetchTexts() const { __builtin_prefetch(subs_.get()); }
   ListView* Owner() const { return owner_; }
   // A number of the list's user's own on the row, 0 until set (a row is
   // added with 0): where the user keeps what the row shows. The list
@@ -165,17 +167,23 @@ class ListItem {
   // after the other. A reused row keeps its buffer.
   std::unique_ptr<char[]> subs_;
   uint32_t subs_capacity_ = 0;
-  uint32_t sub_count_ : 29 = 0;  // sub-items 1..sub_count_ are stored; the later ones read empty
+  uint32_t sub_count_ : 28 = 0;  // sub-items 1..sub_count_ are stored; the later ones read empty
   uint32_t end_width_ : 2 = 0;   // an end takes 1 << end_width_ bytes
   uint32_t selected_ : 1 = 0;
+  // Its key and texts are those of its row in its block's source.
+  uint32_t sourced_ : 1 = 0;
   // Numbers in the list's table of icon keys (ListRowShared::icons).
   uint16_t icon_ = 0, small_icon_ = 0;
   uint32_t data_ = 0;
   std::string key_, text_;
-  // Column 0 is the row text, k sub-item k as stored.
+  // Column 0 is the row text, k sub-item k as stored (or as its source
+  // has it).
   std::string_view Stored(int column) const {
+    if (sourced_) return SourceText(column);
     return column == 0 ? std::string_view(text_) : Sub(static_cast<size_t>(column - 1));
   }
+  // Column `column` of the row's source (-1 the key); ListRows.cpp.
+  std::string_view SourceText(int column) const;
   // Inline: the sort and the selection read them for every row.
   std::string_view Sub(size_t slot) const {
     if (slot >= sub_count_) return {};
@@ -273,10 +281,28 @@ class ListView : public Control {
   // FindItem for each key, the lookups stepping together over all the keys
   // so that their reads of memory overlap (a selection restored by key).
   std::vector<ListItem*> FindItems(std::span<const std::string> keys) const;
-  // A hint, with no effect on what the list holds: a row of this key may
-  // be added soon. Its place in the key index is fetched meanwhile, so a
-  // caller adding many rows names the key of a row a few rows ahead.
-  void ExpectKey(std::string_view key) const;
+  // ClearItems, then one row for each row of source, in its order (row i
+  // of the source the i-th added), with one "Rows" notification. The rows
+  // copy nothing: each reads its key, texts and icon from the source while
+  // it is one of the list's (a row's text or sub-item set afterwards is
+  // its own), and the sort reads them there too. The keys are indexed only
+  // when a key is first looked up. Icon keys are checked as AddItem checks
+  // them (error 35601, before anything changes).
+  void ShowSource(std::shared_ptr<const ListSource> source);
+  // The rows of ShowSource read another source of as many rows from now
+  // on, row i of it for row i, keeping their selection, focus and order:
+  // a refresh in which the rows stand for the same things. The rows
+  // listed in `changed` (source rows) may read differently, and any row
+  // that had texts of its own reads the source again. With Sorted on,
+  // their places are found when the order is next needed. The list must
+  // still hold every row ShowSource added and no other, and source must
+  // have as many rows (else InvalidArgument, before anything changes).
+  void SwapSource(std::shared_ptr<const ListSource> source, std::span<const size_t> changed);
+  // The source ShowSource gave, while its rows are all still the list's
+  // and the list has no other (nullptr otherwise).
+  const ListSource* Source() const;
+  // The row added for source row `row` of Source() (Source() must be set).
+  ListItem& SourceItem(size_t row) const;
   void RemoveItem(int index);
   void RemoveItem(std::string_view key);
   void ClearItems();
@@ -401,22 +427,10 @@ class ListView : public Control {
   friend class ColumnHeader;
   void EnsureOrder() const;
   void SortNow() const;
-  // Appends the key row r sorts by now, folded, to keys.
-  void AppendSortKey(FoldedKeys& keys, const ListItem& r) const;
-  // The sort keys of the rows added since the list was last empty, folded
-  // as each row was added, while its texts were at hand: the sort that
-  // follows a rebuild reads them instead of every row again. Kept only
-  // while they are every row's key in display order, which is also slot
-  // order then; anything that could change that drops them.
-  struct AddedKeys {
-    FoldedKeys keys;
-    std::vector<size_t> ends;  // where the key of each row ends in keys
-  };
-  mutable std::unique_ptr<AddedKeys> added_keys_;
-  // How many keys, of how many bytes, the last rebuild's sort read: the
-  // next one reserves that much at once.
-  mutable size_t added_rows_hint_ = 0, added_bytes_hint_ = 0;
-  void DropAddedKeys() const { added_keys_.reset(); }
+  // The key row r sorts by now, as its two texts.
+  SortText SortTextOf(const ListItem& r) const;
+  // Puts every row's key in by_key_ unless it holds them already.
+  void EnsureKeyIndex() const;
   ListItem& NewRow(std::string_view key, std::string_view text, std::string_view icon,
                    std::string_view small_icon);
   // Hands out the row NewRow filled: indexes its key (hashed to key_hash)
@@ -470,8 +484,14 @@ class ListView : public Control {
   std::vector<std::shared_ptr<ListRowBlock>> blocks_;
   size_t used_slots_ = 0;
   // Keys to rows, by slot (the row's number in the store: its block's
-  // place times the block size plus its place in the block).
-  HashIndex by_key_;
+  // place times the block size plus its place in the block). It holds
+  // every row's key while keys_indexed_; the rows of a source are put in
+  // only when a key is first looked up.
+  mutable HashIndex by_key_;
+  mutable bool keys_indexed_ = true;
+  // What ShowSource showed: its rows, and the count of removals then.
+  std::shared_ptr<const ListSource> source_;
+  uint64_t source_removals_ = 0;
   mutable bool order_dirty_ = false;
   // How the display order stands to the order of adding (InAddOrder):
   // Kept, the same; Sorted, its stable sort under add_order_key_ and

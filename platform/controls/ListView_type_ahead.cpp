@@ -11,9 +11,14 @@ namespace qn::controls {
 
 namespace {
 
-// The first `prefix.size()` bytes of the folded text equal the folded prefix.
-bool StartsWithFolded(const std::string& text, const std::string& folded_prefix) {
-  std::string folded = qn::text::FoldCase(text);
+// The first `prefix.size()` bytes of the folded text equal the folded
+// prefix. Only the start of the text is folded: a character folds on its
+// own, to one byte or more, so as many characters as the prefix has bytes
+// (4 bytes each at most) are enough.
+bool StartsWithFolded(std::string_view text, const std::string& folded_prefix) {
+  size_t n = std::min(text.size(), 4 * folded_prefix.size());
+  while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
+  const std::string folded = qn::text::FoldCase(text.substr(0, n));
   return folded.compare(0, folded_prefix.size(), folded_prefix) == 0;
 }
 
@@ -134,7 +139,7 @@ void ListView::TypeAheadMove(std::string_view text, std::chrono::milliseconds at
   }
   for (size_t step = 0; step < n; ++step) {
     ListItem& r = *rows[(start + step) % n];
-    if (StartsWithFolded(r.text_, wanted)) {
+    if (StartsWithFolded(r.Text(), wanted)) {
       if (&r != focused_ || !r.selected_ || selected_count_ != 1) MoveKeyboardFocus(r, false, false);
       return;
     }

@@ -604,7 +604,7 @@ void ListWidget::SelectedFromOutside(const QItemSelection& selected,
   }
   controls::ListItem* item = row >= 0 ? model_->Row(row) : nullptr;
   if (!item) return;
-  const std::string key = item->Key();
+  const std::string key(item->Key());
   // The view shows what the control kept, whatever Qt selected.
   pending_ |= kSelection;
   RunInput([&] { (void)list_.UserClickItem(key, controls::kLeftButton, shift); });
@@ -623,7 +623,7 @@ void ListWidget::MousePress(QAbstractItemView& view, QMouseEvent& event) {
       (void)list_.UserClickEmpty(button, shift);
       return;
     }
-    const std::string key = row->Key();
+    const std::string key(row->Key());
     // A plain click on the name itself is the label click that may start a rename.
     if (button == controls::kLeftButton && shift == 0 && index.column() == 0)
       (void)list_.UserClickLabel(key);

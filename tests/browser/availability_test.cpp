@@ -301,7 +301,7 @@ TEST_F(AvailabilityTest, AfterKeysTheCommandsAreThoseOfAClickOnTheSameRows) {
     c.keys();
     ASSERT_EQ(SelectedKeys(), c.selected);
     const Strings by_keys = Enabled();
-    const std::string focused = list().FocusedItem()->Key();
+    const std::string focused(list().FocusedItem()->Key());
     // The same rows and focus by mouse, from the same start: the focused row
     // is clicked last.
     ASSERT_TRUE(list().UserClickItem(c.start));

@@ -28,7 +28,7 @@ TEST_F(BrowserTest, RowsCarryTheirTextsKindMarkerAndSortKeys) {
   Open();
   auto texts = [&](const char* key) {
     controls::ListItem& row = list().Item(std::string_view(key));
-    Strings out{row.Text()};
+    Strings out{std::string(row.Text())};
     for (int i = 1; i <= 17; ++i) out.emplace_back(row.SubItems(i));
     return out;
   };

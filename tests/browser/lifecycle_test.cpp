@@ -141,7 +141,7 @@ TEST_F(BrowserTest, RefreshRestoresMoreThanSixteenBitsOfSelectedRows) {
 Strings Dump(controls::ListView& list) {
   Strings out;
   for (const auto* row : list.Items()) {
-    std::string line = row->Key() + "|" + row->Text();
+    std::string line = std::string(row->Key()) + "|" + std::string(row->Text());
     for (int c = 1; c <= 5; ++c) line += "|" + std::string(row->SubItems(c));
     out.push_back(line);
   }

@@ -244,7 +244,7 @@ class MonkeyTest : public BrowserHostTest {
   std::string SomeRowKey(controls::ListView& list) {
     Rng& rng = *rng_;
     const auto& rows = list.Items();
-    if (!rows.empty() && rng.Chance(85)) return rows[rng.Int(0, static_cast<int>(rows.size()) - 1)]->Key();
+    if (!rows.empty() && rng.Chance(85)) return std::string(rows[rng.Int(0, static_cast<int>(rows.size()) - 1)]->Key());
     return rng.Chance(50) ? "#nope" : "";
   }
 
@@ -280,7 +280,7 @@ class MonkeyTest : public BrowserHostTest {
     if (getenv("MONKEY_TRACE")) {
       fprintf(stderr, "seed %u step %d action %d level %s rows:", seed_, step_, action,
               lookin.SelectedItem() ? lookin.SelectedItem()->Key().c_str() : "-");
-      for (const auto& r : list.Items()) fprintf(stderr, " [%s%s]", r->Key().c_str(), r->Selected() ? "*" : "");
+      for (const auto& r : list.Items()) fprintf(stderr, " [%s%s]", std::string(r->Key()).c_str(), r->Selected() ? "*" : "");
       fprintf(stderr, "\n");
     }
     switch (action) {
@@ -374,7 +374,7 @@ class MonkeyTest : public BrowserHostTest {
     if (!on_selection) return;
     std::vector<std::string> selected;  // "Document:ref" of each selected row's object
     for (controls::ListItem* row : w->Get<controls::ListView>("lstElements").SelectedItems()) {
-      ObjectPtr element = w->FindObjectInContainer(row->Key());
+      ObjectPtr element = w->FindObjectInContainer(std::string(row->Key()));
       if (auto doc = std::dynamic_pointer_cast<QNDocElement>(element))
         selected.push_back("Document:" + doc->ServerReference());
       else if (auto set = std::dynamic_pointer_cast<QNDocSetElement>(element))
@@ -491,7 +491,7 @@ class MonkeyTest : public BrowserHostTest {
     for (size_t i = 0; i < rows.size(); ++i) {
       if (rows[i]->Selected()) ++selected;
       if (rows[i]->Owner() != &list) Fail("a listed row has no owner");
-      if (rows[i]->Index() != static_cast<int>(i) + 1) Fail("row " + rows[i]->Key() + " has the wrong Index");
+      if (rows[i]->Index() != static_cast<int>(i) + 1) Fail("row " + std::string(rows[i]->Key()) + " has the wrong Index");
     }
     if (selected != list.SelectedCount())
       Fail("SelectedCount " + std::to_string(list.SelectedCount()) + " but " + std::to_string(selected) +
@@ -500,7 +500,7 @@ class MonkeyTest : public BrowserHostTest {
     if (controls::ListItem* focused = list.FocusedItem(); focused && focused->Owner() != &list)
       Fail("the focused row is not in the list");
     if (controls::ListItem* item = list.SelectedItem(); item && !item->Selected())
-      Fail("the selected item " + item->Key() + " is not selected");
+      Fail("the selected item " + std::string(item->Key()) + " is not selected");
 
     const QNWorkgroupElementPtr& workgroup = w.WorkGroup();
     const ObjectPtr& container = w.CurrentContainer();
@@ -521,15 +521,15 @@ class MonkeyTest : public BrowserHostTest {
       // A document with neither reference nor status is held without a key:
       // its row has none either and is reached by position only.
       if (row->Key().empty()) continue;
-      ObjectPtr found = w.FindObjectInContainer(row->Key());
+      ObjectPtr found = w.FindObjectInContainer(std::string(row->Key()));
       if (!found) {
-        Fail("row '" + row->Key() + "' text '" + row->Text() + "' is not in the current container; rows " +
+        Fail("row '" + std::string(row->Key()) + "' text '" + std::string(row->Text()) + "' is not in the current container; rows " +
              std::to_string(rows.size()) + (set ? " in set " + set->Key() : std::string(" at the workgroup")));
         continue;
       }
       const bool is_set = dynamic_cast<QNDocSetElement*>(found.get()) != nullptr;
       if (is_set && set) Fail("a set row inside a set");
-      if (is_set != (row->SubItems(5) == "Document-Set")) Fail("row " + row->Key() + " has the wrong kind marker");
+      if (is_set != (row->SubItems(5) == "Document-Set")) Fail("row " + std::string(row->Key()) + " has the wrong kind marker");
     }
 
     if (workgroup) {

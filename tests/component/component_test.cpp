@@ -151,7 +151,7 @@ TEST_F(ComponentTest, AMessageReadAheadIsShownByItsRefreshAsTheMessageWouldBe) {
       "</Workgroup>");
   auto rows = [](controls::ListView& list) {
     std::vector<std::string> out;
-    for (int i = 1; i <= list.ItemCount(); ++i) out.push_back(list.Item(i).Key() + " " + list.Item(i).Text());
+    for (int i = 1; i <= list.ItemCount(); ++i) out.push_back(std::string(list.Item(i).Key()) + " " + std::string(list.Item(i).Text()));
     return out;
   };
   platform->SetModalHandler([&](Form& form) {

@@ -99,7 +99,7 @@ class SampleForm : public Form {
       Log("MouseDown " + std::to_string(b) + " " + std::to_string(s));
     };
     lstRows.OnMouseUp = [this](int b, int, double, double) { Log("MouseUp " + std::to_string(b)); };
-    lstRows.OnItemClick = [this](ListItem& item) { Log("ItemClick " + item.Key()); };
+    lstRows.OnItemClick = [this](ListItem& item) { Log("ItemClick " + std::string(item.Key())); };
     lstRows.OnDblClick = [this] { Log("DblClick"); };
     lstRows.OnKeyDown = [this](int key, int s) {
       Log("KeyDown " + std::to_string(key) + " " + std::to_string(s));

@@ -25,9 +25,9 @@ class ListKeyboard : public ControlsTest {
   }
   std::string Selection() const {
     std::string s;
-    for (ListItem* r : f->lstRows.SelectedItems()) s += (s.empty() ? "" : ",") + r->Key();
+    for (ListItem* r : f->lstRows.SelectedItems()) s += (s.empty() ? "" : ",") + std::string(r->Key());
     ListItem* focus = f->lstRows.SelectedItem();
-    return s + "/" + (focus ? focus->Key() : "-");
+    return s + "/" + (focus ? std::string(focus->Key()) : "-");
   }
   std::shared_ptr<SampleForm> f;
 };

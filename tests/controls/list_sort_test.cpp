@@ -1,4 +1,5 @@
-// The list's stable sort as a pure function, against std::stable_sort.
+// The list's stable sort as a pure function, against std::stable_sort of
+// the keys folded for case.
 #include "platform/controls/ListSort.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace qn::controls {
 namespace {
 
-std::vector<uint32_t> Expected(const std::vector<std::string_view>& keys, bool descending) {
+std::vector<uint32_t> Expected(const std::vector<SortText>& keys, bool descending) {
+  std::vector<std::string> folded;
+  for (const SortText& k : keys) folded.push_back(text::FoldCase(k.first) + text::FoldCase(k.second));
   std::vector<uint32_t> order(keys.size());
   std::iota(order.begin(), order.end(), 0u);
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+    return descending ? folded[b] < folded[a] : folded[a] < folded[b];
   });
   return order;
 }
@@ -34,10 +39,10 @@ std::vector<std::string> Random(size_t n, std::string_view prefix, std::string_v
   return out;
 }
 
-// "bdrawing-NNNNNN" in shuffled order: only 4 bits a digit differ.
+// "drawing-NNNNNN" in shuffled order: only 4 bits a digit differ.
 std::vector<std::string> Numbered(size_t n, unsigned seed) {
   std::vector<std::string> out;
-  for (size_t i = 0; i < n; ++i) out.push_back("bdrawing-" + std::to_string(100000 + i % 5000));
+  for (size_t i = 0; i < n; ++i) out.push_back("Drawing-" + std::to_string(100000 + i % 5000));
   std::shuffle(out.begin(), out.end(), std::mt19937(seed));
   return out;
 }
@@ -47,7 +52,7 @@ std::vector<std::string> Sorted(std::vector<std::string> keys) {
   return keys;
 }
 
-TEST(StableSorter, AgreesWithStdStableSort) {
+TEST(StableSorter, AgreesWithStdStableSortOfTheFoldedKeys) {
   using namespace std::string_literals;
   const struct {
     const char* what;
@@ -56,16 +61,19 @@ TEST(StableSorter, AgreesWithStdStableSort) {
       {"none", {}},
       {"one", {"a"}},
       {"all equal", {"same", "same", "same", "same"}},
+      {"equal but for case", {"Same", "sAME", "same", "SAME", "Samf", "samE"}},
+      {"letters against the bytes between the cases", {"a", "Z", "[", "_", "`", "z", "{", "A", "@"}},
       {"empty keys among others", {"", "b", "", "a", ""}},
-      {"prefixes of each other", {"ab", "a", "ab\0"s, "abc", "a", "ab"}},
+      {"prefixes of each other", {"ab", "a", "ab\0"s, "abc", "A", "aB"}},
       {"equal for 8 bytes past the prefix",
-       {"drawing-12345678z", "drawing-12345678a", "drawing-12345678", "drawing-12345678a"}},
-      {"bytes above ASCII sort after it, unsigned", {"\xC3\xA9", "z", "\xFF", "\x01", "\x7F"}},
-      {"embedded zero bytes", {"a\0b"s, "a\0a"s, "a"s, "a\0"s}},
-      {"long shared prefix", Random(500, "BDrawing-0000000000-", "ab", 3, 1)},
-      {"few distinct keys, many rows", Random(20000, "", "xyz", 2, 2)},
-      {"many distinct keys", Random(20000, "", "abcdefghijklmnopqrstuvwxyz0123456789", 12, 3)},
-      {"binary", Random(3000, "", std::string("\0\x01\x80\xFF", 4), 10, 4)},
+       {"drawing-12345678z", "Drawing-12345678a", "drawing-12345678", "drawing-12345678A"}},
+      {"bytes above ASCII: folded, then unsigned",
+       {"\xC3\xA9", "z", "\xC3\x89", "\x01", "\x7F", "e\xCC\x81", "\xE2\x84\xAA", "k", "K", "\xC3\x9F", "ss"}},
+      {"embedded zero bytes", {"a\0b"s, "a\0a"s, "a"s, "A\0"s}},
+      {"long shared prefix", Random(500, "BDrawing-0000000000-", "aBb", 3, 1)},
+      {"few distinct keys, many rows", Random(20000, "", "xyzXYZ", 2, 2)},
+      {"many distinct keys", Random(20000, "", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 12, 3)},
+      {"some keys beyond ASCII", Random(3000, "", std::string("aA\xC3\xA9\xC3\x89z", 6), 8, 4)},
       {"numbered names, some twice", Numbered(8000, 5)},
       {"in order already, with ties", Sorted(Random(3000, "b", "ab", 4, 6))},
       {"in order but for the last", [] {
@@ -77,18 +85,30 @@ TEST(StableSorter, AgreesWithStdStableSort) {
   };
   StableSorter sorter;  // one sorter throughout: its storage is reused
   for (const auto& c : cases) {
-    std::vector<std::string_view> views(c.keys.begin(), c.keys.end());
     for (bool descending : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (descending ? ", descending" : ", ascending"));
-      const std::vector<uint32_t> expected = Expected(views, descending);
-      EXPECT_EQ(sorter.Sort(views, descending), expected);
-      // The same keys one after the other in one buffer.
-      std::string joined;
-      std::vector<size_t> ends;
-      for (std::string_view k : views) ends.push_back((joined += k).size());
-      EXPECT_EQ(sorter.Sort(joined.data(), ends, descending), expected);
+      // Each key whole, and as its first byte and the rest (as the list
+      // hands in a prefix and a text), read across the join; each text is
+      // folded on its own.
+      std::vector<SortText> whole, split;
+      for (const std::string& k : c.keys) {
+        whole.push_back({k, {}});
+        const std::string_view v = k;
+        split.push_back({v.substr(0, std::min<size_t>(1, v.size())), v.substr(std::min<size_t>(1, v.size()))});
+      }
+      EXPECT_EQ(sorter.Sort(whole, descending), Expected(whole, descending));
+      EXPECT_EQ(sorter.Sort(split, descending), Expected(split, descending));
     }
   }
+}
+
+// Keys that differ only far past their heads, in case only or not.
+TEST(StableSorter, LongKeysCompareFarPastTheirHeads) {
+  const std::string a(1 << 20, 'x'), b = a + "A", c = a + "b";
+  const std::vector<SortText> keys = {{"B", c}, {"B", b}, {"A", a}};
+  StableSorter sorter;
+  EXPECT_EQ(sorter.Sort(keys, false), (std::vector<uint32_t>{2, 1, 0}));
+  EXPECT_EQ(sorter.Sort(keys, true), (std::vector<uint32_t>{0, 1, 2}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <random>
@@ -28,7 +29,7 @@ class ListOrder : public ::testing::Test {
   }
   std::string Keys() const {
     std::string s;
-    for (auto& r : list.Items()) s += (s.empty() ? "" : " ") + r->Key();
+    for (auto& r : list.Items()) s += (s.empty() ? "" : " ") + std::string(r->Key());
     return s;
   }
 };
@@ -160,7 +161,7 @@ TEST_F(ListOrder, RebuildOfManyRowsIsSortedOnceAndStable) {
       const auto& b = rows[i]->SubItems(1);
       ASSERT_LE(a, b);
       if (a == b) {
-        ASSERT_LT(std::stoi(rows[i - 1]->Key().substr(1)), std::stoi(rows[i]->Key().substr(1)));
+        ASSERT_LT(std::stoi(std::string(rows[i - 1]->Key().substr(1))), std::stoi(std::string(rows[i]->Key().substr(1))));
       }
       ASSERT_EQ(rows[i]->Index(), static_cast<int>(i) + 1);
     }
@@ -331,7 +332,7 @@ TEST_F(DerivedSubItems, CannotBeSetNorDeriveFromDerived) {
 // stable sort of the rows, in the order they were added, by the folded text.
 // The keys the list folds as rows are added after a clear must give the same
 // order as the keys it gathers from the rows, whatever happens in between.
-TEST_F(DerivedSubItems, KeysFoldedAsRowsComeSortAsGatheredOnes) {
+TEST_F(DerivedSubItems, DerivedKeysSortAsTheirFoldedTextsThroughEdits) {
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"Pump 10", ""}, {"pump 2", ""}, {"PUMP 2", ""}, {"\xC3\x84rger", ""}, {"\xC3\xA4rger", ""},
       {"Zebra", ""}, {"zebra-with-a-long-name-1", ""}, {"ZEBRA-with-a-long-name-0", ""},
@@ -390,6 +391,99 @@ TEST_F(DerivedSubItems, KeysFoldedAsRowsComeSortAsGatheredOnes) {
     if (c.after) c.after();
     EXPECT_EQ(Keys(), expected());
   }
+}
+
+// Rows that read a source: a table of texts (key, name, revision, kind).
+class TableSource : public ListSource {
+ public:
+  std::vector<std::array<std::string, 4>> rows;
+  size_t Count() const override { return rows.size(); }
+  std::string_view Key(size_t row) const override { return rows[row][0]; }
+  std::string_view Text(size_t row, int column) const override {
+    return column >= 0 && column <= 2 ? std::string_view(rows[row][static_cast<size_t>(column) + 1])
+                                      : std::string_view();
+  }
+  std::string_view Icon(size_t) const override { return {}; }
+};
+
+TEST_F(DerivedSubItems, RowsOfASourceReadItAndSortAsAddedRowsWould) {
+  auto source = std::make_shared<TableSource>();
+  source->rows = {{"k0", "pump 2", "1", ""},  {"k1", "Pump 10", "2", ""}, {"k2", "Unit 1", "", "set"},
+                  {"k3", "\xC3\x84rger", "1", ""}, {"k4", "PUMP 2", "3", ""}, {"k5", "unit 0", "", "set"}};
+  list.SetSorted(true);
+  list.SetSortKey(3);
+  list.ShowSource(source);
+  // The same rows added with their texts: the order both give.
+  ListView copy{nullptr, decl};
+  for (const char* c : {"Name", "Rev", "Kind", "Asc", "Dec"}) copy.AddColumn(c, 100);
+  copy.DeriveSubItem(3, {.source = 0, .marker = 2, .marker_text = "set", .marked_prefix = "A", .plain_prefix = "B"});
+  copy.DeriveSubItem(4, {.source = 0, .marker = 2, .marker_text = "set", .marked_prefix = "B", .plain_prefix = "A"});
+  copy.SetSorted(true);
+  copy.SetSortKey(3);
+  auto copied = [&] {
+    copy.ClearItems();
+    using Text = ListView::SubItemText;
+    for (const auto& r : source->rows) copy.AddRow(r[0], r[1], {}, {}, std::vector<Text>{Text(r[2]), Text(r[3])});
+    std::string s;
+    for (auto& r : copy.Items()) s += (s.empty() ? "" : " ") + std::string(r->Key());
+    return s;
+  };
+  EXPECT_EQ(Keys(), "k5 k2 k1 k0 k4 k3");
+  EXPECT_EQ(Keys(), copied());
+  list.SetSortKey(4);
+  list.SetSortOrder(kSortDescending);
+  copy.SetSortKey(4);
+  copy.SetSortOrder(kSortDescending);
+  EXPECT_EQ(Keys(), copied());
+  ListItem& row = list.Item("k1");
+  EXPECT_EQ(row.Text(), "Pump 10");
+  EXPECT_EQ(row.SubItems(1), "2");
+  EXPECT_EQ(row.SubItems(3), "BPump 10");
+  EXPECT_EQ(list.FindItem("K1"), nullptr);  // keys are exact
+  // The rows keep no copy: they read what the source holds now.
+  source->rows[1][1] = "Pump 11";
+  EXPECT_EQ(row.Text(), "Pump 11");
+  // Until a row keeps its texts, or one of them is set: then it has its own.
+  row.KeepTexts();
+  source->rows[1][1] = "Pump 12";
+  EXPECT_EQ(row.Text(), "Pump 11");
+  EXPECT_EQ(row.SubItems(1), "2");
+  list.Item("k0").SetSubItem(1, "9");
+  EXPECT_EQ(source->rows[0][2], "1");
+  EXPECT_EQ(list.Item("k0").SubItems(1), "9");
+  EXPECT_EQ(list.Item("k0").Text(), "pump 2");
+  EXPECT_EQ(list.Source(), source.get());
+}
+
+TEST_F(DerivedSubItems, AnotherSourceOfTheSameRowsKeepsSelectionAndSortsWhatChanged) {
+  auto first = std::make_shared<TableSource>();
+  first->rows = {{"a", "alpha", "1", ""}, {"b", "beta", "1", ""}, {"c", "gamma", "1", ""}};
+  list.SetSorted(true);
+  list.SetSortKey(3);
+  list.ShowSource(first);
+  ListItem& b = list.Item("b");
+  list.SetSelectedItem(&b);
+  list.Item("c").SetSelected(true);
+  list.Item("a").SetText("own");  // a text of its own: read from the new source again
+  auto second = std::make_shared<TableSource>(*first);
+  second->rows[1] = {"b2", "zeta", "2", ""};
+  second->rows[0][1] = "alpha";
+  list.SwapSource(second, std::vector<size_t>{1});
+  EXPECT_EQ(Keys(), "a c b2");
+  EXPECT_EQ(list.Item("a").Text(), "alpha");
+  EXPECT_EQ(list.FindItem("b"), nullptr);
+  EXPECT_EQ(list.FindItem("b2"), &b);
+  EXPECT_EQ(list.FocusedItem(), &b);
+  EXPECT_EQ(list.SelectedCount(), 2);
+  EXPECT_TRUE(b.Selected());
+  // Another count, or rows no longer the source's: refused.
+  auto shorter = std::make_shared<TableSource>();
+  shorter->rows = {first->rows[0]};
+  EXPECT_THROW(list.SwapSource(shorter, {}), Error);
+  list.RemoveItem("c");
+  EXPECT_EQ(list.Source(), nullptr);
+  EXPECT_THROW(list.SwapSource(second, {}), Error);
+  EXPECT_EQ(Keys(), "a b2");
 }
 
 // Rows live in blocks the list reuses: a held row must survive any reuse,
@@ -494,7 +588,7 @@ struct ListOwner {
   std::string RemoveAt(size_t at) {
     ListItem& row = list.Item(static_cast<int>(at) + 1);
     EXPECT_EQ(row.Index(), static_cast<int>(at) + 1);
-    std::string key = row.Key();
+    std::string key(row.Key());
     list.RemoveItem(static_cast<int>(at) + 1);
     return key;
   }
@@ -560,7 +654,7 @@ class ListClicks : public ControlsTest {
     std::string s;
     for (ListItem* r : f->lstRows.SelectedItems()) s += r->Key();
     ListItem* focus = f->lstRows.FocusedItem();
-    return s + "/" + (focus ? focus->Key() : "-");
+    return s + "/" + (focus ? std::string(focus->Key()) : "-");
   }
   std::shared_ptr<SampleForm> f;
 };

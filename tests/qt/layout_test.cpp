@@ -208,7 +208,7 @@ TEST_F(QtWindowTest, ColumnsAndListsTakeTheRoomTheirTextsNeed) {
     int widest = 0;
     const QFontMetrics metrics(names->font());
     for (controls::ListItem* r : Control(w).Items())
-      widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(r->Text())));
+      widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(std::string(r->Text()))));
     const QModelIndex first = names->model()->index(0, 0);
     EXPECT_GE(names->visualRect(first).width(), widest + 16);
 

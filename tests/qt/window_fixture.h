@@ -146,9 +146,9 @@ class QtWindowTest : public ::testing::Test {
   // The same from the control.
   static std::string ControlSelection(FormWindow& w) {
     std::string s;
-    for (controls::ListItem* r : Control(w).SelectedItems()) s += (s.empty() ? "" : ",") + r->Text();
+    for (controls::ListItem* r : Control(w).SelectedItems()) s += (s.empty() ? "" : ",") + std::string(r->Text());
     controls::ListItem* f = Control(w).FocusedItem();
-    return s + "/" + (f ? f->Text() : "-");
+    return s + "/" + (f ? std::string(f->Text()) : "-");
   }
   // Answers the next modal box or menu once it is up.
   static void WhenModal(std::function<void(QWidget&)> answer) {

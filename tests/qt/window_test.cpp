@@ -70,7 +70,7 @@ TEST_F(QtWindowTest, DoubleClickOpensASetAndADocumentAndOpenIsClicked) {
     EXPECT_EQ(look->currentText().toStdString(), "Tank farm");
     EXPECT_EQ(Control(w).FindItem("S-20"), nullptr);
     ASSERT_GT(List(w).Model()->rowCount(), 0);
-    const std::string first = Control(w).Item(1).Text();
+    const std::string first(Control(w).Item(1).Text());
     DoubleClick(w, first);
     EXPECT_TRUE(host->Saw(DocManagerEvent::OpenDocument, first));
     host->seen.clear();

@@ -87,12 +87,12 @@ class BrowserTest : public ::testing::Test {
   // Row texts in display order.
   Strings Rows() {
     Strings out;
-    for (const auto& row : list().Items()) out.push_back(row->Text());
+    for (const auto& row : list().Items()) out.emplace_back(row->Text());
     return out;
   }
   Strings SelectedKeys() {
     Strings out;
-    for (controls::ListItem* row : list().SelectedItems()) out.push_back(row->Key());
+    for (controls::ListItem* row : list().SelectedItems()) out.emplace_back(row->Key());
     return out;
   }
   // "source|procedure|number|description" of every report so far, then
@@ -209,7 +209,7 @@ struct Ui {
   std::vector<std::string> SelectedInListOrder() const {
     std::vector<std::string> out;
     for (controls::ListItem* item : list.SelectedItems()) {
-      const std::string& key = item->Key();
+      const std::string key(item->Key());
       size_t second = key.find('#', 1);
       out.push_back(second == std::string::npos ? "DocumentSet:" + key.substr(1)
                                                 : "Document:" + key.substr(1, second - 1));

@@ -44,7 +44,7 @@ void Session::RunDump(const Command& cmd) {
       out_.Line({"list", ViewName(list->View()), std::to_string(list->SortKey()),
                  list->SortOrder() == kSortDescending ? "desc" : "asc"});
       for (const auto& row : list->Items()) {
-        std::vector<std::string> f{"row", row->Key(), row->Text()};
+        std::vector<std::string> f{"row", std::string(row->Key()), std::string(row->Text())};
         for (int i = 1; i <= 5; ++i) {
           std::string sub;
           if (i < list->ColumnCount()) sub = row->SubItems(i);

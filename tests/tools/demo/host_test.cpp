@@ -568,7 +568,7 @@ TEST_F(HostTest, TheRestOfALargeStoreArrivesKeepingWhatTheUserDid) {
     EXPECT_FALSE(list.FindItem(key("D-u")));  // not in the first screen
     ASSERT_TRUE(list.UserClickItem(key("B-Bulk 0150")));
     ASSERT_TRUE(list.UserTypeAhead("B", std::chrono::milliseconds(100000)));
-    const std::string focused = list.FocusedItem()->Key();
+    const std::string focused(list.FocusedItem()->Key());
     const int64_t refreshes = host_->Refreshes();
     while (!host_->RestRead()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     host_->CheckForChanges();
