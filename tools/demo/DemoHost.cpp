@@ -203,6 +203,10 @@ struct DemoHost::RestReader {
   // The host's store, to open the reader from; null once the host let go.
   DemoStore* store = nullptr;
   std::atomic<bool> stop{false};
+  // While the thread reads the workgroup: the model's code may not be cut
+  // short by the end of the program (it uses tables of its own that the
+  // program's exit destroys), so the host's end waits for that part alone.
+  bool reading_model = false;
   bool done = false;
   WholeRead whole;
   std::shared_ptr<QNDocManager::ReadMessage> workgroup;
@@ -223,7 +227,12 @@ DemoHost::DemoHost(DemoStore& store, Role role, std::shared_ptr<MessageBoxServic
   store_.SetActor(std::string(RoleName(role)));
 }
 
-DemoHost::~DemoHost() { LetGoOfRest(); }
+DemoHost::~DemoHost() {
+  LetGoOfRest();
+  if (!let_go_) return;
+  std::unique_lock lock(let_go_->mutex);
+  let_go_->ended.wait(lock, [&] { return !let_go_->reading_model; });
+}
 
 Target DemoHost::Shown(const std::string& ref) {
   asked_.push_back(ref);
@@ -387,6 +396,7 @@ void DemoHost::Attach(QNDocManager& dm) {
     shown_.reset();
     patchable_ = false;
     ++full_reads_;
+    LetGoOfRest();  // a reader of an earlier Attach
     rest_ = std::make_shared<RestReader>();
     rest_->store = &store_;
     const int32_t privileges = PrivilegesOf(role_);
@@ -409,14 +419,29 @@ void DemoHost::Attach(QNDocManager& dm) {
         whole = ReadWhole(*reader, privileges, nullptr, 0, &rest->stop);
         whole.privileges = privileges;
         reader.reset();
-        if (!rest->stop) workgroup = QNDocManager::ReadAhead(whole.message);
+        {
+          std::lock_guard lock(rest->mutex);
+          if (rest->stop) throw ReadStopped();
+          rest->reading_model = true;
+        }
+        workgroup = QNDocManager::ReadAhead(whole.message);
       } catch (...) {
         failure = std::current_exception();
       }
-      std::lock_guard lock(rest->mutex);
-      rest->whole = std::move(whole);
-      rest->workgroup = std::move(workgroup);
-      rest->failure = std::move(failure);
+      std::unique_lock lock(rest->mutex);
+      if (rest->stop) {
+        // Nobody takes what was read: it goes here, the workgroup before
+        // the host's end is let through.
+        lock.unlock();
+        workgroup.reset();
+        whole = {};
+        lock.lock();
+      } else {
+        rest->whole = std::move(whole);
+        rest->workgroup = std::move(workgroup);
+        rest->failure = std::move(failure);
+      }
+      rest->reading_model = false;
       rest->done = true;
       rest->ended.notify_all();
     }).detach();
@@ -438,7 +463,7 @@ void DemoHost::LetGoOfRest() {
     rest_->store = nullptr;
     rest_->stop = true;
   }
-  rest_.reset();
+  let_go_ = std::move(rest_);
 }
 
 std::shared_ptr<QNDocManager::ReadMessage> DemoHost::TakeRest(bool keep_shown_versions) {

@@ -174,7 +174,8 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // showed). Gives the workgroup read from it for the window, or null when
   // the store was read here instead.
   std::shared_ptr<QNDocManager::ReadMessage> TakeRest(bool keep_shown_versions);
-  // Lets the reader of the rest go without waiting for it.
+  // Lets the reader of the rest go without waiting for it: it stops at
+  // its next rows and ends on its own.
   void LetGoOfRest();
   // The row as the window was last shown it; the rows asked for are kept
   // until the next event, to explain a conflict.
@@ -241,6 +242,9 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // screen, with the workgroup the window will show made from it there.
   struct RestReader;
   std::shared_ptr<RestReader> rest_;
+  // The reader let go of, still ending (the host's end waits for it only
+  // while it reads the workgroup).
+  std::shared_ptr<RestReader> let_go_;
 };
 
 // The document message of one stored document, as the workgroup message
