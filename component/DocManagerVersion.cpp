@@ -1,4 +1,4 @@
-#include "component/DocManagerVersion.h"
+#include <docmanager/Version.h>
 
 extern "C" const char* qn_docmanager_version(void) { return QN_DOCMANAGER_VERSION; }
 

@@ -1,59 +1,11 @@
-// The component a host creates to let its user browse and manage the
-// documents of a workgroup.
-//
-// Calling order: create it (choosing the platform its window runs on), set
-// Name, WorkSpace, AllowAllDocumentStatii, DrawingTemplates and AllowCreate as
-// needed, LoadWorkgroup, then Display, which returns only when the window has
-// been unloaded (by UnloadForm or the system close command). While Display
-// runs, the user's commands reach the registered event sinks; a handler
-// typically changes the host's store and calls Refresh, or UnloadForm.
-//
-// Errors: Display, LoadWorkgroup, UnloadForm and the CurrentSelectionXML put
-// report their failures to the error service and return normally. The
-// members that only forward to the window (DocNameFilter, DocStatusFilter,
-// AllowCreate, the CurrentSelectionXML get) and Refresh let a failure reach
-// the host as a thrown qn::Error — for example when no window is held after
-// UnloadForm.
-//
-// Process-wide services. Two services are shared by the whole process, not
-// held per instance, because the code that uses them (message boxes shown by
-// any error report, the case box of the New Document dialog) has no
-// component at hand:
-//   - the message-box service (platform/MessageBox.h): the constructor
-//     installs this instance's platform as the service, so ShowMessage and
-//     error reports speak through the window's platform;
-//   - the case-catalog factory (platform/CaseCatalog.h): SetCaseCatalogFactory
-//     installs the host's factory.
-// The latest instance (or call) wins. The destructor puts back what its
-// instance replaced, the message boxes only while this instance's are still
-// the installed ones; with several instances alive, destroy them in reverse
-// order of creation, or install the services yourself.
-//
-// Threads. A manager belongs to the thread that created it, the one its
-// window and its events run on. Every member called from another thread is
-// refused: it throws a qn::Error numbered kWrongThread (the binary
-// interface's QN_E_WRONG_THREAD) and changes nothing, even the members that
-// otherwise report their failures. Destroy a manager on its own thread too.
-//
-// Re-entrancy. Events are raised synchronously from inside Display; a
-// handler may call back into any member (Refresh, UnloadForm,
-// CurrentSelectionXML, ...), and may destroy the manager itself: the window
-// is then unloaded, Display returns to its caller, and nothing of the
-// manager is read once it is gone (the sinks that were handed the event
-// still get it). A Display inside a handler while the window is shown is
-// reported (error 400) and returns.
-//
-// A host's failure stays the host's. An exception of any type escaping a
-// sink's handler is caught at the sink: it is reported to the error service
-// under the procedure "QNDocManagerEvents.EVENTNAME" with the source
-// "event sink" (a qn::Error keeps its number, and its source when it names
-// one of the host's own), the next sinks still get the event and the window
-// carries on.
-//
-// After UnloadForm the window is gone until the next Display makes a new
-// one: the members that need it (DocNameFilter, DocStatusFilter,
-// AllowCreate, CurrentSelectionXML, Refresh) fail with error 91 saying so,
-// and change nothing.
+// The component a host creates, as the library itself holds it: the
+// manager the installed API's QNDocManager (<docmanager/QNDocManager.h>, whose
+// opening comment says what a host may do, in which order, on which thread)
+// keeps behind its pointer, and the one the binary interface's server, the
+// tools and the tests use directly, with the library's own types: its
+// Variant and XML documents, the platform its window runs on, and, for the
+// library's tools and tests only, the workgroup it built and its window.
+// Never installed. Every member behaves as the API's of the same name.
 #pragma once
 
 #include "platform/Export.h"

@@ -1,7 +1,9 @@
-// The test user: what a host's own tests play the user of the window with,
-// in C++. The binary interface's test user (qn_test_user.h, the ProgID
-// QN380DocManager.QNTestUser) is this one behind a dispatch face: the same
-// actions, the same readings, the same refusals.
+// The test user as the library holds it: the one behind the installed
+// API's TestUser (<docmanager/TestUser.h>, which says what each action and
+// reading does) and the binary interface's test user (qn_test_user.h, the
+// ProgID QN380DocManager.QNTestUser, a dispatch face over this one): the
+// same actions, the same readings, the same refusals. Never installed; it
+// adds the platform a library's manager is made on (Platform()).
 //
 // A test user owns a headless platform (no real window) and, while it
 // lives, is the process's current platform and message-box service. A

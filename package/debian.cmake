@@ -134,7 +134,7 @@ set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${qn_deb_dev})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_SOURCE "${qn_multiarch_same}")
 # The headers and the tools go with exactly this build.
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${qn_deb_runtime} (= ${PROJECT_VERSION}), libpugixml-dev")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${qn_deb_runtime} (= ${PROJECT_VERSION})")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "document manager component for host applications - development files
 The document manager lets the user of an engineering host application
 browse, choose and manage the documents of a workgroup.

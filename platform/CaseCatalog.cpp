@@ -4,6 +4,8 @@
 
 namespace qn {
 
+CaseCatalog::~CaseCatalog() = default;
+
 namespace {
 CaseCatalogFactory& Factory() {
   static CaseCatalogFactory factory;

@@ -1,10 +1,55 @@
 #include "platform/Error.h"
 
 #include <new>
+#include <string>
+#include <utility>
 
 #include "platform/ErrorService.h"
 
 namespace qn {
+
+// The error's texts live apart from it, so that its layout is one pointer
+// whatever it carries. A moved-from error reads as empty.
+struct Error::Data {
+  int32_t number;
+  std::string description;
+  std::string source;
+  std::string help_file;
+  int32_t help_context;
+};
+
+namespace {
+const std::string& Empty() {
+  static const std::string empty;
+  return empty;
+}
+}  // namespace
+
+Error::Error(int32_t number, std::string description, std::string source, std::string help_file,
+             int32_t help_context)
+    : d_(new Data{number, std::move(description), std::move(source), std::move(help_file), help_context}) {}
+Error::Error(const Error& other) : std::exception(other), d_(other.d_ ? new Data(*other.d_) : nullptr) {}
+Error::Error(Error&& other) noexcept : std::exception(other), d_(std::exchange(other.d_, nullptr)) {}
+Error& Error::operator=(const Error& other) {
+  if (this != &other) {
+    Data* copy = other.d_ ? new Data(*other.d_) : nullptr;
+    delete d_;
+    d_ = copy;
+  }
+  return *this;
+}
+Error& Error::operator=(Error&& other) noexcept {
+  std::swap(d_, other.d_);
+  return *this;
+}
+Error::~Error() { delete d_; }
+
+int32_t Error::Number() const noexcept { return d_ ? d_->number : 0; }
+const std::string& Error::Description() const noexcept { return d_ ? d_->description : Empty(); }
+const std::string& Error::Source() const noexcept { return d_ ? d_->source : Empty(); }
+const std::string& Error::HelpFile() const noexcept { return d_ ? d_->help_file : Empty(); }
+int32_t Error::HelpContext() const noexcept { return d_ ? d_->help_context : 0; }
+const char* Error::what() const noexcept { return Description().c_str(); }
 
 namespace errors {
 Error Make(int32_t number) {

@@ -1,12 +1,15 @@
 // The one error idiom of the component.
 //
 // A failure is a qn::Error (number, description, source, help file, help
-// context). The standard errors of the boundary come from the factory in
-// namespace qn::errors. A procedure that traps wraps its body once in
+// context; <docmanager/Error.h>, the very type a host catches). The
+// standard errors of the boundary come from the factory in namespace
+// qn::errors. A procedure that traps wraps its body once in
 // qn::Trap(module, procedure, body): a qn::Error (or any std::exception)
 // thrown by the body is handed to ReportError and the procedure returns
 // normally. qn::IgnoreFailures(body) runs a body "with failures ignored".
 #pragma once
+
+#include <docmanager/Error.h>
 
 #include "platform/Export.h"
 
@@ -17,31 +20,6 @@
 #include <utility>
 
 namespace qn {
-
-class QN_API Error : public std::exception {
- public:
-  Error(int32_t number, std::string description, std::string source = "projDocManager",
-        std::string help_file = {}, int32_t help_context = 0)
-      : number_(number),
-        description_(std::move(description)),
-        source_(std::move(source)),
-        help_file_(std::move(help_file)),
-        help_context_(help_context) {}
-
-  int32_t Number() const noexcept { return number_; }
-  const std::string& Description() const noexcept { return description_; }
-  const std::string& Source() const noexcept { return source_; }
-  const std::string& HelpFile() const noexcept { return help_file_; }
-  int32_t HelpContext() const noexcept { return help_context_; }
-  const char* what() const noexcept override { return description_.c_str(); }
-
- private:
-  int32_t number_;
-  std::string description_;
-  std::string source_;
-  std::string help_file_;
-  int32_t help_context_;
-};
 
 // The standard errors of the boundary, with their usual numbers and texts.
 namespace errors {

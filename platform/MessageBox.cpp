@@ -4,6 +4,8 @@
 
 namespace qn {
 
+MessageBoxService::~MessageBoxService() = default;
+
 namespace mb {
 namespace {
 struct ButtonSet {

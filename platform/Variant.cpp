@@ -11,6 +11,8 @@
 
 namespace qn {
 
+Object::~Object() = default;
+
 namespace convert {
 
 bool ParseNumber(std::string_view text, double& out) {

@@ -1,4 +1,6 @@
-// The tagged value of the component's boundary.
+// The tagged value of the component's boundary, inside the library (a
+// host's is <docmanager/Variant.h>, over this one). Objects derive from
+// qn::Object (<docmanager/Object.h>).
 //
 // A Variant is empty, null, a Boolean, a 32-bit integer, a double, a text
 // (UTF-8) or an object reference (which may be "nothing"). Objects are
@@ -14,6 +16,8 @@
 //              number; empty -> false; null -> 94; anything else -> 13.
 #pragma once
 
+#include <docmanager/Object.h>
+
 #include "platform/Export.h"
 
 #include <cstdint>
@@ -23,13 +27,6 @@
 #include <variant>
 
 namespace qn {
-
-// Base of everything a Variant can hold as an object.
-class QN_API Object {
- public:
-  virtual ~Object() = default;
-};
-using ObjectPtr = std::shared_ptr<Object>;
 
 class QN_API Variant {
  public:

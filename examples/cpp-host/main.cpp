@@ -17,10 +17,9 @@
 #include <sstream>
 #include <string>
 
-#include <docmanager/component/QNDocManager.h>
-#include <docmanager/model/QNWorkgroupElement.h>
-#include <docmanager/platform/ErrorService.h>
-#include <docmanager/platform/xml.h>
+#include <docmanager/ErrorService.h>
+#include <docmanager/QNDocManager.h>
+#include <docmanager/Xml.h>
 
 namespace {
 
@@ -28,7 +27,7 @@ namespace {
 class HostErrorService : public qn::ErrorService {
  public:
   void Log(const qn::LogEntry& entry) override {
-    std::printf("error service: %d %s (%s)\n", entry.number, entry.description.c_str(), entry.procedure.c_str());
+    std::printf("error service: %d %s (%s)\n", entry.Number(), entry.Description().c_str(), entry.Procedure().c_str());
   }
   void Trace(const std::string& text) override { std::printf("trace: %s\n", text.c_str()); }
 };
@@ -38,9 +37,9 @@ class Host : public qn::QNDocManagerEvents {
   explicit Host(qn::QNDocManager& manager) : manager_(manager) {}
 
   void OpenDocument(qn::Variant& vDocXML) override {
-    qn::xml::DocumentPtr doc = qn::xml::AsDocument(vDocXML);
-    opened = doc->DocumentElement().GetAttribute("Name").value_or("");
-    std::printf("OpenDocument: %s\n", doc->Xml().c_str());
+    qn::XmlDocument doc = vDocXML.AsXml();
+    opened = doc.DocumentElement().GetAttribute("Name").value_or("");
+    std::printf("OpenDocument: %s\n", doc.Xml().c_str());
     manager_.UnloadForm();
   }
   void Cancel() override {
@@ -82,12 +81,20 @@ int main(int argc, char** argv) {
   manager.AddEventSink(host);
   std::string name = "Plant";
   manager.Name(name);
-  qn::Variant message(text.str());
-  manager.LoadWorkgroup(message);
-  if (!manager.Workgroup()) return 1;
-  const auto& workgroup = *manager.Workgroup();
-  std::printf("workgroup %s: %d documents, %d document sets\n", workgroup.Name().c_str(),
-              workgroup.Documents()->Count(), workgroup.DocumentSets()->Count());
+  // The message as a document: the host may read it as the component will.
+  qn::XmlDocument message = qn::XmlDocument::Parse(text.str());
+  if (!message) {
+    std::fprintf(stderr, "cpp-host: %s is not XML\n", argv[1]);
+    return 1;
+  }
+  int documents = 0, sets = 0;
+  for (qn::XmlElement e = message.DocumentElement().FirstChild(); e; e = e.NextSibling()) {
+    if (e.TagName() == "Document") ++documents;
+    if (e.TagName() == "DocumentSet") ++sets;
+  }
+  std::printf("workgroup %s: %d documents, %d document sets at the top\n", name.c_str(), documents, sets);
+  qn::Variant workgroup(message);
+  manager.LoadWorkgroup(workgroup);
 
   // The user, once the window is shown: select the document, press Open.
   const std::string selection = std::string("<Document ServerReference=\"") + argv[2] + "\" Status=\"" +

@@ -8,11 +8,11 @@
 // and Cancel, after which the host closes the window.
 //
 // Usage: cpp-test-host      (exit status 0 when every check held)
-#include <docmanager/component/QNDocManager.h>
-#include <docmanager/component/TestUser.h>
-#include <docmanager/platform/Error.h>
-#include <docmanager/platform/ErrorService.h>
-#include <docmanager/platform/xml.h>
+#include <docmanager/Error.h>
+#include <docmanager/ErrorService.h>
+#include <docmanager/QNDocManager.h>
+#include <docmanager/TestUser.h>
+#include <docmanager/Xml.h>
 
 #include <cstdio>
 #include <memory>
@@ -54,10 +54,10 @@ class Host : public qn::QNDocManagerEvents {
 
  private:
   void Heard(const char* what, qn::Variant& v) {
-    qn::xml::DocumentPtr message = qn::xml::AsDocument(v);
+    qn::XmlDocument message = v.AsXml();
     // A selection message names its documents below the root.
-    qn::xml::Node root = message->DocumentElement();
-    qn::xml::Node document = root.TagName() == "Selection" ? root.FirstChild() : root;
+    qn::XmlElement root = message.DocumentElement();
+    qn::XmlElement document = root.TagName() == "Selection" ? root.FirstChild() : root;
     done.push_back(std::string(what) + " " + document.GetAttribute("Name").value_or("?"));
   }
   qn::QNDocManager& manager_;
@@ -66,7 +66,7 @@ class Host : public qn::QNDocManagerEvents {
 class QuietErrors : public qn::ErrorService {
  public:
   void Log(const qn::LogEntry& entry) override {
-    std::fprintf(stderr, "reported: %d %s (%s)\n", entry.number, entry.description.c_str(), entry.procedure.c_str());
+    std::fprintf(stderr, "reported: %d %s (%s)\n", entry.Number(), entry.Description().c_str(), entry.Procedure().c_str());
     ++reports;
   }
   void Trace(const std::string&) override {}
@@ -79,14 +79,15 @@ int main() {
   auto errors = std::make_shared<QuietErrors>();
   qn::ScopedErrorService scope(errors);
 
-  // The test user first: the manager then runs on its headless platform.
+  // The manager plays on the test user's headless platform.
   qn::TestUser user;
-  qn::QNDocManager manager(user.Platform());
+  qn::QNDocManager manager;
+  user.Play(manager);
   auto host = std::make_shared<Host>(manager);
   manager.AddEventSink(host);
   std::string name = "Plant";
   manager.Name(name);
-  qn::xml::DocumentPtr templates = qn::xml::Document::Parse("<Templates><Template Name=\"PFD\"/></Templates>");
+  qn::XmlDocument templates = qn::XmlDocument::Parse("<Templates><Template Name=\"PFD\"/></Templates>");
   manager.DrawingTemplates(templates);
   qn::Variant message{std::string(kWorkgroup)};
   manager.LoadWorkgroup(message);

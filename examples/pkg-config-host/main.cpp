@@ -1,9 +1,10 @@
-// A host that uses the component's model and messages without showing the
-// window: it loads a workgroup message, lists what the component read,
-// writes one set back as its message, and shows how failures reach a host
-// (reports to its error service; a thrown qn::Error from the members that
-// forward to the window). With no user at hand, it answers the component's
-// message boxes itself.
+// A host that uses the component's messages without showing the window: it
+// reads a workgroup message as the component will (the API's XML
+// documents), writes one set of it as a message of its own, hands the
+// workgroup to the component, and shows how failures reach a host (reports
+// to its error service, boxes to its message-box service, a thrown
+// qn::Error from the members that forward to the window). With no user at
+// hand, it answers the component's message boxes itself.
 //
 // Usage: pkg-config-host WORKGROUP.xml
 #include <cstdio>
@@ -12,14 +13,12 @@
 #include <sstream>
 #include <string>
 
-#include <docmanager/component/DocManagerVersion.h>
-#include <docmanager/component/QNDocManager.h>
-#include <docmanager/model/DocumentUtilities.h>
-#include <docmanager/model/QNWorkgroupElement.h>
-#include <docmanager/platform/Error.h>
-#include <docmanager/platform/ErrorService.h>
-#include <docmanager/platform/MessageBox.h>
-#include <docmanager/platform/xml.h>
+#include <docmanager/Error.h>
+#include <docmanager/ErrorService.h>
+#include <docmanager/MessageBox.h>
+#include <docmanager/QNDocManager.h>
+#include <docmanager/Version.h>
+#include <docmanager/Xml.h>
 
 namespace {
 
@@ -27,7 +26,7 @@ class CountingErrorService : public qn::ErrorService {
  public:
   void Log(const qn::LogEntry& entry) override {
     ++reports;
-    std::printf("reported: %d %s (%s)\n", entry.number, entry.description.c_str(), entry.procedure.c_str());
+    std::printf("reported: %d %s (%s)\n", entry.Number(), entry.Description().c_str(), entry.Procedure().c_str());
   }
   void Trace(const std::string&) override {}
   int reports = 0;
@@ -69,39 +68,45 @@ int main(int argc, char** argv) {
   // After the component: it installs its window platform's boxes.
   auto boxes = std::make_shared<AnsweringBoxes>();
   qn::InstallMessageBoxService(boxes);
+  // The message, read as the component reads it: sets hold their documents.
+  qn::XmlDocument message = qn::XmlDocument::Parse(text.str());
+  if (!message) return 1;
+  qn::XmlElement first_set;
+  for (qn::XmlElement e = message.DocumentElement().FirstChild(); e; e = e.NextSibling()) {
+    if (e.TagName() == "Document") {
+      std::printf("document %s rev %s: status %s\n", e.GetAttribute("Name").value_or("").c_str(),
+                  e.GetAttribute("RevisionLevel").value_or("").c_str(), e.GetAttribute("Status").value_or("").c_str());
+    } else if (e.TagName() == "DocumentSet") {
+      if (!first_set) first_set = e;
+      const auto documents = e.Children();
+      std::printf("set %s: %zu documents\n", e.GetAttribute("Name").value_or("").c_str(), documents.size());
+      for (const auto& doc : documents)
+        std::printf("  %s (#%s#%s)\n", doc.GetAttribute("Name").value_or("").c_str(),
+                    doc.GetAttribute("ServerReference").value_or("").c_str(),
+                    doc.GetAttribute("Status").value_or("").c_str());
+    }
+  }
+  // A document-set message of the host's own, as the component's events carry.
+  if (first_set) {
+    qn::XmlDocument out = qn::XmlDocument::Create();
+    qn::XmlElement set = out.AppendElement("DocumentSet");
+    for (const auto& [attribute, value] : first_set.Attributes()) set.SetAttribute(attribute, value);
+    std::printf("message: %s\n", out.Xml().c_str());
+  }
+
   std::string name = "Plant";
   manager.Name(name);
-  qn::Variant message(text.str());
-  manager.LoadWorkgroup(message);
-  auto workgroup = manager.Workgroup();
-  if (!workgroup) return 1;
+  qn::Variant workgroup(message);
+  manager.LoadWorkgroup(workgroup);
+  if (errors->reports != 0) ++failures;
 
-  for (const auto& doc : *workgroup->Documents())
-    std::printf("document %s rev %s: %s\n", doc->Name().c_str(), doc->Revision().c_str(),
-                std::string(qn::DocumentUtilities::StatusName(std::stoi(doc->Status()))).c_str());
-  for (const auto& set : *workgroup->DocumentSets()) {
-    std::printf("set %s: %d documents\n", set->Name().c_str(), set->Documents()->Count());
-    for (const auto& doc : *set->Documents()) std::printf("  %s (%s)\n", doc->Name().c_str(), doc->Key().c_str());
-  }
-
-  // Keys compare without regard to case.
-  if (auto first = workgroup->DocumentSets()->Item(qn::Variant(1))) {
-    std::string key = first->Key();
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!workgroup->DocumentSets()->Find(key)) ++failures;
-    qn::Variant out(qn::xml::Document::Create());
-    first->WriteState(out, true);
-    std::printf("message: %s\n", out.ObjectAs<qn::xml::Document>()->Xml().c_str());
-  }
-
-  // Expected conditions, such as a key already present, go to the error
-  // service.
-  if (workgroup->Documents()->Add("D-1001", "1") || errors->reports != 1) ++failures;
-
-  // A message that does not parse is told to the user; the workgroup stays.
+  // A message that does not parse, or a number, is told to the user; the
+  // workgroup stays.
   qn::Variant broken(std::string("<Workgroup><Document"));
   manager.LoadWorkgroup(broken);
-  if (boxes->shown != 1 || manager.Workgroup() != workgroup) ++failures;
+  qn::Variant number(7);
+  manager.LoadWorkgroup(number);
+  if (boxes->shown != 2) ++failures;
 
   // Without a window the forwarding members throw.
   manager.UnloadForm();

@@ -1,8 +1,7 @@
-// libdocmanager seen from a host that links nothing else: what crosses the
-// library's edge. The host's own services and classes are called from
-// inside it, its errors are caught outside, and the model is read through
-// templates instantiated in the host; each links only where the library
-// exports what the host needs.
+// libdocmanager seen from a host that links nothing else and includes only
+// the installed API: what crosses the library's edge. The host's own
+// services, sinks and objects are called from inside it, its errors are
+// caught outside, and messages go both ways as the API's XML documents.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -10,17 +9,18 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
-#include <docmanager/component/QNDocManager.h>
+#include <docmanager/Error.h>
+#include <docmanager/ErrorService.h>
+#include <docmanager/MessageBox.h>
+#include <docmanager/QNDocManager.h>
+#include <docmanager/TestUser.h>
+#include <docmanager/Xml.h>
 #include <docmanager/component/server/QN380DocumentManager.h>
-#include <docmanager/model/QNWorkgroupElement.h>
-#include <docmanager/platform/CaseCatalog.h>
-#include <docmanager/platform/Error.h>
-#include <docmanager/platform/ErrorService.h>
-#include <docmanager/platform/MessageBox.h>
 #include <docmanager/platform/dispatch/qn_activation.h>
-#include <docmanager/platform/xml.h>
 
 namespace {
 
@@ -40,100 +40,141 @@ class Boxes : public qn::MessageBoxService {
   std::vector<std::string> prompts;
 };
 
-class OneCase : public qn::CaseCatalog {
- public:
-  void AttachWorkspace(const qn::ObjectPtr& workspace) override { attached = workspace; }
-  int32_t Count() override { return 1; }
-  std::string CaseName(int32_t) override { return "Design case"; }
-  int32_t CaseId(int32_t) override { return 3; }
-  qn::ObjectPtr attached;
-};
-
 constexpr const char* kMessage =
     "<Workgroup>"
-    "<Document Name=\"Loose\" Status=\"1\" ServerReference=\"L1\" Privileges=\"3\"/>"
+    "<Document Name=\"Loose\" Status=\"1\" ServerReference=\"L1\" Privileges=\"387\"/>"
     "<DocumentSet Name=\"Pumps\" ServerReference=\"S1\">"
-    "<Document Name=\"Pump A\" Status=\"2\" ServerReference=\"D1\" Parent=\"S1\" Privileges=\"3\"/>"
+    "<Document Name=\"Pump A\" Status=\"1\" ServerReference=\"D1\" Parent=\"S1\" Privileges=\"387\"/>"
     "</DocumentSet>"
     "</Workgroup>";
 
-class LibraryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // After the component, which installs its window platform's boxes.
-    previous_boxes = qn::InstallMessageBoxService(boxes);
-    std::string name = "WG";
-    manager.Name(name);
-    qn::Variant message(kMessage);
-    manager.LoadWorkgroup(message);
-    ASSERT_NE(manager.Workgroup(), nullptr);
+int ErrorOf(void (*call)()) {
+  try {
+    call();
+  } catch (const qn::Error& e) {
+    return e.Number();
   }
-  void TearDown() override { qn::InstallMessageBoxService(previous_boxes); }
-
-  std::shared_ptr<Reports> reports = std::make_shared<Reports>();
-  qn::ScopedErrorService scope{reports};
-  qn::QNDocManager manager;
-  std::shared_ptr<Boxes> boxes = std::make_shared<Boxes>();
-  std::shared_ptr<qn::MessageBoxService> previous_boxes;
-};
-
-TEST_F(LibraryTest, TheHostReadsTheModelThroughItsOwnInstantiations) {
-  const auto& workgroup = *manager.Workgroup();
-  EXPECT_EQ(workgroup.Name(), "WG");
-  ASSERT_EQ(workgroup.DocumentSets()->Count(), 1);
-  // Collection lookups are inline in the host; keys fold case in the library.
-  auto set = workgroup.DocumentSets()->Find("#s1");
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->Documents()->Item(qn::Variant("#d1#2"))->Name(), "Pump A");
-  std::vector<std::string> names;
-  for (const auto& doc : *workgroup.Documents()) names.push_back(doc->Name());
-  EXPECT_EQ(names, std::vector<std::string>{"Loose"});
-
-  // A document the library makes is one the host's casts recognise.
-  qn::Variant out(qn::xml::Document::Create());
-  ASSERT_TRUE(set->WriteState(out, true));
-  auto doc = out.ObjectAs<qn::xml::Document>();
-  ASSERT_NE(doc, nullptr);
-  EXPECT_EQ(doc->DocumentElement().TagName(), "DocumentSet");
-  EXPECT_EQ(doc->DocumentElement().FirstChild().GetAttribute("Name"), "Pump A");
+  return 0;
 }
 
-TEST_F(LibraryTest, ReportsAndBoxesReachTheHostsServices) {
-  EXPECT_EQ(manager.Workgroup()->Documents()->Add("L1", "1"), nullptr);
-  ASSERT_EQ(reports->logged.size(), 1u);
-  EXPECT_EQ(reports->logged[0].number, qn::errors::kDuplicateKey);
-  EXPECT_EQ(reports->logged[0].procedure, "QNDocElements::Add");
+TEST(LibraryApi, AHostReadsWritesAndWalksXmlDocuments) {
+  qn::XmlDocument doc = qn::XmlDocument::Parse(kMessage);
+  ASSERT_TRUE(doc);
+  qn::XmlElement root = doc.DocumentElement();
+  EXPECT_EQ(root.TagName(), "Workgroup");
+  std::vector<std::string> tags;
+  for (qn::XmlElement e = root.FirstChild(); e; e = e.NextSibling()) tags.push_back(e.TagName());
+  EXPECT_EQ(tags, (std::vector<std::string>{"Document", "DocumentSet"}));
+  qn::XmlElement pump = root.Children().at(1).FirstChild();
+  EXPECT_EQ(pump.GetAttribute("Name"), "Pump A");
+  EXPECT_EQ(pump.GetAttribute("Revision"), std::nullopt);
+  EXPECT_EQ(pump.Attributes().front(), (std::pair<std::string, std::string>{"Name", "Pump A"}));
 
-  auto kept = manager.Workgroup();
+  // Copies and the Variant holding it are the same document.
+  qn::XmlDocument same = doc;
+  pump.SetAttribute("Name", "Pump A & B");
+  EXPECT_NE(same.Xml().find("Pump A &amp; B"), std::string::npos);
+  qn::Variant held(doc);
+  EXPECT_TRUE(held.IsXml());
+  EXPECT_TRUE(held.AsXml() == doc);
+  EXPECT_FALSE(qn::Variant("text").AsXml());
+
+  // Text in, text out; what does not parse is a null document with a reason.
+  qn::XmlDocument made = qn::XmlDocument::Create();
+  made.AppendElement("Selection").AppendElement("Document").SetAttribute("ServerReference", "D1");
+  EXPECT_EQ(qn::XmlDocument::Parse(made.Xml()).DocumentElement().FirstChild().GetAttribute("ServerReference"), "D1");
+  EXPECT_FALSE(qn::XmlDocument::Parse("<Workgroup><Document"));
+  qn::XmlDocument refused = qn::XmlDocument::Create();
+  EXPECT_FALSE(refused.LoadXml("<a></b>"));
+  EXPECT_NE(refused.ParseError(), "");
+
+  // Refusals are the library's errors, caught by the host by type.
+  EXPECT_EQ(ErrorOf([] { qn::XmlDocument::Create().AppendElement("Selection").SetAttribute("no name", "x"); }), 5);
+  EXPECT_EQ(ErrorOf([] { qn::XmlElement().TagName(); }), 91);
+  EXPECT_EQ(ErrorOf([] { qn::Variant::Null().ToText(); }), 94);
+  EXPECT_EQ(ErrorOf([] { qn::Variant("many").ToInteger(); }), 13);
+  EXPECT_EQ(qn::Variant(" 2.5 ").ToInteger(), 2);
+}
+
+// A host's sink hears the events with their messages, a failure it lets
+// escape is reported as its own, and its services get the reports and boxes.
+TEST(LibraryApi, EventsReportsAndBoxesReachTheHost) {
+  auto reports = std::make_shared<Reports>();
+  qn::ScopedErrorService scope(reports);
+  qn::TestUser user;
+  qn::QNDocManager manager;
+  user.Play(manager);
+
+  struct Sink : qn::QNDocManagerEvents {
+    void OpenDocument(qn::Variant& vDocXML) override {
+      opened.push_back(vDocXML.AsXml().DocumentElement().GetAttribute("Name").value_or("?"));
+      throw qn::Error(1234, "the host's store is away", "host store");
+    }
+    void Cancel() override { ++cancelled; }
+    std::vector<std::string> opened;
+    int cancelled = 0;
+  };
+  auto sink = std::make_shared<Sink>();
+  manager.AddEventSink(sink);
+  std::string name = "WG";
+  manager.Name(name);
+  qn::Variant message(qn::XmlDocument::Parse(kMessage));
+  manager.LoadWorkgroup(message);
+
+  // A refresh read ahead on a thread of the host's, swapped in on the window's.
+  std::shared_ptr<qn::QNDocManager::ReadMessage> read;
+  std::thread reader([&] {
+    std::string renamed = kMessage;
+    renamed.replace(renamed.find("Pump A"), 6, "Pump Z");
+    read = qn::QNDocManager::ReadAhead(qn::XmlDocument::Parse(renamed));
+  });
+  reader.join();
+  user.OnShown([&](const std::string&) {
+    user.LookIn("#S1");
+    user.DoubleClickRow("#D1#1");
+    // The window goes on after the host's failure; the selection reads back.
+    EXPECT_EQ(manager.CurrentSelectionXML().AsXml().DocumentElement().GetAttribute("ServerReference"), "D1");
+    manager.Refresh(read);
+    EXPECT_EQ(user.RowText(1), "Pump Z");
+    try {
+      manager.Refresh(read);
+      ADD_FAILURE() << "a read shown twice";
+    } catch (const qn::Error& e) {
+      EXPECT_EQ(e.Number(), 91);
+    }
+    user.Click("cmdCancel");
+  });
+  manager.Display();
+  EXPECT_EQ(sink->opened, std::vector<std::string>{"Pump A"});
+  EXPECT_EQ(sink->cancelled, 1);
+  ASSERT_EQ(reports->logged.size(), 1u);
+  EXPECT_EQ(reports->logged[0].Number(), 1234);
+  EXPECT_EQ(reports->logged[0].Source(), "host store");
+  EXPECT_EQ(reports->logged[0].Procedure(), "QNDocManagerEvents.OpenDocument");
+
+  // A removed sink hears nothing more.
+  manager.RemoveEventSink(sink);
+  user.OnShown([&](const std::string&) { user.Click("cmdCancel"); });
+  manager.Display();
+  EXPECT_EQ(sink->cancelled, 1);
+
+  // A message that does not parse is told to the user through the host's
+  // boxes (installed after the manager, which installs its platform's).
+  auto boxes = std::make_shared<Boxes>();
+  auto previous = qn::InstallMessageBoxService(boxes);
   qn::Variant broken(std::string("<Workgroup><Document"));
   manager.LoadWorkgroup(broken);
   EXPECT_EQ(boxes->prompts.size(), 1u);
-  EXPECT_EQ(manager.Workgroup(), kept);
-}
+  qn::InstallMessageBoxService(previous);
 
-TEST_F(LibraryTest, TheHostCatchesTheLibrarysErrorsByType) {
+  // Without a window the forwarding members throw the library's error.
   manager.UnloadForm();
   try {
     manager.DocNameFilter();
     FAIL() << "no error without a window";
   } catch (const qn::Error& e) {
-    EXPECT_EQ(e.Number(), qn::errors::kObjectNotSet);
+    EXPECT_EQ(e.Number(), 91);
   }
-
-  // Without a factory a catalog cannot be made; with the host's, it is the
-  // host's own class that the library hands back.
-  qn::CaseCatalogFactory previous = qn::InstallCaseCatalogFactory(nullptr);
-  try {
-    qn::CreateCaseCatalog();
-    FAIL() << "a catalog without a factory";
-  } catch (const qn::Error& e) {
-    EXPECT_EQ(e.Number(), qn::errors::kCannotCreateObject);
-  }
-  manager.SetCaseCatalogFactory([] { return std::make_shared<OneCase>(); });
-  auto catalog = qn::CreateCaseCatalog();
-  ASSERT_NE(std::dynamic_pointer_cast<OneCase>(catalog), nullptr);
-  EXPECT_EQ(catalog->CaseName(1), "Design case");
-  qn::InstallCaseCatalogFactory(std::move(previous));
 }
 
 // A host of the C++ library that also creates the in-process server's
