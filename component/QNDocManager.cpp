@@ -177,6 +177,27 @@ class __attribute__((visibility("hidden"))) QNDocManager::Impl
   std::shared_ptr<MessageBoxService> previous_boxes_;
   // The factory the first SetCaseCatalogFactory replaced, put back at the end.
   std::optional<CaseCatalogFactory> previous_factory_;
+  // A Display in the wrong order still shows the window as it always has
+  // (with no workgroup, or a workgroup whose level has no name or the old
+  // one), but the host's author is told what was missing, once per
+  // Display, through the error service alone (no box for the user).
+  void ReportCallOrder() const {
+    std::string why;
+    if (!workgroup_) {
+      why = "Display was called before any LoadWorkgroup succeeded: the window shows no workgroup. "
+            "Hand it the workgroup message with LoadWorkgroup before Display.";
+    } else if (const std::string_view shown = workgroup_->Name(); shown.empty()) {
+      why = "Display was called with a workgroup that has no name: set Name before LoadWorkgroup (the name "
+            "is taken at each load and refresh), or the Look-in box shows the workgroup's entry without text "
+            "and no level is open.";
+    } else if (shown != name_) {
+      why = "Name was changed after LoadWorkgroup: the window shows the workgroup named \"" + std::string(shown) +
+            "\" until the next LoadWorkgroup or Refresh takes the new name.";
+    }
+    if (!why.empty())
+      LogDirect("projDocManager." + std::string(kModule), why, "QNDocManager::Display", QNDocManager::kCallOrder);
+  }
+
   std::shared_ptr<QNWorkgroupElement> workgroup_;
   std::string name_;
   bool allow_all_ = false;
@@ -355,6 +376,7 @@ void QNDocManager::Display(bool& bNewDoc) {
   auto self = Own(impl_).shared_from_this();
   Trap(kModule, "Display", [&] {
     if (self->closed_) return;
+    if (!self->window_ || !self->window_->IsShown()) self->ReportCallOrder();
     if (!self->window_) self->window_ = self->NewWindow();
     // Hold the window for the whole call: a handler may unload and release it.
     auto window = self->window_;

@@ -32,6 +32,8 @@ class QN_API QNDocManager {
  public:
   // The number of the error a call from another thread is refused with.
   static constexpr int32_t kWrongThread = static_cast<int32_t>(0x8001010Eu);
+  // The number of the report of a Display in the wrong order.
+  static constexpr int32_t kCallOrder = 5;
 
   // The window runs on platform; without one, on the Qt platform, which opens
   // its display only when Display first needs it (where none can be opened,

@@ -14,7 +14,12 @@
 // which returns only when the window has been unloaded (by UnloadForm or
 // the system close command). While Display runs, the user's commands reach
 // the registered event sinks; a handler typically changes the host's store
-// and calls Refresh, or UnloadForm.
+// and calls Refresh, or UnloadForm. A Display before any LoadWorkgroup
+// succeeded, with a workgroup loaded while Name was not set, or after Name
+// changed since the load, still shows the window (with no workgroup, or
+// its level without a name or with the old one), and the error service is
+// told what is missing: one report per Display, procedure
+// "QNDocManager::Display", number kCallOrder (no box for the user).
 //
 // Errors: Display, LoadWorkgroup, UnloadForm and the CurrentSelectionXML put
 // report their failures to the error service (<docmanager/ErrorService.h>)
@@ -82,6 +87,8 @@ class QN_API QNDocManager {
  public:
   // The number of the error a call from another thread is refused with.
   static constexpr int32_t kWrongThread = static_cast<int32_t>(0x8001010Eu);
+  // The number of the report of a Display in the wrong order (see above).
+  static constexpr int32_t kCallOrder = 5;
 
   // The window runs on the Qt platform, which opens its display only when
   // Display first needs it (where none can be opened, Display reports the

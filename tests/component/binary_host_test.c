@@ -407,7 +407,9 @@ static void host_error_service_checks(void) {
   done(&c);
   CHECK(service.traces == 1 && host_text_has(&service.trace[0], "<Selection"));
 
-  /* Displayed without a workgroup: one trapped report, through the service. */
+  /* Displayed without a workgroup: the call order is reported, then the
+   * window's trapped report of its empty Look-in box, both through the
+   * service. */
   qn_dispatch* shown = create_by_guid();
   if (!shown) return;
   int logs_before_display = service.logs;
@@ -415,9 +417,12 @@ static void host_error_service_checks(void) {
   CHECK(c.code == QN_OK);
   done(&c);
   CHECK(shown->vtbl->release(QN_UNKNOWN(shown)) == 0);
-  CHECK(service.logs == logs_before_display + 1);
-  if (service.logs == logs_before_display + 1) {
-    const host_log* l = &service.log[logs_before_display];
+  CHECK(service.logs == logs_before_display + 2);
+  if (service.logs == logs_before_display + 2) {
+    const host_log* order = &service.log[logs_before_display];
+    CHECK(host_text_is(&order->procedure, "QNDocManager::Display") && order->number == 5);
+    CHECK(host_text_has(&order->description, "before any LoadWorkgroup"));
+    const host_log* l = &service.log[logs_before_display + 1];
     CHECK(l->kinds_ok);
     CHECK(host_text_is(&l->source, "projDocManager.basDocManager"));
     CHECK(host_text_is(&l->procedure, "LoadHierarchyCombo"));

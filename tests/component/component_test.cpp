@@ -2,6 +2,7 @@
 // platform, loads workgroups, displays the window and plays the user.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -240,6 +241,66 @@ TEST_F(ComponentTest, SecondDisplayFromInsideReloadsAndReportsTheShow) {
   EXPECT_EQ(recorder->logs.back().procedure, "Display");
   EXPECT_EQ(recorder->logs.back().source, "projDocManager.QNDocManager");
   EXPECT_EQ(recorder->logs.back().number, 400);
+}
+
+// A Display in the wrong order still shows the window, and says what is
+// missing once, to the error service only; the right order, and a Display
+// from inside the shown window, say nothing of it.
+TEST_F(ComponentTest, DisplayInTheWrongOrderShowsTheWindowAndReportsWhy) {
+  struct Case {
+    const char* what;
+    std::function<void(QNDocManager&)> before;
+    const char* report;  // nullptr: no call-order report
+  };
+  const Case cases[] = {
+      {"no load", [](QNDocManager&) {}, "before any LoadWorkgroup succeeded"},
+      {"only a refused load", [](QNDocManager& m) { Variant bad("<Workgroup"); m.LoadWorkgroup(bad); },
+       "before any LoadWorkgroup succeeded"},
+      {"Name never set", [](QNDocManager& m) { Variant v(kMessage); m.LoadWorkgroup(v); }, "has no name"},
+      {"Name after the load",
+       [](QNDocManager& m) {
+         std::string early = "Early", late = "Late";
+         m.Name(early);
+         Variant v(kMessage);
+         m.LoadWorkgroup(v);
+         m.Name(late);
+       },
+       "shows the workgroup named \"Early\" until the next LoadWorkgroup or Refresh"},
+      {"the right order",
+       [](QNDocManager& m) {
+         std::string name = "WG";
+         m.Name(name);
+         Variant v(kMessage);
+         m.LoadWorkgroup(v);
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder->logs.clear();
+    QNDocManager fresh(platform);
+    c.before(fresh);
+    int shows = 0;
+    platform->SetModalHandler([&](Form& form) {
+      if (form.Name() != "frmDocManager") return;
+      ++shows;
+      fresh.Display();  // from inside: error 400, and no second call-order report
+      fresh.UnloadForm();
+    });
+    fresh.Display();
+    EXPECT_EQ(shows, 1);
+    size_t order_reports = 0;
+    for (const LogEntry& log : recorder->logs) {
+      if (log.procedure != "QNDocManager::Display") continue;
+      ++order_reports;
+      EXPECT_EQ(log.number, QNDocManager::kCallOrder);
+      EXPECT_EQ(log.source, "projDocManager.QNDocManager");
+      ASSERT_NE(c.report, nullptr) << log.description;
+      EXPECT_NE(log.description.find(c.report), std::string::npos) << log.description;
+    }
+    EXPECT_EQ(order_reports, c.report ? 1u : 0u);
+    EXPECT_EQ(recorder->logs.back().number, 400);
+  }
 }
 
 TEST_F(ComponentTest, SelectionMessagesBothWays) {

@@ -468,7 +468,7 @@ TEST_F(ServerTest, AFailingHostErrorServiceDuringTheUsersActionFailsDisplay) {
   EXPECT_EQ(shown.code, QN_E_EXCEPTION);
   EXPECT_EQ(shown.exception.number, HOST_ERROR_NUMBER);
   EXPECT_EQ(shown.Description(), "The error service is down");
-  EXPECT_EQ(service.logs, 1);  // the empty Look-in box, before the window showed
+  EXPECT_EQ(service.logs, 2);  // the call order and the empty Look-in box, before the window showed
   // The component is still usable afterwards.
   service.fail = 0;
   Load(kWorkgroup);

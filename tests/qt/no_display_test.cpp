@@ -24,6 +24,8 @@ TEST(NoDisplay, DisplayReportsTheFailureAndReturns) {
   ScopedErrorService scope(recorder);
   QNDocManager manager;  // the default platform: opens nothing yet
   EXPECT_EQ(QCoreApplication::instance(), nullptr);
+  std::string name = "WG";
+  manager.Name(name);
   Variant message(std::string("<Workgroup><Document Name=\"A\" Status=\"1\" ServerReference=\"D1\"/></Workgroup>"));
   manager.LoadWorkgroup(message);
   manager.Display();
