@@ -2,7 +2,7 @@
  * host creates in its own tests to play the user of the component's window
  * through the binary interface alone (a C host, or any language over it).
  * It is the C++ API's qn::TestUser (component/TestUser.h, installed as
- * <docmanager/component/TestUser.h>) behind a dispatch face: a C++ host
+ * <docmanager/TestUser.h>) behind a dispatch face: a C++ host
  * linking libdocmanager uses that one directly.
  *
  * Create it by its ProgID QN_PROGID_QNTESTUSER (qn_activation_create) or its
