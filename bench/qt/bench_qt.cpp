@@ -3,8 +3,11 @@
 //   - the first paint of the window at 1,000,000 rows against 10,000 (the
 //     rows are already in the list control and the view has been reset: the
 //     rebuild is not counted), and the same with the view's reset counted;
+//     and the two first paints in turns in one loop, their medians (a paint
+//     takes milliseconds, so separate runs measure the machine's load);
 //   - scrolling to the end and repainting, at 1,000,000 rows against 10,000;
-//   - ours (rebuild of the control plus first paint) against a
+//   - ours (rebuild of the control from a source of rows, as the browser
+//     hands its level over, plus first paint) against a
 //     QStandardItemModel filled with the same 100,000 rows of six columns
 //     and shown in a QTreeView;
 //   - a click on each visible header of the document list (its columns and
@@ -75,6 +78,24 @@ const std::vector<RowTexts>& Rows(int n) {
   return rows;
 }
 
+// The rows as the list reads them, the way the browser hands its level over:
+// nothing is copied into the list.
+class RowSource : public controls::ListSource {
+ public:
+  explicit RowSource(const std::vector<RowTexts>& rows) : rows_(rows) {}
+  size_t Count() const override { return rows_.size(); }
+  std::string_view Key(size_t row) const override { return rows_[row].key; }
+  std::string_view Text(size_t row, int column) const override {
+    if (column == 0) return rows_[row].name;
+    return column >= 1 && column < kColumns ? std::string_view(rows_[row].cells[column - 1])
+                                            : std::string_view();
+  }
+  std::string_view Icon(size_t) const override { return {}; }
+
+ private:
+  const std::vector<RowTexts>& rows_;
+};
+
 // A window of 800 x 600 pixels that is all list, on the Qt platform.
 struct Window {
   std::shared_ptr<controls::Form> form;
@@ -101,12 +122,7 @@ struct Window {
   }
   using Kind = controls::Kind;
   void Rebuild(int n) {
-    list->ClearItems();
-    for (const RowTexts& r : Rows(n)) {
-      const controls::ListView::SubItemText subs[] = {r.cells[0], r.cells[1], r.cells[2],
-                                                       r.cells[3], r.cells[4]};
-      list->AddRow(r.key, r.name, "", "", subs);
-    }
+    list->ShowSource(std::make_shared<RowSource>(Rows(n)));
     list->SetSelectedItem(&list->Item(1));  // as the window restores its selection
   }
   // Brings the view up to date and paints the whole window.
@@ -123,6 +139,7 @@ struct Window {
 struct DocumentList : Window {
   static constexpr const char* kVisible[] = {"Name", "Diagram", "Case", "Revision", "Status"};
   static constexpr const char* kStatus[] = {"Current", "Submitted", "Checked", "Issued"};
+  std::vector<RowTexts> rows;
   DocumentList() : Window(0) {
     for (const char* h : kVisible) list->AddColumn(h, 1800);
     list->AddColumn("Type", 0);
@@ -146,14 +163,20 @@ struct DocumentList : Window {
     list->SetSorted(true);
     Show();
     std::mt19937 random(7);
+    rows.resize(100000);
     for (int i = 0; i < 100000; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "Drawing-%06d", static_cast<int>(random() % 1000000));
-      const std::string cells[] = {i % 2 ? "PID" : "PFD", "Case " + std::to_string(i % 7),
-                                   std::to_string(i % 12), kStatus[i % 4]};
-      const controls::ListView::SubItemText subs[] = {cells[0], cells[1], cells[2], cells[3], ""};
-      list->AddRow("#R" + std::to_string(i) + "#" + std::to_string(1 + i % 4), name, "", "", subs);
+      RowTexts& r = rows[static_cast<size_t>(i)];
+      r.key = "#R" + std::to_string(i) + "#" + std::to_string(1 + i % 4);
+      r.name = name;
+      r.cells[0] = i % 2 ? "PID" : "PFD";
+      r.cells[1] = "Case " + std::to_string(i % 7);
+      r.cells[2] = std::to_string(i % 12);
+      r.cells[3] = kStatus[i % 4];
+      // cells[4], the row-kind marker, stays empty: every row a document.
     }
+    list->ShowSource(std::make_shared<RowSource>(rows));
     list->SetSelectedItem(&list->Item(1));
     form->Show();  // the control takes clicks only on a shown form
     Paint();
@@ -189,6 +212,33 @@ void BM_FirstPaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstPaint)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The two first paints in turns in one loop, each side's median: a paint
+// takes a few milliseconds, and a moment of load on a shared machine strikes
+// one separate benchmark and not the other, where in turns it strikes both
+// alike and the median leaves it out.
+std::vector<double> g_first_paint[2];
+void BM_InTurnsFirstPaint(benchmark::State& state) {
+  Window small, large;
+  for (auto _ : state) {
+    for (int side = 0; side < 2; ++side) {
+      Window& w = side == 0 ? small : large;
+      w.Rebuild(side == 0 ? 10000 : 1000000);  // not counted
+      w.window->Flush();
+      auto start = Clock::now();
+      w.Paint();
+      g_first_paint[side].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.SetIterationTime(g_first_paint[0].back() + g_first_paint[1].back());
+  }
+}
+BENCHMARK(BM_InTurnsFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
 
 // The same with the view's reset counted (Qt's header keeps an entry per row).
 void BM_ResetAndFirstPaint(benchmark::State& state) {
@@ -292,6 +342,15 @@ int main(int argc, char** argv) {
   std::printf("\nRatios (same run):\n");
   PrintRatio("first paint, 1,000,000 vs 10,000 rows", "BM_FirstPaint/1000000/manual_time",
              "BM_FirstPaint/10000/manual_time", 1.2);
+  {
+    const double small = Median(g_first_paint[0]), large = Median(g_first_paint[1]);
+    const double ratio = small > 0 ? large / small : 0;
+    std::printf("%-40s %-34s / %-34s = %5.2f  (goal <= %.2f)%s\n",
+                "first paint, 1,000,000 vs 10,000, in turns", "median at 1,000,000", "median at 10,000",
+                ratio, 1.1, ratio <= 1.1 ? "" : "  MISSED");
+    std::printf("%-40s %.2f ms / %.2f ms over %zu turns\n", "", large * 1e3, small * 1e3,
+                g_first_paint[0].size());
+  }
   PrintRatio("reset + first paint, 1,000,000 vs 10,000", "BM_ResetAndFirstPaint/1000000/manual_time",
              "BM_ResetAndFirstPaint/10000/manual_time", 1.2);
   PrintRatio("scroll to end, 1,000,000 vs 10,000 rows", "BM_ScrollToEnd/1000000/manual_time",

@@ -464,6 +464,10 @@ ListItem* ListView::FindItem(std::string_view key) const {
 }
 
 std::vector<ListItem*> ListView::FindItems(std::span<const std::string> keys) const {
+  // Rows of a source not indexed yet, and far fewer keys than rows (a
+  // selection restored after a rebuild): one pass over the rows against an
+  // index of the keys costs less than indexing every row.
+  if (!keys_indexed_ && keys.size() * 4 < rows_.size()) return FindByScan(keys);
   EnsureKeyIndex();
   std::vector<uint32_t> hashes(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) {
@@ -480,15 +484,46 @@ std::vector<ListItem*> ListView::FindItems(std::span<const std::string> keys) co
         by_key_.Find(hashes[i], [&](uint32_t s) { return RowAt(s).Key() == key; });
     return slot == HashIndex::kNone ? nullptr : &RowAt(slot);
   };
+  const ListSource* source = Source();
   auto prefetch_row = [&](size_t i) {
     if (keys[i].empty()) return;
     const uint32_t slot = by_key_.Find(hashes[i], [](uint32_t) { return true; });
-    if (slot != HashIndex::kNone) __builtin_prefetch(&RowAt(slot));
+    if (slot == HashIndex::kNone) return;
+    __builtin_prefetch(&RowAt(slot));
+    if (source) source->Prefetch(slot, -1);  // a source's rows are its rows by slot
   };
   for (size_t i = 0; i < keys.size(); ++i) {
     if (i + kAhead < keys.size()) prefetch_row(i + kAhead);
     found[i] = find(i);
   }
+  return found;
+}
+
+std::vector<ListItem*> ListView::FindByScan(std::span<const std::string> keys) const {
+  std::vector<ListItem*> found(keys.size());
+  HashIndex wanted;  // keys by their place in keys; a key given twice is found for the first
+  std::vector<uint32_t> first(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    first[i] = static_cast<uint32_t>(i);
+    if (keys[i].empty()) continue;
+    const std::string& key = keys[i];
+    const uint32_t there = wanted.Insert(static_cast<uint32_t>(i), HashIndex::Hash(key),
+                                         [&](uint32_t k) { return keys[k] == key; });
+    if (there != HashIndex::kNone) first[i] = there;
+  }
+  const ListSource* source = Source();
+  uint32_t slot = 0;
+  ForEachSlot([&](ListItem& r) {
+    const uint32_t this_slot = slot++;
+    if (source) source->Prefetch(this_slot + 16, -1);
+    if (r.owner_ != this) return;
+    const std::string_view key = r.Key();
+    if (key.empty()) return;
+    const uint32_t k = wanted.Find(HashIndex::Hash(key), [&](uint32_t n) { return keys[n] == key; });
+    if (k != HashIndex::kNone && !found[k]) found[k] = &r;
+  });
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (first[i] != i) found[i] = found[first[i]];
   return found;
 }
 

@@ -195,15 +195,23 @@ const std::vector<uint32_t>& StableSorter::Sort(std::span<const SortText> texts,
 void StableSorter::Begin(size_t n) {
   keys_.resize(n);
   starts_.resize(n);
+  position_.resize(n);
+  entry_.resize(n);
+  added_ = 0;
+  came_in_order_ = true;
   folded_.clear();  // a deque: never moved while keys point into them
   common_ = 0;
   first_ = SIZE_MAX;
 }
 
 void StableSorter::Add(size_t i, SortText t) {
+  const size_t at = added_++;
+  position_[at] = static_cast<uint32_t>(i);
+  entry_[i] = static_cast<uint32_t>(at);
+  came_in_order_ = came_in_order_ && at == i;
   // A key is read where it lies and lowered as it is read when it is
   // ASCII; otherwise its folding is made once.
-  Key& k = keys_[i];
+  Key& k = keys_[at];
   if (BeyondAscii(t.first) || BeyondAscii(t.second)) {
     std::string& f = folded_.emplace_back(qn::text::FoldCase(t.first));
     f += qn::text::FoldCase(t.second);
@@ -211,7 +219,7 @@ void StableSorter::Add(size_t i, SortText t) {
   } else {
     k = {t.first.data(), t.second.data(), t.first.size(), t.second.size(), true};
   }
-  Start& start = starts_[i];
+  Start& start = starts_[at];
   const size_t have = std::min(kStart, k.Size());
   for (size_t off = 0; off < kStart; off += 8) {
     const uint64_t x = off < have ? Load(k, off, std::min<size_t>(8, have - off)) : 0;
@@ -220,7 +228,7 @@ void StableSorter::Add(size_t i, SortText t) {
   // Keys of one column often share a long start ("bdrawing-"); past it, the
   // next 8 bytes as one integer decide nearly every comparison.
   if (first_ == SIZE_MAX) {
-    first_ = i;
+    first_ = at;
     common_ = k.Size();
   } else if (common_ > 0) {
     common_ = CommonLength(keys_[first_], k, std::min(common_, k.Size()));
@@ -232,30 +240,32 @@ const std::vector<uint32_t>& StableSorter::Finish(bool descending) {
   order_.resize(n);
   std::iota(order_.begin(), order_.end(), 0u);
   if (n < 2) return order_;
-  const std::vector<Key>& key = keys_;
   const size_t common = common_;
-  // Whether key b may follow key a, their heads being ha and hb.
-  auto may_follow = [&](size_t a, uint64_t ha, size_t b, uint64_t hb) {
-    if (ha != hb) return descending ? hb < ha : ha < hb;
-    const int c = Compare(key[a], key[b], common);
-    return descending ? c >= 0 : c <= 0;
-  };
-  // Keys already in order are found so in one pass.
-  bool in_order = true;
-  uint64_t last = HeadAt(0, common);
-  for (size_t i = 1; i < n && in_order; ++i) {
-    const uint64_t h = HeadAt(static_cast<uint32_t>(i), common);
-    in_order = may_follow(i - 1, last, i, h);
-    last = h;
+  // Keys already in order are found so in one pass, when they came in
+  // their order (a rebuild's first sort; a re-sort gathers them in
+  // memory order, which the last sort left shuffled).
+  if (came_in_order_) {
+    auto may_follow = [&](size_t a, uint64_t ha, size_t b, uint64_t hb) {
+      if (ha != hb) return descending ? hb < ha : ha < hb;
+      const int c = Compare(keys_[a], keys_[b], common);
+      return descending ? c >= 0 : c <= 0;
+    };
+    bool in_order = true;
+    uint64_t last = HeadOf(0, common);
+    for (size_t i = 1; i < n && in_order; ++i) {
+      const uint64_t h = HeadOf(static_cast<uint32_t>(i), common);
+      in_order = may_follow(i - 1, last, i, h);
+      last = h;
+    }
+    if (in_order) return order_;
   }
-  if (in_order) return order_;
-
-  SortRun(order_.data(), n, common, descending, 0);
+  SortAll(common, descending);
   return order_;
 }
 
-// The head of key i at byte off: from its start while that holds it.
-uint64_t StableSorter::HeadAt(uint32_t i, size_t off) const {
+// The head of the key added k-th at byte off: from its start while that
+// holds it.
+uint64_t StableSorter::HeadOf(uint32_t i, size_t off) const {
   const Key& k = keys_[i];
   if (off + 8 <= kStart || k.Size() <= kStart) {
     uint64_t x = 0;
@@ -265,13 +275,41 @@ uint64_t StableSorter::HeadAt(uint32_t i, size_t off) const {
   return off >= k.Size() ? 0 : Head(k, off);
 }
 
+void StableSorter::SortAll(size_t offset, bool descending) {
+  // As SortRun, but the words are made in the order the keys came (read
+  // in sequence), each with its key's input position.
+  const size_t n = keys_.size();
+  std::vector<uint64_t>& words = words_;
+  words.resize(n);
+  uint64_t differ = 0;
+  for (size_t k = 0; k < n; ++k) {
+    words[k] = HeadOf(static_cast<uint32_t>(k), offset);
+    differ |= words[k] ^ words[0];
+  }
+  const unsigned row_bits = static_cast<unsigned>(std::bit_width(n - 1));
+  const unsigned room = 64 - row_bits;
+  const BitPacker packer(differ);
+  const unsigned dropped = packer.Width() > room ? packer.Width() - room : 0;
+  const unsigned width = packer.Width() - dropped;
+  const uint64_t field = width == 0 ? 0 : (~uint64_t{0} >> (64 - width));
+  for (size_t k = 0; k < n; ++k) {
+    uint64_t f = packer.Pack(words[k]) >> dropped;
+    if (descending) f = field - f;
+    words[k] = width == 0 ? position_[k] : (f << row_bits) | position_[k];
+  }
+  if (n < 256) std::sort(words.begin(), words.end());
+  else if (width != 0) RadixSortBits(words, scratch_, row_bits, width);
+  else std::sort(words.begin(), words.end());  // the positions alone: input order
+  const uint64_t row_mask = ~uint64_t{0} >> room;
+  for (size_t i = 0; i < n; ++i) order_[i] = static_cast<uint32_t>(words[i] & row_mask);
+  SortRuns(order_.data(), n, words, row_bits, offset, dropped != 0, descending, 0);
+}
+
 void StableSorter::SortRun(uint32_t* order, size_t n, size_t offset, bool descending, int depth) {
   // Each word: the head bits in which keys differ, packed (the highest of
   // them when the place in the run leaves too little room), turned round
   // for a descending sort, above the place. The run is in input order.
-  std::vector<uint64_t> local;
-  std::vector<uint64_t>& words = depth == 0 ? words_ : local;
-  words.resize(n);
+  std::vector<uint64_t> words(n);
   uint64_t differ = 0;
   for (size_t i = 0; i < n; ++i) {
     words[i] = HeadAt(order[i], offset);
@@ -298,7 +336,12 @@ void StableSorter::SortRun(uint32_t* order, size_t n, size_t offset, bool descen
     for (size_t i = 0; i < n; ++i) moved[i] = order[words[i] & row_mask];
     std::copy(moved.begin(), moved.end(), order);
   }
-  const std::vector<Key>& key = keys_;
+  SortRuns(order, n, words, row_bits, offset, dropped != 0, descending, depth);
+}
+
+void StableSorter::SortRuns(uint32_t* order, size_t n, const std::vector<uint64_t>& words,
+                            unsigned row_bits, size_t offset, bool dropped, bool descending,
+                            int depth) {
   const size_t next = offset + 8;
   // Runs of equal head bits are ordered by the rest of their keys.
   for (size_t begin = 0, end; begin < n; begin = end) {
@@ -308,11 +351,11 @@ void StableSorter::SortRun(uint32_t* order, size_t n, size_t offset, bool descen
     if (end - begin < 2) continue;
     uint32_t* run = order + begin;
     const size_t m = end - begin;
-    if (dropped != 0 || depth >= 32) {
+    if (dropped || depth >= 32) {
       // Heads that may differ in bits left out, or keys alike for long:
       // compared whole.
       std::sort(run, run + m, [&](uint32_t a, uint32_t b) {
-        if (int c = Compare(key[a], key[b], offset)) return descending ? c > 0 : c < 0;
+        if (int c = Compare(KeyAt(a), KeyAt(b), offset)) return descending ? c > 0 : c < 0;
         return a < b;
       });
       continue;
@@ -321,8 +364,8 @@ void StableSorter::SortRun(uint32_t* order, size_t n, size_t offset, bool descen
     // before it (read as zeros there).
     bool longer = false, sizes_differ = false;
     for (size_t i = 0; i < m; ++i) {
-      longer |= key[run[i]].Size() > next;
-      sizes_differ |= key[run[i]].Size() != key[run[0]].Size();
+      longer |= KeyAt(run[i]).Size() > next;
+      sizes_differ |= KeyAt(run[i]).Size() != KeyAt(run[0]).Size();
     }
     if (longer) {
       SortRun(run, m, next, descending, depth + 1);
@@ -330,7 +373,7 @@ void StableSorter::SortRun(uint32_t* order, size_t n, size_t offset, bool descen
       // Only their lengths tell them apart (a key and itself with zero
       // bytes after it): the shorter comes first.
       std::stable_sort(run, run + m, [&](uint32_t a, uint32_t b) {
-        return descending ? key[b].Size() < key[a].Size() : key[a].Size() < key[b].Size();
+        return descending ? KeyAt(b).Size() < KeyAt(a).Size() : KeyAt(a).Size() < KeyAt(b).Size();
       });
     }
     // Otherwise they are equal, and stay in input order. A column of few
@@ -341,6 +384,8 @@ void StableSorter::SortRun(uint32_t* order, size_t n, size_t offset, bool descen
 void StableSorter::Release() {
   keys_ = {};
   starts_ = {};
+  position_ = {};
+  entry_ = {};
   folded_ = {};
   words_ = {};
   scratch_ = {};

@@ -45,9 +45,11 @@ class StableSorter {
   // it sorts, not after.
   const std::vector<uint32_t>& Sort(std::span<const SortText> keys, bool descending);
   // The same in steps: Begin(n), then Add(i, key i) once for every i, in
-  // any order, then Finish. A caller that gathers the keys from scattered memory adds
-  // each as it reads it, so that what the sort needs of a key (its start,
-  // whether it is ASCII) is taken while that memory is at hand.
+  // any order, then Finish. A caller that gathers the keys from scattered
+  // memory adds each as it reads it, so that what the sort needs of a key
+  // (its start, whether it is ASCII) is taken while that memory is at hand;
+  // the sorter keeps them in the order they came, so the keys are written
+  // in sequence whatever their positions.
   void Begin(size_t n);
   void Add(size_t i, SortText key);
   const std::vector<uint32_t>& Finish(bool descending);
@@ -72,13 +74,30 @@ class StableSorter {
   };
 
  private:
-  uint64_t HeadAt(uint32_t i, size_t off) const;
+  // The head at off of the key at input position i (HeadOf: of the key
+  // added k-th).
+  uint64_t HeadAt(uint32_t i, size_t off) const { return HeadOf(entry_[i], off); }
+  uint64_t HeadOf(uint32_t k, size_t off) const;
+  const Key& KeyAt(uint32_t i) const { return keys_[entry_[i]]; }
+  // The first level: the keys in the order they came, sorted by their
+  // heads at offset into order_ (input positions), each run of equal heads
+  // then by SortRun.
+  void SortAll(size_t offset, bool descending);
   // Sorts order[0, n) (keys in input order, equal before `offset`) by
   // their bytes from `offset` on: a radix sort of 8 bytes, then each run of
   // equal heads by the next 8, and so on.
   void SortRun(uint32_t* order, size_t n, size_t offset, bool descending, int depth);
+  // Orders each run of order[0, n) whose words (sorted, the head above
+  // row_bits) agree, by the rest of its keys.
+  void SortRuns(uint32_t* order, size_t n, const std::vector<uint64_t>& words, unsigned row_bits,
+                size_t offset, bool dropped, bool descending, int depth);
+  // By the order keys came in: the key, its start, its input position;
+  // and by input position, where its key came.
   std::vector<Key> keys_;
   std::vector<Start> starts_;
+  std::vector<uint32_t> position_, entry_;
+  size_t added_ = 0;
+  bool came_in_order_ = true;  // every key came at its input position
   size_t common_ = 0;  // the bytes every key added so far shares with the first added
   size_t first_ = SIZE_MAX;  // the first added
   std::deque<std::string> folded_;  // the keys with a byte above ASCII

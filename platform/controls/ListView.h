@@ -431,6 +431,8 @@ class ListView : public Control {
   SortText SortTextOf(const ListItem& r) const;
   // Puts every row's key in by_key_ unless it holds them already.
   void EnsureKeyIndex() const;
+  // FindItems by one pass over the rows, without the key index.
+  std::vector<ListItem*> FindByScan(std::span<const std::string> keys) const;
   ListItem& NewRow(std::string_view key, std::string_view text, std::string_view icon,
                    std::string_view small_icon);
   // Hands out the row NewRow filled: indexes its key (hashed to key_hash)
