@@ -427,15 +427,15 @@ int main(int argc, char** argv) {
       host_seconds += static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
                       static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
       person_mb.push_back(static_cast<double>(use.ru_maxrss) / 1024.0);
-      // The server's time is taken when the first person is done, before
-      // the checks read the store.
-      if (server_after == 0) {
-        server_after = TreeSeconds(server_pidfiles);
-        pooler_after = TreeSeconds(pooler_pidfiles);
-      }
       continue;
     }
     const int64_t now = NowNs();
+    // The server's time is taken when the requests end, before the checks
+    // read the store.
+    if (server_after == 0 && now >= busy_from_ns + int64_t{seconds} * 1000000000) {
+      server_after = TreeSeconds(server_pidfiles);
+      pooler_after = TreeSeconds(pooler_pidfiles);
+    }
     if (idle_s > 0 && idle_samples < 2 && now >= (idle_samples == 0 ? idle_from_ns : busy_from_ns)) {
       idle_hosts[idle_samples] = ProcessSeconds(pids);
       idle_server[idle_samples] = TreeSeconds(server_pidfiles);
@@ -457,6 +457,11 @@ int main(int argc, char** argv) {
       next_sample = now + 500000000;
     }
     usleep(20000);
+  }
+
+  if (server_after == 0) {  // everyone was done early
+    server_after = TreeSeconds(server_pidfiles);
+    pooler_after = TreeSeconds(pooler_pidfiles);
   }
 
   // What everyone says happened.
