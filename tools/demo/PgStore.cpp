@@ -627,6 +627,9 @@ PgStore::Result PgStore::Change(const char* sql, const Params& params) {
     if (ok) {
       const int xid_column = PQnfields(r) - 1;
       if (result.Rows() == 1 && !result.IsNull(0, xid_column)) own_.push_back(result.Int(0, xid_column));
+      // A store that never looks keeps only its latest (an older one of
+      // its own would then count as someone else's: a refresh, never a miss).
+      if (own_.size() > 1000) own_.erase(own_.begin(), own_.begin() + 500);
       MustSee();  // the window sees its own change at once
       return result;
     }
