@@ -30,7 +30,9 @@
 // connections in use at once (client backends, sampled every half second
 // on each server of $QN_BENCH_SERVERS, libpq words separated by ';');
 // the memory of a person (peak resident set of each process); after a
-// failover, how long until every window had a change acknowledged again.
+// failover, how long until every window worked again (a request answered,
+// acknowledged or refused as a conflict) and until every window had a
+// change acknowledged again.
 // Then the checks: every acknowledged change is in the store or was
 // superseded by a later acknowledged change of the same row, the history
 // holds exactly the acknowledged changes (and, where requests were cut
@@ -301,6 +303,7 @@ int Person(const std::string& store_name, const std::set<std::string>& shared, i
         log.Line("at " + std::to_string(NowNs()));
       } else if (IsConflict(refusal)) {
         log.Line("conflict " + change);
+        log.Line("answered " + std::to_string(NowNs()));
       } else if (IsInterrupted(refusal)) {
         log.Line("interrupted " + change);
       } else {
@@ -469,12 +472,14 @@ int main(int argc, char** argv) {
   std::multiset<std::string> acknowledged, not_confirmed;
   int64_t back_after_ns = 0;  // after the failover, the last person's first acknowledged change
   int people_back = 0;
+  int64_t answered_after_ns = 0;  // the same for a request answered (acknowledged or refused)
+  int people_answered = 0;
   std::map<std::string, std::set<std::string>> renamed_to;  // per reference
   int64_t conflicts = 0, standby_reads = 0, primary_reads = 0;
   std::vector<std::string> errors;
   for (int who = 1; who <= people; ++who) {
     std::ifstream in(folder + "/person" + std::to_string(who) + ".log");
-    bool back = false;
+    bool back = false, answered = false;
     for (std::string line; std::getline(in, line);) {
       std::istringstream words(line);
       std::string kind;
@@ -488,13 +493,18 @@ int main(int argc, char** argv) {
         words >> action >> ref >> name;
         acknowledged.insert(action + " " + ref);
         if (action == "Rename") renamed_to[ref].insert(name);
-      } else if (kind == "at") {
+      } else if (kind == "at" || kind == "answered") {
         int64_t at = 0;
         words >> at;
-        if (failover_ns && !back && at > failover_ns) {
+        if (failover_ns && !back && kind == "at" && at > failover_ns) {
           back = true;
           ++people_back;
           back_after_ns = std::max(back_after_ns, at - failover_ns);
+        }
+        if (failover_ns && !answered && at > failover_ns) {
+          answered = true;
+          ++people_answered;
+          answered_after_ns = std::max(answered_after_ns, at - failover_ns);
         }
       } else if (kind == "reads") {
         int64_t s = 0, p = 0;
@@ -602,11 +612,15 @@ int main(int argc, char** argv) {
   if (!servers.empty()) std::printf("server connections in use %8d at most (sampled every 0.5 s)\n", most_connections);
   std::printf("memory per person         %8.1f MB median peak resident, %.1f MB the most\n",
               Percentile(person_mb, 0.5), Percentile(person_mb, 1.0));
-  if (failover_ns)
-    std::printf("after the failover        %8.1f s until every window had a change acknowledged (%d of %d people)"
+  if (failover_ns) {
+    std::printf("after the failover        %8.1f s until every window worked again: had a request answered"
+                " (acknowledged or refused as a conflict; %d of %d people)\n",
+                static_cast<double>(answered_after_ns) / 1e9, people_answered, people);
+    std::printf("                          %8.1f s until every window had a change acknowledged (%d of %d people)"
                 "; %zu requests not confirmed, %zu of them applied\n",
                 static_cast<double>(back_after_ns) / 1e9, people_back, people, not_confirmed.size(),
                 unconfirmed_applied);
+  }
   std::printf("check: acknowledged changes kept or superseded  %s (%d rows wrong)\n", lost ? "FAILED" : "ok", lost);
   std::printf("check: history holds exactly the acknowledged   %s (%zu recorded, %zu acknowledged)\n",
               history_exact ? "ok" : "FAILED", recorded.size(), acknowledged.size());
