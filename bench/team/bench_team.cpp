@@ -605,9 +605,11 @@ int main(int argc, char** argv) {
               host_seconds * 1000 / acked, host_seconds);
   if (idle_samples == 2) {
     const double span = idle_s / 2.0;
-    std::printf("an idle person costs      %8.3f ms of host and %.3f ms of server processor time a second\n",
-                (idle_hosts[1] - idle_hosts[0]) * 1000 / span / people,
-                (idle_server[1] - idle_server[0]) * 1000 / span / people);
+    std::printf("an idle person costs      %8.3f ms of host processor time a second",
+                (idle_hosts[1] - idle_hosts[0]) * 1000 / span / people);
+    if (!server_pidfiles.empty())
+      std::printf(" and %.3f ms of the server's", (idle_server[1] - idle_server[0]) * 1000 / span / people);
+    std::printf("\n");
   }
   if (!server_pidfiles.empty())
     std::printf("server's processor time   %8.3f ms per acknowledged change (%.1f s in all)\n",
