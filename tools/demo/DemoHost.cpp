@@ -235,7 +235,8 @@ DemoHost::~DemoHost() {
 }
 
 Target DemoHost::Shown(const std::string& ref) {
-  asked_.push_back(ref);
+  // A conflict is explained by the first few rows asked for (ShownNames).
+  if (asked_.size() < kExplained) asked_.push_back(ref);
   auto found = index_.find(ref);
   return {ref, found == index_.end() ? 0 : found->second.version};
 }
@@ -805,10 +806,9 @@ void DemoHost::OnEvent(DocManagerEvent id, Variant* argument) {
 
 std::string DemoHost::ShownNames() {
   // A few rows are looked up; a request on many is explained by its first.
-  constexpr size_t kLooked = 20;
   std::string out;
   std::optional<std::vector<DocumentSetRow>> sets;
-  for (size_t i = 0; i < asked_.size() && i < kLooked; ++i) {
+  for (size_t i = 0; i < asked_.size(); ++i) {
     auto shown = index_.find(asked_[i]);
     if (shown == index_.end()) continue;
     const std::string shown_name(shown->second.element.AttributeView("Name").value_or(""));
@@ -835,11 +835,10 @@ void DemoHost::RequireRole(bool allowed, std::string_view doing) {
 std::vector<std::string> DemoHost::SelectedDocuments(const xml::DocumentPtr& message, std::string_view doing) {
   xml::Node root = Root(message, "Selection");
   std::vector<std::string> refs;
-  for (const xml::Node& child : root.ChildNodes()) {
-    if (!child.IsElement()) continue;
-    if (child.TagName() == "DocumentSet")
+  for (xml::Node child = root.FirstChild(); !child.IsNull(); child.ToNextSibling()) {
+    if (child.IsElementNamed("DocumentSet"))
       Refuse("Only documents can be " + std::string(doing) + "; \"" + Attr(child, "Name") + "\" is a document set.");
-    if (child.TagName() == "Document") refs.push_back(Attr(child, "ServerReference"));
+    if (child.IsElementNamed("Document")) refs.emplace_back(child.AttributeView("ServerReference").value_or(""));
   }
   if (refs.empty()) Refuse("Select the documents first.");
   return refs;

@@ -236,7 +236,8 @@ class DemoHost : public QNDocManagerEvents, public std::enable_shared_from_this<
   // Where the store's change sequence stood when shown_ was read, or was
   // last mended up to (-1: never read).
   int64_t position_ = -1;
-  // The rows the event being handled asked for (Shown).
+  // The first rows the event being handled asked for (Shown).
+  static constexpr size_t kExplained = 20;
   std::vector<std::string> asked_;
   // The rest of the store, read on a thread of its own after the first
   // screen, with the workgroup the window will show made from it there.

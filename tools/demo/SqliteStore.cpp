@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/Error.h"
@@ -893,10 +894,11 @@ void SqliteStore::RequireRole(std::initializer_list<Role> allowed, std::string_v
   Refuse("As " + std::string(*role == Role::Author ? "an " : "a ") + actor_ + " you may not " + std::string(doing) + ".");
 }
 
-void SqliteStore::RequireRows(const std::vector<std::string>& refs) {
+void SqliteStore::RequireRows(const std::vector<std::string_view>& refs) {
   if (refs.empty()) Refuse("No document is selected.");
   if (refs.size() > kMaxRequestRows) Refuse(text::TooManyRows());
-  std::set<std::string_view> seen;
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(refs.size());
   for (const auto& ref : refs)
     if (!seen.insert(ref).second) Refuse("The request names a document more than once. Nothing was changed.");
 }
@@ -1013,11 +1015,14 @@ void SqliteStore::RenameDocument(const Target& target, std::string_view name) {
 }
 
 namespace {
-std::vector<std::string> RefsOf(const Targets& targets) {
-  std::vector<std::string> refs;
+std::vector<std::string_view> RefsOf(const Targets& targets) {
+  std::vector<std::string_view> refs;
   refs.reserve(targets.size());
   for (const auto& t : targets) refs.push_back(t.ref);
   return refs;
+}
+std::vector<std::string_view> RefsOf(const std::vector<std::string>& server_refs) {
+  return {server_refs.begin(), server_refs.end()};
 }
 }  // namespace
 
@@ -1101,7 +1106,7 @@ void SqliteStore::ChangeStatus(StatusStep step, const Targets& targets) {
 
 void SqliteStore::Record(std::string_view action, const std::vector<std::string>& server_refs) {
   if (action != "Open" && action != "Print" && action != "Publish") Refuse("There is no such action (Open, Print or Publish).");
-  RequireRows(server_refs);
+  RequireRows(RefsOf(server_refs));
   Transaction t(*this);
   for (const auto& ref : server_refs) {
     auto doc = FindDocument(ref);

@@ -87,7 +87,7 @@ class SqliteStore final : public DemoStore {
   // The role the host named (SetActor), when it names one, may do this.
   void RequireRole(std::initializer_list<Role> allowed, std::string_view doing);
   // One request's rows: some, not too many, each once.
-  void RequireRows(const std::vector<std::string>& refs);
+  void RequireRows(const std::vector<std::string_view>& refs);
   void RequireNewSetName(std::string_view name, std::string_view except_ref);
   void RequireNewDocumentName(std::string_view set_ref, std::string_view name, std::string_view except_ref);
   // The row as the window saw it, else a conflict saying who changed or
