@@ -106,6 +106,7 @@ TEST_F(PgTopologyTest, ThroughThePoolerEachRequestIsATransactionOfItsOwn) {
 // sees the row as it was and a request on it is refused as a conflict,
 // never a lost update; once replayed, the standby serves the reads again.
 TEST_F(PgTopologyTest, ALaggingStandbyNeverHidesAWindowsOwnChange) {
+  if (std::getenv("QN_TEST_PG_PATRONI")) GTEST_SKIP() << "patroni resumes a paused replay: no lagging standby to be had";
   PgConnection replay(std::string(std::getenv("QN_TEST_PG_STANDBY1")) + " dbname=postgres user=" +
                       std::getenv("QN_TEST_PG_SUPERUSER"));
   for (const char* reads : {"QN_TEST_PG_STANDBY1", "QN_TEST_PG_POOLER_READ"}) {
