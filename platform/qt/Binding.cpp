@@ -50,8 +50,12 @@ void Binding::TakeFocus(Qt::FocusReason reason) {
   if (target && !target->hasFocus()) target->setFocus(reason);
 }
 
+QPoint Binding::ClientOrigin() const {
+  return {0, widget_ && widget_->parentWidget() == &window_ ? window_.ClientTop() : 0};
+}
+
 void Binding::Place() {
-  widget_->setGeometry(ToPixels(control_.Left()), ToPixels(control_.Top()),
+  widget_->setGeometry(ToPixels(control_.Left()), ToPixels(control_.Top()) + ClientOrigin().y(),
                        std::max(0, ToPixels(control_.Width())), std::max(0, ToPixels(control_.Height())));
 }
 

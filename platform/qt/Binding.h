@@ -66,6 +66,9 @@ class Binding : public QObject {
   virtual void Follow(controls::ChangeKind what) = 0;
   // Places the widget from the control's twips.
   virtual void Place();
+  // Where the form's client area starts in the widget's parent (below the
+  // window's own title bar, for a control placed on the form itself).
+  QPoint ClientOrigin() const;
   // How the widget takes the focus, as a Tab stop or not.
   virtual Qt::FocusPolicy Policy(bool tab_stop) const {
     return tab_stop ? Qt::StrongFocus : Qt::ClickFocus;

@@ -17,6 +17,7 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/ListWidget.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/TitleBar.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/X11Hints.h"
 
@@ -44,7 +45,6 @@ FormWindow::FormWindow(Form& form, QWidget* parent)
   const double points = desktop.pointSizeF() > 0 ? desktop.pointSizeF() : desktop.pixelSize() * 72.0 / 96.0;
   LayoutScaleRef() = LayoutScaleFor(points);
   setSizeGripEnabled(false);
-  ApplyFrame();
   // The window's own font (frames' titles, menus) is the form's.
   controls::Font declared;
   for (Control* c : form.Controls())
@@ -54,6 +54,7 @@ FormWindow::FormWindow(Form& form, QWidget* parent)
     }
   declared.Bold = declared.Italic = false;
   setFont(FormFont(declared));
+  ApplyFrame();
   Build();
   observer_ = form.Observe([this](const controls::Change& c) { OnChange(c); });
 }
@@ -78,12 +79,22 @@ void FormWindow::ApplyFrame() {
     if (style.max_button && style.border == controls::Border::Sizable)
       flags |= Qt::WindowMaximizeButtonHint;
   }
+  const bool own_title = TitleBar::Wanted(style.control_box && style.min_button,
+                                         style.control_box && style.max_button);
+  if (own_title) flags |= Qt::FramelessWindowHint;
   setWindowFlags(flags);
+  if (own_title && !title_) {
+    title_ = new TitleBar(*this, style.control_box);
+    // Without the window system's frame, the grip is what resizes it.
+    if (style.border == controls::Border::Sizable) setSizeGripEnabled(true);
+  }
   if (style.border == controls::Border::Sizable)
     // The designed size is the smallest at which no control covers another.
     setMinimumSize(std::max(1, ToPixels(raw_->DesignedWidth())),
-                   std::max(1, ToPixels(raw_->DesignedHeight())));
+                   std::max(1, ToPixels(raw_->DesignedHeight()) + ClientTop()));
 }
+
+int FormWindow::ClientTop() const { return title_ ? title_->height() : 0; }
 
 void FormWindow::Build() {
   Syncing s(syncing_);
@@ -192,6 +203,7 @@ void FormWindow::ShowForm() {
 // form declares no such button does not stay in that state.
 void FormWindow::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
+  if (title_ && event->type() == QEvent::ActivationChange) title_->update();
   if (event->type() != QEvent::WindowStateChange) return;
   const controls::WindowStyle& style = raw_->Style();
   Qt::WindowStates refused;
@@ -228,7 +240,7 @@ void FormWindow::OnChange(const controls::Change& change) {
 
 void FormWindow::ApplyFormPlace() {
   const QSize client(std::max(1, ToPixels(raw_->ScaleWidth())),
-                     std::max(1, ToPixels(raw_->ScaleHeight())));
+                     std::max(1, ToPixels(raw_->ScaleHeight())) + ClientTop());
   if (raw_->Style().border == controls::Border::FixedDialog) {
     if (minimumSize() != client || maximumSize() != client) setFixedSize(client);
   } else if (size() != client) {
@@ -241,6 +253,7 @@ void FormWindow::ApplyForm(ChangeKind what) {
     case ChangeKind::Caption:
       setWindowTitle(Q(raw_->Caption()));
       setAccessibleName(Q(raw_->Caption()));
+      if (title_) title_->update();
       break;
     case ChangeKind::Place:
       ApplyFormPlace();
@@ -362,10 +375,11 @@ void FormWindow::keyPressEvent(QKeyEvent* event) {
 
 void FormWindow::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
+  if (title_) title_->Fit();
   Form* form = GetForm();
   if (!form || syncing_ > 0 || !isVisible()) return;
   const double width = ToTwips(this->width()) + controls::kFrameWidth;
-  const double height = ToTwips(this->height()) + controls::kFrameHeight;
+  const double height = ToTwips(this->height() - ClientTop()) + controls::kFrameHeight;
   if (std::abs(width - form->Width()) < controls::kFrameWidth / 8 &&
       std::abs(height - form->Height()) < controls::kFrameWidth / 8)
     return;  // our own rounding of the form's size
@@ -377,7 +391,8 @@ void FormWindow::resizeEvent(QResizeEvent* event) {
   ApplyFormPlace();
   QSize min = minimumSize();
   if (width < form->Width()) min.setWidth(std::max(min.width(), ToPixels(form->ScaleWidth())));
-  if (height < form->Height()) min.setHeight(std::max(min.height(), ToPixels(form->ScaleHeight())));
+  if (height < form->Height())
+    min.setHeight(std::max(min.height(), ToPixels(form->ScaleHeight()) + ClientTop()));
   if (min != minimumSize()) setMinimumSize(min);
 }
 

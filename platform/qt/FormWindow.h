@@ -11,7 +11,9 @@
 // frame comes from the form's declared style: a sizable window no smaller
 // than its designed size, or a fixed dialog border; a control box or none;
 // a dialog is a child window of its owner's, so it has no task-bar button of
-// its own. A dialog opens where its form puts it over its owner. The user's
+// its own. Under Wayland, whose decorations Qt draws with every button
+// whatever the window declares, a window with neither minimise nor maximise
+// draws its own title bar (TitleBar.h), and a sizable one a size grip. A dialog opens where its form puts it over its owner. The user's
 // resize goes to the form (UserResize), whose Resize handler moves the
 // controls, and a size the form refuses (its minimum) becomes the window's
 // minimum. A focus the window moves on a key is shown with the style's
@@ -41,6 +43,7 @@ namespace qn::qt {
 
 class Binding;
 class ListWidget;
+class TitleBar;
 
 class FormWindow : public QDialog {
   Q_OBJECT
@@ -78,6 +81,9 @@ class FormWindow : public QDialog {
   // list, in global coordinates), while that input runs; empty: at the mouse.
   const std::optional<QPoint>& KeyboardMenuPoint() const { return menu_point_; }
   void SetKeyboardMenuPoint(std::optional<QPoint> at) { menu_point_ = at; }
+  // The height of the window's own title bar above the form's client area
+  // (0 where the window system draws the frame).
+  int ClientTop() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,6 +112,7 @@ class FormWindow : public QDialog {
   // The last input came from the keyboard: the focus it moves shows a frame.
   bool keyboard_ = false;
   std::optional<QPoint> menu_point_;
+  TitleBar* title_ = nullptr;
 };
 
 }  // namespace qn::qt

@@ -91,7 +91,7 @@ void QtPlatform::PopupMenu(Form& over, Menu& menu, int flags, controls::Point at
   Fill(popup, menu, &chosen);
   QPoint global;
   if (window && !at_mouse)
-    global = window->mapToGlobal(QPoint(ToPixels(at.x), ToPixels(at.y)));
+    global = window->mapToGlobal(QPoint(ToPixels(at.x), ToPixels(at.y) + window->ClientTop()));
   else if (window && window->KeyboardMenuPoint())
     global = *window->KeyboardMenuPoint();  // asked for from the keyboard: where the user is
   else

@@ -845,6 +845,7 @@ def xfwm4_frames_the_windows_as_declared(demo):
 # ---- under Wayland (weston's headless backend, the accessibility bus)
 
 WAYLAND_CHECKS = []
+WAYLAND_ENV = {}  # the weston socket of this run
 
 
 def wayland_check(fn):
@@ -860,6 +861,88 @@ def press(acc):
     return action.doAction(0)
 
 
+def read_png(path):
+    """(width, height, rows of RGB bytes) of an 8-bit RGB or RGBA PNG."""
+    import struct
+    import zlib
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, packed = 8, b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            expect(depth == 8 and colour in (2, 6), "a PNG of depth %d, colour type %d" % (depth, colour))
+            bpp = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            packed += body
+    raw = zlib.decompress(packed)
+    stride = width * bpp
+    rows, prev, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line) if bpp == 3 else bytes(v for j, v in enumerate(line) if j % 4 != 3))
+        prev = line
+    return width, height, rows
+
+
+def weston_windows():
+    """title -> (x, y, width, height) of each top-level window weston shows."""
+    text = subprocess.run(["weston-debug", "scene-graph"], capture_output=True, text=True, timeout=20,
+                          env=dict(os.environ, **WAYLAND_ENV)).stdout
+    found = {}
+    for m in re.finditer(r"top-level window '([^']*)' of [^\n]*\n\s*position: \((-?\d+), (-?\d+)\) -> "
+                         r"\((-?\d+), (-?\d+)\)", text):
+        x0, y0, x1, y1 = map(int, m.groups()[1:])
+        found[m.group(1)] = (x0, y0, x1 - x0, y1 - y0)
+    return found
+
+
+def weston_screenshot():
+    shots = os.path.join(WORK, "shots")
+    os.makedirs(shots, exist_ok=True)
+    for old in os.listdir(shots):
+        os.remove(os.path.join(shots, old))
+    subprocess.run(["weston-screenshooter"], cwd=shots, check=True, timeout=20, env=dict(os.environ, **WAYLAND_ENV))
+    name = os.listdir(shots)[0]
+    os.replace(os.path.join(shots, name), os.path.join(OUT, "wayland-new-document.png"))
+    return read_png(os.path.join(OUT, "wayland-new-document.png"))
+
+
+def title_ink(rows, box):
+    """The columns of the title bar's top rows (the bar is the window's
+    first 20 pixels) drawn in another colour than the bar's own, as runs
+    (first, last), relative to the window's left edge."""
+    x, y, w, _ = box
+    bar = [rows[y + dy][x * 3:(x + w) * 3] for dy in range(2, 18)]
+    ground = bar[0][6:9]  # left of the title, below the edge
+    inked = [any(r[i * 3:i * 3 + 3] != ground for r in bar) for i in range(w)]
+    runs, start = [], None
+    for i, ink in enumerate(inked + [False]):
+        if ink and start is None:
+            start = i
+        elif not ink and start is not None:
+            runs.append((start, i - 1))
+            start = None
+    return runs
+
+
 @wayland_check
 def wayland_the_window_and_the_dialog_work(demo):
     x11 = subprocess.run(["xdotool", "search", "--pid", str(demo.proc.pid)], capture_output=True, text=True,
@@ -873,6 +956,24 @@ def wayland_the_window_and_the_dialog_work(demo):
     try:
         names = [a.name for a in descendants(dialog.window) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON]
         expect("OK" in names and "Cancel" in names, "the dialog's buttons are %s" % names)
+        # The frame as declared: one title, whole and centred, and no
+        # buttons beside it (Qt's own decorations put three there and cut
+        # the title at the first).
+        windows = wait_for(lambda: (lambda w: w if "New Document" in w and "Open Document" in w else None)(
+            weston_windows()), "weston to show both windows")
+        box, owner = windows["New Document"], windows["Open Document"]
+        width, height, rows = weston_screenshot()
+        runs = title_ink(rows, box)
+        expect(runs, "nothing drawn in the dialog's title bar %s" % (box,))
+        first, last = runs[0][0], runs[-1][1]
+        expect(last - first < box[2] // 2, "the dialog's title bar draws more than a title: %s" % runs)
+        expect(abs(first - (box[2] - 1 - last)) <= 4, "the dialog's title is not whole and centred: %s in %d px" %
+               (runs, box[2]))
+        # Where it opens is weston's to choose (a client can only name the
+        # dialog's parent): said, not checked.
+        off = (box[0] + box[2] / 2 - owner[0] - owner[2] / 2, box[1] + box[3] / 2 - owner[1] - owner[3] / 2)
+        print("      wayland | dialog %s over its owner %s: centres %+d, %+d px apart (weston's choice)" %
+              (box, owner, off[0], off[1]))
         press(dialog.need(pyatspi.ROLE_PUSH_BUTTON, "Cancel"))
         # The dialog goes; its owner, the browser, stays.
         wait_for(lambda: dialog.find_in(dialog.app, pyatspi.ROLE_DIALOG, "New Document") is None,
@@ -966,11 +1067,14 @@ def main():
         # Wayland: weston with its headless backend, on its own socket.
         if not only or any(fn.__name__ in only for fn in WAYLAND_CHECKS):
             socket = "qn-wayland-%d" % os.getpid()
-            start("weston", "--backend=headless-backend.so", "--socket=" + socket, "--idle-time=0",
-                  "--width=1280", "--height=1024")
+            # pixman: a renderer that can take screenshots; --debug: the
+            # screenshooter and the scene graph, for this run's own socket.
+            start("weston", "--backend=headless-backend.so", "--use-pixman", "--debug", "--socket=" + socket,
+                  "--idle-time=0", "--width=1280", "--height=1024")
             wait_for(lambda: os.path.exists(os.path.join(os.environ["XDG_RUNTIME_DIR"], socket)),
                      "weston's socket", 20)
             env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": socket}
+            WAYLAND_ENV["WAYLAND_DISPLAY"] = socket
 
             def wayland_demo():
                 d = Demo(env=env)

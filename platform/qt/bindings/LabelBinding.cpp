@@ -36,7 +36,7 @@ class LabelBinding : public Binding {
   void Place() override {
     const int declared = std::max(0, ToPixels(control_.Width()));
     Fit(declared);
-    widget_->setGeometry(ToPixels(control_.Left()), ToPixels(control_.Top()), widget_->width(),
+    widget_->setGeometry(ToPixels(control_.Left()), ToPixels(control_.Top()) + ClientOrigin().y(), widget_->width(),
                          std::max(0, ToPixels(control_.Height())));
   }
 
