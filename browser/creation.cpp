@@ -122,6 +122,7 @@ void frmDocManager::NewDocument() {
     }
     dialog->txtName.SetText(proposed);
 
+    dialog->FitBoxesToEntries(GetPlatform());
     dialog->Show(true, this);
 
     if (dialog->m_bOk) {

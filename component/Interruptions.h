@@ -32,6 +32,7 @@ class InterruptionCounter : public controls::Platform {
   void DebugOutput(std::string_view text) override { inner_->DebugOutput(text); }
   void FormShown(controls::Form& form, bool modal) override { inner_->FormShown(form, modal); }
   void FormHidden(controls::Form& form) override { inner_->FormHidden(form); }
+  double ContentWidth(controls::Control& control) override { return inner_->ContentWidth(control); }
   int32_t ShowMessageBox(const std::string& prompt, int32_t buttons, const std::string& title) override;
   controls::TimerService& Timers() override { return inner_->Timers(); }
 

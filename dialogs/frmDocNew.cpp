@@ -1,5 +1,8 @@
 #include "dialogs/frmDocNew.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "model/CharSetUtils.h"
 #include "platform/ErrorService.h"
 
@@ -37,6 +40,25 @@ void frmDocNew::txtName_GotFocus() {
       [](const Error& e) {
         LogDirect(e.Source(), e.Description(), "frmNewDoc::txtName_GotFocus", e.Number());
       });
+}
+
+void frmDocNew::FitBoxesToEntries(Platform& platform) {
+  EnsureLoaded();
+  const double designed = cbHierarchy.Width();
+  double wanted = designed;
+  for (Control* box : {static_cast<Control*>(&cbHierarchy), static_cast<Control*>(&cbCase),
+                       static_cast<Control*>(&cbDiagram)})
+    wanted = std::max(wanted, platform.ContentWidth(*box));
+  wanted = std::min(wanted, 3 * designed);
+  // Whole pixels, so the column keeps its edge.
+  const double grow = std::ceil((wanted - designed) / 15) * 15;
+  if (grow <= 0) return;
+  for (Control* c : {static_cast<Control*>(&txtName), static_cast<Control*>(&cbHierarchy),
+                     static_cast<Control*>(&cbCase), static_cast<Control*>(&cbDiagram)})
+    c->SetWidth(c->Width() + grow);
+  const double shift = std::round(grow / 30) * 15;
+  for (CommandButton* b : {&cmdOK, &cmdCancel}) b->SetLeft(b->Left() + shift);
+  SetWidth(Width() + grow);
 }
 
 // OK and Cancel only hide the dialog: the caller reads the boxes afterwards.

@@ -3,6 +3,10 @@
 // m_bOk and the chosen entries. OK and Cancel only set m_bOk and hide the
 // dialog; it never unloads itself, so its controls keep their values for the
 // caller. Closing it with the system close command leaves m_bOk false.
+//
+// Once filled, FitBoxesToEntries widens the column of boxes (and the dialog
+// with it) until the longest entry of each box reads whole while closed;
+// the designed layout stands when every entry fits it.
 #pragma once
 
 #include <memory>
@@ -22,6 +26,11 @@ class frmDocNew : public controls::Form {
   static const controls::FormDecl& Declaration();
 
   bool m_bOk = false;
+
+  // The boxes as wide as their longest entries need on platform (never
+  // narrower than designed, at most three times it); the buttons stay
+  // centred under them. Call before showing the dialog.
+  void FitBoxesToEntries(controls::Platform& platform);
 
   controls::ImageList& ImageList1;
   controls::TextBox& txtName;

@@ -1,7 +1,8 @@
 // The services a form needs from the platform it runs on: run a form modally
 // and end that run, message boxes (a Platform is the message-box service the
 // component installs), pop-up menus, letting pending events run, the mouse
-// pointer, debug output, timers, and hooks when a form is shown or hidden.
+// pointer, debug output, timers, hooks when a form is shown or hidden, and
+// the room a drop-down's entries need.
 //
 // Which platform a form uses: the one set on the form (Form::SetPlatform),
 // else the one of the form that owns its modal show, else the process-wide
@@ -21,6 +22,7 @@
 
 namespace qn::controls {
 
+class Control;
 class Form;
 class Menu;
 
@@ -63,6 +65,13 @@ class Platform : public qn::MessageBoxService {
     (void)modal;
   }
   virtual void FormHidden(Form& form) { (void)form; }
+  // The width (twips) at which a drop-down shows its longest entry whole
+  // while closed, in its font and with its picture; 0 where the platform
+  // measures no text (the designed width then stands).
+  virtual double ContentWidth(Control& control) {
+    (void)control;
+    return 0;
+  }
   // Timers and the double-click interval (Timer.h). Unless a platform
   // overrides it, a manual clock that moves only through ManualClock().
   virtual TimerService& Timers() { return manual_timers_; }

@@ -9,9 +9,17 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
+#include "platform/controls/ComboBox.h"
 #include "platform/controls/Form.h"
+#include "platform/controls/ImageCombo.h"
+#include "platform/qt/Fonts.h"
 #include "platform/qt/FormWindow.h"
+#include "platform/qt/Icons.h"
+#include "platform/qt/QtText.h"
+#include "platform/qt/Twips.h"
+#include "platform/qt/bindings/DropDown.h"
 
 namespace qn::qt {
 
@@ -82,6 +90,30 @@ void QtPlatform::FormShown(Form& form, bool modal) {
 void QtPlatform::FormHidden(Form& form) {
   if (FormWindow* window = WindowOf(form)) window->HideForm();
   EndModal(form);
+}
+
+// Measured on a box made as the bindings make theirs, so the style's frame,
+// arrow and picture are counted as they will be drawn.
+double QtPlatform::ContentWidth(controls::Control& control) {
+  if (!Open(nullptr)) return 0;
+  std::unique_ptr<QComboBox> box(NewDropDown(nullptr));
+  const controls::Font* font = control.GetFont();
+  box->setFont(font ? FormFont(*font) : FormFont(controls::Font{}));
+  box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  if (control.GetKind() == controls::Kind::ComboBox) {
+    const auto& combo = static_cast<const controls::ComboBox&>(control);
+    for (int i = 0; i < combo.ListCount(); ++i) box->addItem(Q(combo.List(i)));
+  } else if (control.GetKind() == controls::Kind::ImageCombo) {
+    const auto& combo = static_cast<const controls::ImageCombo&>(control);
+    box->setIconSize(QSize(16, 16));
+    for (int i = 1; i <= combo.Count(); ++i) {
+      const controls::ComboItem& item = combo.Item(i);
+      box->addItem(item.Image().empty() ? QIcon() : IconFor(item.Image()), Q(item.Text()));
+    }
+  } else {
+    return 0;
+  }
+  return box->count() ? ToTwips(box->sizeHint().width()) : 0;
 }
 
 void QtPlatform::DoEvents() {

@@ -64,6 +64,7 @@ class QtPlatform : public qn::controls::Platform {
   void DebugOutput(std::string_view text) override;
   void FormShown(controls::Form& form, bool modal) override;
   void FormHidden(controls::Form& form) override;
+  double ContentWidth(controls::Control& control) override;
   controls::TimerService& Timers() override { return timers_; }
   int32_t ShowMessageBox(const std::string& prompt, int32_t buttons,
                          const std::string& title) override;

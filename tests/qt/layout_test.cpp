@@ -166,6 +166,60 @@ TEST_F(QtWindowTest, TheScreenshotOfANewDocumentShowsTheDialogOverItsOwner) {
   EXPECT_TRUE(!manager->Window() || !manager->Window()->IsShown());
 }
 
+// The New Document dialog's boxes read their longest entries whole while
+// closed: at the designed size when every entry fits it, else the column of
+// boxes (and the dialog) wider, the buttons still centred under it.
+TEST_F(QtWindowTest, TheNewDocumentBoxesAreWideEnoughForTheirEntries) {
+  const std::string sample = ReadFile(QN_EXAMPLES_DIR "/workgroup.xml");
+  const std::string long_name = "Unité de distillation atmosphérique et sous vide, train B";
+  std::string longer = sample;
+  for (size_t at; (at = longer.find("Crude unit")) != std::string::npos;) longer.replace(at, 10, long_name);
+  for (const auto& [workgroup, grows] : {std::pair{sample, false}, std::pair{longer, true}}) {
+    SCOPED_TRACE(grows ? "a long set name" : "the sample");
+    Variant message(workgroup);
+    manager->LoadWorkgroup(message);
+    bool shown = false;
+    platform->SetModalHook([&](Form& form, FormWindow& window) {
+      // The browser under the dialog closes once the dialog has gone.
+      auto close_later = [](std::shared_ptr<Form> browser) {
+        QTimer::singleShot(0, [browser] {
+          if (browser && browser->IsShown()) browser->SystemClose();
+        });
+      };
+      if (form.Name() != "frmDocNew") {
+        if (shown) close_later(form.shared_from_this());
+        return;
+      }
+      shown = true;
+      if (grows) {
+        EXPECT_GT(window.width(), 3495 / 15);
+      } else {
+        EXPECT_EQ(window.width(), 3495 / 15);
+      }
+      for (const char* name : {"cbHierarchy", "cbCase", "cbDiagram"}) {
+        auto* box = qobject_cast<QComboBox*>(window.WidgetOf(name));
+        ASSERT_TRUE(box) << name;
+        int longest = 0;
+        for (int i = 0; i < box->count(); ++i)
+          longest = std::max(longest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+        const int picture = box->itemIcon(0).isNull() ? 0 : box->iconSize().width();
+        EXPECT_GE(box->width(), longest + picture + 16) << name;
+        EXPECT_EQ(box->width(), window.WidgetOf("txtName")->width()) << name;  // one column
+        if (!grows) {
+          EXPECT_EQ(box->width(), 2055 / 15) << name;
+        }
+      }
+      const QRect ok = window.WidgetOf("cmdOK")->geometry(), cancel = window.WidgetOf("cmdCancel")->geometry();
+      EXPECT_NEAR((ok.left() + cancel.right()) / 2.0, window.width() / 2.0, 3);
+      form.Hide();
+      close_later(form.Owner());
+    });
+    bool new_document = true;
+    manager->Display(new_document);
+    EXPECT_TRUE(shown);
+  }
+}
+
 }  // namespace
 }  // namespace qn::qt::testing
 
