@@ -318,6 +318,14 @@ class frmDocManager : public controls::Form {
   uint64_t shown_removals_ = 0;
   bool shown_valid_ = false;
   bool LabelEditActive_ = false;
+  // The row the user renamed and its new name, until a refresh shows it:
+  // the row, which the sort may have moved out of sight, is then scrolled
+  // into view (a colleague's rename leaves the scroll where it is).
+  struct OwnRename {
+    std::string key, name;
+  };
+  std::optional<OwnRename> own_rename_;
+  void ShowOwnRename();
   controls::Control* LastFocusControl_ = nullptr;
   // While RefreshWorkgroup re-selects the level it sets the level and
   // rebuilds the list itself; the Look-in box's change event then does not

@@ -231,6 +231,7 @@ void frmDocManager::RefreshWorkgroup(const QNWorkgroupElementPtr& oNewValue) {
     lstElements.SelectItems({rows.data(), rows.size() - 1});
     if (controls::ListItem* item = rows.back()) lstElements.SetSelectedItem(item);
   });
+  IgnoreFailures([&] { ShowOwnRename(); });
   // The rebuild weighed the commands for its own first row; the buttons and
   // menus must follow the selection the user has again, or a menu entry
   // offered for that row would act on another.

@@ -93,6 +93,7 @@ void frmDocManager::lstElements_AfterLabelEdit(bool& cancel, std::string& newStr
     xml::RequireAttributeText("Name", name);
     // The row keeps showing the old name until the host answers.
     item->KeepTexts();
+    own_rename_ = OwnRename{key, name};
     if (auto set = std::dynamic_pointer_cast<QNDocSetElement>(element)) {
       set->SetName(name);
       if (!DocumentSetModify(*set)) return;
@@ -102,6 +103,7 @@ void frmDocManager::lstElements_AfterLabelEdit(bool& cancel, std::string& newStr
       doc->SetName(name);
       if (!DocumentModify(*doc)) return;
     }
+    ShowOwnRename();  // when the host's refresh came during the request
     if (name == old_name || workgroup_ == before || !IsShown() || !lstElements.HasFocus()) return;
     controls::ListItem* again = lstElements.FindItem(key);
     if (!again || again->Text() != old_name || lstElements.IsEditing()) return;
@@ -109,6 +111,14 @@ void frmDocManager::lstElements_AfterLabelEdit(bool& cancel, std::string& newStr
     lstElements.StartLabelEdit();
     if (lstElements.IsEditing() && lstElements.EditItem() == again) lstElements.SetEditorText(name);
   });
+}
+
+void frmDocManager::ShowOwnRename() {
+  if (!own_rename_) return;
+  controls::ListItem* row = lstElements.FindItem(own_rename_->key);
+  if (!row || row->Text() != own_rename_->name) return;
+  own_rename_.reset();
+  row->EnsureVisible();
 }
 
 }  // namespace qn

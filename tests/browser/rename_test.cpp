@@ -232,5 +232,32 @@ TEST_F(RenameTest, F2RenamesWhereTheRenameEntryIsEnabled) {
   EXPECT_TRUE(Events().empty());
 }
 
+// The sort may move a renamed row out of sight: the refresh that shows the
+// user's own new name scrolls its row into view, a colleague's rename does
+// not move the scroll.
+TEST_F(RenameTest, TheRowTheUserRenamedIsScrolledIntoViewOnceItsNameShows) {
+  auto refresh_with = [&](std::vector<std::pair<std::string, std::string>> names) {
+    std::string xml = workgroup_xml_;
+    for (const auto& [from, to] : names) xml.replace(xml.find(from), from.size(), to);
+    auto doc = xml::Document::Parse(xml);
+    dm_->Refresh(doc);
+  };
+  const std::pair<std::string, std::string> colleague{"Name=\"Document3\"", "Name=\"Zz colleague\""},
+      mine{"Name=\"Document1\"", "Name=\"Zz mine\""};
+  Run([&](Ui& ui) {
+    ui.Click("#D1#1");
+    const std::string before = ui.list.LastEnsuredVisible();
+    refresh_with({colleague});
+    EXPECT_EQ(ui.list.LastEnsuredVisible(), before);
+    ASSERT_TRUE(ui.list.UserKeyPress(controls::kKeyF2));
+    ASSERT_TRUE(ui.list.UserEditLabel("Zz mine"));
+    refresh_with({colleague});  // a refresh before the host has the new name
+    EXPECT_EQ(ui.list.LastEnsuredVisible(), before);
+    refresh_with({colleague, mine});
+    EXPECT_EQ(ui.list.LastEnsuredVisible(), "#D1#1");
+    EXPECT_EQ(ui.list.SelectedItem()->Key(), "#D1#1");
+  });
+}
+
 }  // namespace
 }  // namespace qn::testing

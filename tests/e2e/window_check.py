@@ -32,10 +32,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # Behaviours the window does not have yet, with why.
 EXPECTED_FAIL = {
     "a_screen_reader_hears_an_extended_selection":
-        "Orca 43 says 'selected' only for a selected-state change it sees after the focus, and "
-        "reads the newly focused row's state when it handles the focus, by which time the row is "
-        "selected, so it drops the change as a duplicate; the count is only its where-am-I, and Qt "
-        "6.4's table offers no selection interface to count with",
+        "Orca 43 records a newly focused cell's selected state when it takes the focus, by which time "
+        "the row is selected, and drops the selected-state change that follows as a duplicate; a plain "
+        "QTableView is heard the same (no 'selected'), only Qt's tree view, whose cells are transient "
+        "objects, escapes it. No Qt 6.4 view has a selection count spoken: Qt 6.4 offers no accessible "
+        "selection interface for AT-SPI's Selection",
 }
 
 # The tab stops of the browser, in order, and the name a person hears at each.
