@@ -174,9 +174,14 @@ TEST_F(QtWindowTest, TheNewDocumentBoxesAreWideEnoughForTheirEntries) {
   const std::string long_name = "Unité de distillation atmosphérique et sous vide, train B";
   std::string longer = sample;
   for (size_t at; (at = longer.find("Crude unit")) != std::string::npos;) longer.replace(at, 10, long_name);
-  for (const auto& [workgroup, grows] : {std::pair{sample, false}, std::pair{longer, true}}) {
+  struct Case {
+    std::string workgroup;
+    bool grows;
+  };
+  for (const Case& c : {Case{sample, false}, Case{longer, true}}) {
+    const bool grows = c.grows;
     SCOPED_TRACE(grows ? "a long set name" : "the sample");
-    Variant message(workgroup);
+    Variant message(c.workgroup);
     manager->LoadWorkgroup(message);
     bool shown = false;
     platform->SetModalHook([&](Form& form, FormWindow& window) {
