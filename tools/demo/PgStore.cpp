@@ -399,6 +399,7 @@ void PgStore::SetUpSession() {
   }
   // Where the sequence stands as the session starts listening: a store of
   // an older schema, or a login without a role, has none to read yet.
+  last_lively_ = std::chrono::steady_clock::now();
   seen_ = -1;
   seen_snapshot_.clear();
   snapshots_.clear();
@@ -627,6 +628,7 @@ PgStore::Result PgStore::Change(const char* sql, const Params& params) {
     if (ok) {
       const int xid_column = PQnfields(r) - 1;
       if (result.Rows() == 1 && !result.IsNull(0, xid_column)) own_.push_back(result.Int(0, xid_column));
+      last_lively_ = std::chrono::steady_clock::now();
       // A store that never looks keeps only its latest (an older one of
       // its own would then count as someone else's: a refresh, never a miss).
       if (own_.size() > 1000) own_.erase(own_.begin(), own_.begin() + 500);
@@ -1095,9 +1097,14 @@ bool PgStore::ConsumeChanges() {
   if (PQconsumeInput(conn_) != 0)
     while (PGnotify* n = PQnotifies(conn_)) PQfreemem(n);
   auto now = std::chrono::steady_clock::now();
-  if (now - last_look_ < std::chrono::milliseconds(kPollMs)) return changed;
+  const bool quiet = now - last_lively_ > std::chrono::milliseconds(kQuietAfterMs);
+  if (now - last_look_ < std::chrono::milliseconds(quiet ? kQuietPollMs : kPollMs)) return changed;
   last_look_ = now;
-  return Look() || changed;
+  if (Look()) {
+    last_lively_ = now;
+    return true;
+  }
+  return changed;
 }
 
 bool PgStore::Look() {

@@ -129,8 +129,13 @@ class PgStore final : public DemoStore {
   int64_t ChangePosition() override;
   StoreChanges ChangesSince(int64_t position) override;
   // How often, at most, the change sequence is looked at (on the host's
-  // timer): no notice is listened to.
+  // timer): no notice is listened to. Once nothing has changed for
+  // kQuietAfterMs (nobody's change seen, none made here), every
+  // kQuietPollMs: an idle window costs the server a third as much, and the
+  // first change after the quiet still shows within a second.
   static constexpr int kPollMs = 250;
+  static constexpr int kQuietAfterMs = 10000;
+  static constexpr int kQuietPollMs = 750;
   // How many times the change sequence was read for notices (for tests).
   int64_t SequenceReads() const { return sequence_reads_; }
 
@@ -257,6 +262,7 @@ class PgStore final : public DemoStore {
   int64_t seen_ = -1;
   std::string seen_snapshot_;
   std::chrono::steady_clock::time_point last_look_{};
+  std::chrono::steady_clock::time_point last_lively_{};  // a change seen or made
   // The snapshot of the first read that gave each position handed to the
   // host (the oldest: reading since it names at worst a change twice,
   // never none); the last few only. A position without one is read from
