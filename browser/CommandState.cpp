@@ -19,7 +19,7 @@ std::string_view ToolKey(Tool tool) {
   return {};
 }
 
-int32_t StatusNumberOf(const std::string& status) {
+int32_t StatusNumberOf(std::string_view status) {
   // Nearly every status is one digit; that needs no number parsing.
   if (status.size() == 1 && status[0] >= '0' && status[0] <= '9') return status[0] - '0';
   return Variant(status).ToInteger();

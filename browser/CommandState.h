@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "dialogs/frmPopUpMenus.h"
 #include "model/QNDocElement.h"
@@ -43,7 +44,7 @@ std::string_view ToolKey(Tool tool);
 
 // A Status text as a whole number: blanks around allowed, halves to even;
 // error 13 when it is no number, 6 when out of range.
-int32_t StatusNumberOf(const std::string& status);
+int32_t StatusNumberOf(std::string_view status);
 
 // One selected row, in display order: a document-set row, or a document row
 // with its document (none when its key no longer resolves in the level).

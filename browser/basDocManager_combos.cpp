@@ -17,7 +17,7 @@ void RefreshHierarchyCombo(controls::ImageCombo& combo, const QNWorkgroupElement
     // The workgroup's entry is keyed by its plain name, each set's by its key.
     combo.Add(workgroup->Name(), workgroup->Name(), "Workgroup", "Workgroup", 0);
     for (const auto& set : *workgroup->DocumentSets())
-      combo.Add(set->Key(), set->Name(), "DocumentSet", "DocumentSet", kSetIndentation);
+      combo.Add(std::string(set->Key()), std::string(set->Name()), "DocumentSet", "DocumentSet", kSetIndentation);
   });
 }
 

@@ -44,7 +44,7 @@ template <class Collection>
 auto NamesOf(const Collection& items) {
   std::vector<std::string> names;
   names.reserve(static_cast<size_t>(items.Count()));
-  for (const auto& item : items) names.push_back(item->Name());
+  for (const auto& item : items) names.emplace_back(item->Name());
   return names;
 }
 
@@ -72,7 +72,7 @@ controls::ComboItem& LevelEntry(const controls::ImageCombo& box, const std::stri
 std::string frmDocManager::DefaultDiagramClass(const QNDocSetElement& container) const {
   const auto& documents = container.Documents();
   if (!documents || documents->Count() == 0) return {};
-  return documents->Item(Variant(int32_t{1}))->DiagramClass();
+  return std::string(documents->Item(Variant(int32_t{1}))->DiagramClass());
 }
 
 std::string frmDocManager::UniqueDocumentName(const QNDocElements& documents) const {
@@ -142,7 +142,7 @@ void frmDocManager::NewDocument() {
       if (chosen_key != workgroup_->Name()) {
         QNDocSetElementPtr set = CurrentSet();
         if (!set) throw errors::ObjectNotSet();
-        model_internal::ModelAccess::SetParent(*doc, set->ServerReference());
+        model_internal::ModelAccess::SetParent(*doc, std::string(set->ServerReference()));
       }
       doc->SetName(dialog->txtName.Text());
       const std::string diagram = dialog->cbDiagram.Text();

@@ -140,7 +140,7 @@ class ElementRows final : public controls::ListSource {
   std::vector<std::string_view> document_like_;
 };
 
-int32_t frmDocManager::StatusNumber(const std::string& status) { return StatusNumberOf(status); }
+int32_t frmDocManager::StatusNumber(std::string_view status) { return StatusNumberOf(status); }
 
 void frmDocManager::CreateListColumns() {
   const double width = lstElements.Width();

@@ -117,7 +117,7 @@ class frmDocManager : public controls::Form {
   QNWorkgroupElement& RequireWorkgroup() const;
   // A Status text as a whole number: blanks around allowed, halves to even;
   // error 13 when it is no number, 6 when out of range.      element_list.cpp
-  static int32_t StatusNumber(const std::string& status);
+  static int32_t StatusNumber(std::string_view status);
   template <class Fn>
   void RaiseEvent(Fn&& fn) {
     if (auto events = events_.lock()) fn(*events);

@@ -92,7 +92,7 @@ void ModelBuilder::End(int depth) {
 
 void ModelBuilder::CloseSet() {
   // A set's diagram class is that of its last document.
-  if (last_in_set_) set_->SetDiagramClass(last_in_set_->DiagramClass());
+  if (last_in_set_) ModelAccess::ShareDiagramClass(*set_, *last_in_set_);
   last_in_set_ = nullptr;
   set_status_.clear();
   set_stopped_ = false;
@@ -115,7 +115,7 @@ void ModelBuilder::WorkgroupChild(ElementKind kind, const DocumentAttributes& se
     if (DocumentAttributes::Has(seen.status)) AssignText(status_, seen.status);
     QNDocElement* doc = ModelAccess::AddQuietly(*workgroup_->Documents(), reference, status_);
     if (!doc) return DuplicateDocument(reference, status_, kWorkgroupReader);
-    ReadDocument(*doc, seen);
+    ReadDocument(*doc, seen, ModelAccess::Texts(*workgroup_->Documents()));
     return;
   }
   if (kind != ElementKind::kDocumentSet) return;
@@ -155,13 +155,13 @@ void ModelBuilder::SetChild(ElementKind kind, const DocumentAttributes& seen) {
   if (DocumentAttributes::Has(seen.status)) AssignText(set_status_, seen.status);
   QNDocElement* doc = ModelAccess::AddQuietly(*set_->Documents(), reference, set_status_);
   if (!doc) return DuplicateDocument(reference, set_status_, kSetReader);
-  ReadDocument(*doc, seen);
+  ReadDocument(*doc, seen, ModelAccess::Texts(*set_->Documents()));
   last_in_set_ = doc;
 }
 
-void ModelBuilder::ReadDocument(QNDocElement& doc, const DocumentAttributes& seen) {
+void ModelBuilder::ReadDocument(QNDocElement& doc, const DocumentAttributes& seen, TextBuffer& texts) {
   try {
-    ModelAccess::Apply(doc, seen);
+    ModelAccess::Apply(doc, seen, texts);
   } catch (const qn::Error& e) {
     reports_.Error("QNDocElement", kReadState, e);
   } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "model/DocumentUtilities.h"
 #include "model/StringUtilities.h"
 #include "model/basDocManager.h"
+#include "model/internal/Arena.h"
 #include "model/internal/MessageHelpers.h"
 #include "platform/Error.h"
 #include "platform/ErrorService.h"
@@ -21,37 +22,38 @@ constexpr std::string_view kModule = "QNDocElement";
 QNDocElement::QNDocElement() = default;
 
 void QNDocElement::Reset() {
-  server_reference_.clear();
-  name_.clear();
-  client_id_.clear();
+  for (TextField f : {kReference, kName, kClientId, kParent, kCaseName}) texts_[f] = "";
+  texts_[kDiagramClass] = kDefaultDiagramClass;
   sheet_height_ = 0;
   sheet_width_ = 0;
-  parent_.clear();
   sheet_size_option_ = DocumentUtilities::kDefaultSheetSize;
   process_case_ = -1;
-  case_name_.clear();
-  diagram_class_ = "PFD";
   privileges_ = 0;
   read_only_ = false;
 }
 
+void QNDocElement::SetText(TextField field, std::string text) {
+  if (!set_texts_) set_texts_ = std::make_unique<std::string[]>(kTextFields);
+  std::string& room = set_texts_[field];
+  room = std::move(text);
+  texts_[field] = room;
+}
+
 void QNDocElement::SetClientId(const Variant& vClientId) {
-  Trap(kModule, "Property Let ClientId", [&] {
-    client_id_ = vClientId.ToText();
-    texts_unchecked_ = true;
-  });
+  Trap(kModule, "Property Let ClientId", [&] { SetWrittenText(kClientId, vClientId.ToText()); });
 }
 
 void QNDocElement::Copy(const std::shared_ptr<QNDocElement>& objDocTo) const {
   Trap(kModule, "Copy", [&] {
     if (!objDocTo) throw errors::ObjectNotSet();
-    objDocTo->SetName(name_);
-    objDocTo->SetDiagramClass(diagram_class_);
-    objDocTo->SetServerReference(server_reference_);
-    objDocTo->SetClientId(Variant(client_id_));
+    // Each text is taken before it is set: the target may be this element.
+    objDocTo->SetName(std::string(Name()));
+    objDocTo->SetDiagramClass(std::string(DiagramClass()));
+    objDocTo->SetServerReference(std::string(ServerReference()));
+    objDocTo->SetClientId(Variant(ClientId()));
     objDocTo->SetSheetHeight(sheet_height_);
     objDocTo->SetSheetWidth(sheet_width_);
-    objDocTo->SetParent(parent_);
+    objDocTo->SetParent(std::string(Parent()));
   });
 }
 
@@ -60,20 +62,35 @@ bool QNDocElement::ReadState(Variant& vPersistState, bool /*bRecurse*/) {
   bool ok = false;
   Trap(kModule, "ReadState", [&] {
     xml::Node element = xml::AsElement(vPersistState);
-    Apply(model_internal::DocumentAttributes(element));
+    Apply(model_internal::DocumentAttributes(element), nullptr);
     ok = true;
   });
   return ok;
 }
 
-void QNDocElement::Apply(const model_internal::DocumentAttributes& seen) {
-  model_internal::AssignText(server_reference_, seen.RequiredReference());
+void QNDocElement::Apply(const model_internal::DocumentAttributes& seen, model_internal::TextBuffer* texts) {
+  using model_internal::DocumentAttributes;
+  auto store = [&](TextField field, std::string_view value) {
+    if (texts)
+      texts_[field] = texts->Store(value);
+    else
+      SetText(field, std::string(value));
+  };
+  const std::string_view reference = seen.RequiredReference();
+  // A key "#reference#status" read with the texts holds the reference and
+  // the status: the fields view it.
+  const std::string_view key = texts_[kKey];
+  const bool in_key = texts && !set_texts_ && key.size() >= reference.size() + 2 && key[0] == '#' &&
+                      key[reference.size() + 1] == '#' && key.substr(1, reference.size()) == reference;
+  if (in_key)
+    texts_[kReference] = key.substr(1, reference.size());
+  else
+    store(kReference, reference);
 
   // From here on an absent or unreadable attribute leaves its field alone,
   // and the fields are taken in this order.
-  using model_internal::DocumentAttributes;
-  auto text = [](std::string_view value, std::string& field) {
-    if (DocumentAttributes::Has(value)) model_internal::AssignText(field, value);
+  auto text = [&](std::string_view value, TextField field) {
+    if (DocumentAttributes::Has(value)) store(field, value);
   };
   auto integer = [](std::string_view value, int32_t& field) {
     IgnoreFailures([&] {
@@ -85,19 +102,31 @@ void QNDocElement::Apply(const model_internal::DocumentAttributes& seen) {
       if (DocumentAttributes::Has(value)) model_internal::TextToDouble(value, field);
     });
   };
-  text(seen.name, name_);
-  text(seen.diagram_class, diagram_class_);
-  text(seen.revision, revision_);
-  text(seen.status, status_);
-  text(seen.client_id, client_id_);
+  text(seen.name, kName);
+  // "PFD" is the default and the common class: it takes no room.
+  if (DocumentAttributes::Has(seen.diagram_class)) {
+    if (seen.diagram_class == kDefaultDiagramClass)
+      texts_[kDiagramClass] = kDefaultDiagramClass;
+    else
+      store(kDiagramClass, seen.diagram_class);
+  }
+  text(seen.revision, kRevision);
+  if (DocumentAttributes::Has(seen.status)) {
+    const std::string_view status = seen.status;
+    if (in_key && key.size() == reference.size() + 2 + status.size() && key.substr(reference.size() + 2) == status)
+      texts_[kStatus] = key.substr(reference.size() + 2);
+    else
+      store(kStatus, status);
+  }
+  text(seen.client_id, kClientId);
   if (DocumentAttributes::Has(seen.sheet_size)) sheet_size_option_ = DocumentUtilities::SheetSizeFromName(seen.sheet_size);
   if (sheet_size_option_ == DocumentUtilities::kCustomSheetSize) {
     number(seen.sheet_height, sheet_height_);
     number(seen.sheet_width, sheet_width_);
   }
-  text(seen.parent, parent_);
+  text(seen.parent, kParent);
   integer(seen.process_case, process_case_);
-  text(seen.case_name, case_name_);
+  text(seen.case_name, kCaseName);
   // An absent "ReadOnly" would read as null, which gives false: the reset value.
   IgnoreFailures([&] {
     if (DocumentAttributes::Has(seen.read_only)) read_only_ = model_internal::TextToBoolean(seen.read_only);
@@ -140,16 +169,16 @@ void QNDocElement::WriteAttributes(const xml::ElementWriter& element) const {
     auto end = std::to_chars(number, number + sizeof number, value).ptr;
     return std::string_view(number, static_cast<size_t>(end - number));
   };
-  AppendXmlAttribute(element, "Name", name_, known);
-  AppendXmlAttribute(element, "RevisionLevel", revision_, known);
-  AppendXmlAttribute(element, "Status", status_, known);
-  AppendXmlAttribute(element, "ServerReference", server_reference_, known);
-  AppendXmlAttribute(element, "ClientId", client_id_, known);
+  AppendXmlAttribute(element, "Name", Name(), known);
+  AppendXmlAttribute(element, "RevisionLevel", Revision(), known);
+  AppendXmlAttribute(element, "Status", Status(), known);
+  AppendXmlAttribute(element, "ServerReference", ServerReference(), known);
+  AppendXmlAttribute(element, "ClientId", ClientId(), known);
   AppendXmlAttribute(element, "Privileges", decimal(privileges_), true);
-  AppendXmlAttribute(element, "DiagramClass", diagram_class_, known);
+  AppendXmlAttribute(element, "DiagramClass", DiagramClass(), known);
   AppendXmlAttribute(element, "Case",
                      process_case_ >= 0 ? decimal(process_case_) : std::string_view(kNoCaseText), true);
-  if (!parent_.empty()) AppendXmlAttribute(element, "Parent", parent_, known);
+  if (!Parent().empty()) AppendXmlAttribute(element, "Parent", Parent(), known);
   AppendXmlAttribute(element, "SheetSizeOption", DocumentUtilities::SheetSizeName(sheet_size_option_), true);
   if (sheet_size_option_ == DocumentUtilities::kCustomSheetSize) {
     if (sheet_height_ > 0)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Variant.h"
 
@@ -13,6 +14,7 @@ namespace qn {
 
 namespace model_internal {
 class ModelAccess;
+class TextBuffer;
 struct DocumentAttributes;
 }  // namespace model_internal
 namespace xml {
@@ -42,39 +44,29 @@ class QN_API QNDocElement : public Object {
   // Appends a Document element to the document or node vXML holds.
   bool WriteState(Variant& vXML, bool bRecurse) const;
 
-  const std::string& Name() const { return name_; }
-  const std::string& Status() const { return status_; }
-  const std::string& Revision() const { return revision_; }
-  const std::string& Key() const { return key_; }
-  void SetName(std::string sName) {
-    name_ = std::move(sName);
-    texts_unchecked_ = true;
-  }
-  void SetStatus(std::string sStatus) {
-    status_ = std::move(sStatus);
-    texts_unchecked_ = true;
-  }
-  void SetRevision(std::string sRevision) {
-    revision_ = std::move(sRevision);
-    texts_unchecked_ = true;
-  }
+  // The texts are views: each valid while the element is held and until
+  // that text is next set (a text set lives with the element; one read
+  // from a message, with the workgroup's texts).
+  std::string_view Name() const { return texts_[kName]; }
+  std::string_view Status() const { return texts_[kStatus]; }
+  std::string_view Revision() const { return texts_[kRevision]; }
+  std::string_view Key() const { return texts_[kKey]; }
+  void SetName(std::string sName) { SetWrittenText(kName, std::move(sName)); }
+  void SetStatus(std::string sStatus) { SetWrittenText(kStatus, std::move(sStatus)); }
+  void SetRevision(std::string sRevision) { SetWrittenText(kRevision, std::move(sRevision)); }
 
-  const std::string& ServerReference() const { return server_reference_; }
+  std::string_view ServerReference() const { return texts_[kReference]; }
   void SetServerReference(std::string sServerReference) {
-    server_reference_ = std::move(sServerReference);
-    texts_unchecked_ = true;
+    SetWrittenText(kReference, std::move(sServerReference));
   }
   int32_t SheetSizeOption() const { return sheet_size_option_; }
   void SetSheetSizeOption(int32_t eNewValue) { sheet_size_option_ = eNewValue; }
   int32_t ProcessCase() const { return process_case_; }
   void SetProcessCase(int32_t lProcessCase) { process_case_ = lProcessCase; }
-  const std::string& CaseName() const { return case_name_; }
-  void SetCaseName(std::string sCaseName) { case_name_ = std::move(sCaseName); }
-  const std::string& DiagramClass() const { return diagram_class_; }
-  void SetDiagramClass(std::string sDiagramClass) {
-    diagram_class_ = std::move(sDiagramClass);
-    texts_unchecked_ = true;
-  }
+  std::string_view CaseName() const { return texts_[kCaseName]; }
+  void SetCaseName(std::string sCaseName) { SetText(kCaseName, std::move(sCaseName)); }
+  std::string_view DiagramClass() const { return texts_[kDiagramClass]; }
+  void SetDiagramClass(std::string sDiagramClass) { SetWrittenText(kDiagramClass, std::move(sDiagramClass)); }
 
   bool CanAuthor() const { return Has(PrivilegeAuthor); }
   bool CanRead() const { return Has(PrivilegeRead); }
@@ -88,26 +80,45 @@ class QN_API QNDocElement : public Object {
  private:
   // Members only the component reaches, through model_internal::ModelAccess.
   friend class model_internal::ModelAccess;
-  void SetKey(std::string sKey) { key_ = std::move(sKey); }
+  enum TextField : uint8_t {
+    kKey,
+    kName,
+    kRevision,
+    kStatus,
+    kReference,
+    kClientId,
+    kParent,
+    kCaseName,
+    kDiagramClass,
+    kTextFields
+  };
+  void SetKey(std::string sKey) { SetText(kKey, std::move(sKey)); }
   void SetClientId(const Variant& vClientId);
-  const std::string& ClientId() const { return client_id_; }
+  std::string_view ClientId() const { return texts_[kClientId]; }
   void SetSheetHeight(double dHeight) { sheet_height_ = dHeight; }
   double SheetHeight() const { return sheet_height_; }
   void SetSheetWidth(double dWidth) { sheet_width_ = dWidth; }
   double SheetWidth() const { return sheet_width_; }
-  const std::string& Parent() const { return parent_; }
-  void SetParent(std::string sParent) {
-    parent_ = std::move(sParent);
+  std::string_view Parent() const { return texts_[kParent]; }
+  void SetParent(std::string sParent) { SetWrittenText(kParent, std::move(sParent)); }
+
+  // A text set on this element: kept in its own room for that text (what
+  // the text was before, when also set, goes).
+  void SetText(TextField field, std::string text);
+  void SetWrittenText(TextField field, std::string text) {
+    SetText(field, std::move(text));
     texts_unchecked_ = true;
   }
 
   // What ReadState does once it holds the element's attributes (the
   // model's builder calls it for each document it makes, which holds the
-  // reset values already), and what WriteState does once it holds the
-  // parent node (the writers of sets and of the workgroup call it for their
-  // children).
+  // reset values already, with the texts of its workgroup, where its key
+  // is: the reference and status are then views of the key), and what
+  // WriteState does once it holds the parent node (the writers of sets and
+  // of the workgroup call it for their children). Without texts, the texts
+  // read are set on the element.
   bool WriteInto(const xml::ElementWriter& parent) const;
-  void Apply(const model_internal::DocumentAttributes& seen);
+  void Apply(const model_internal::DocumentAttributes& seen, model_internal::TextBuffer* texts);
   void WriteAttributes(const xml::ElementWriter& element) const;
 
   bool Has(int32_t bit) const { return (privileges_ & bit) != 0; }
@@ -115,18 +126,11 @@ class QN_API QNDocElement : public Object {
 
   // Written as "Case" when ProcessCase is negative.
   static constexpr const char* kNoCaseText = "NIL";
+  static constexpr std::string_view kDefaultDiagramClass = "PFD";
 
-  // The numbers go together: no padding between the texts, so a message's
-  // many documents take no more than they hold.
-  std::string key_;
-  std::string name_;
-  std::string revision_;
-  std::string status_;
-  std::string server_reference_;
-  std::string client_id_;
-  std::string parent_;
-  std::string case_name_;
-  std::string diagram_class_ = "PFD";
+  std::string_view texts_[kTextFields] = {"", "", "", "", "", "", "", "", kDefaultDiagramClass};
+  // The texts set on this element, made at the first.
+  std::unique_ptr<std::string[]> set_texts_;
   double sheet_height_ = 0;
   double sheet_width_ = 0;
   int32_t sheet_size_option_ = 31;

@@ -18,11 +18,18 @@ namespace qn {
 
 namespace model_internal {
 class ModelAccess;
+struct DocumentArena;
 }
 
 class QN_API QNDocElements : public Object {
  public:
   using const_iterator = Collection<QNDocElement>::const_iterator;
+
+  // A collection of documents of their own.
+  QNDocElements();
+  // A collection whose documents live in arena (a workgroup's).
+  explicit QNDocElements(std::shared_ptr<model_internal::DocumentArena> arena);
+  ~QNDocElements() override;
 
   // A new document under "#" + sServerID + "#" + sStatus (without a key when
   // both are empty). A key already present is logged and gives nullptr.
@@ -49,7 +56,12 @@ class QN_API QNDocElements : public Object {
   // Add, but a key already present gives nullptr without a report; the
   // document is the collection's alone.
   QNDocElement* AddQuietly(std::string_view sServerID, std::string_view sStatus);
+  // A new document in the arena under its key, put together in the arena's
+  // texts; nullptr (nothing kept) when the key is there already.
+  QNDocElement* AddKeyed(std::string_view sServerID, std::string_view sStatus);
 
+  // Declared first: the entries hold the arena, the arena does not hold them.
+  std::shared_ptr<model_internal::DocumentArena> arena_;
   Collection<QNDocElement> m_col;
 };
 

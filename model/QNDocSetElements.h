@@ -17,11 +17,18 @@ namespace qn {
 
 namespace model_internal {
 class ModelAccess;
+struct SetArena;
 }
 
 class QN_API QNDocSetElements : public Object {
  public:
   using const_iterator = Collection<QNDocSetElement>::const_iterator;
+
+  // A collection of sets of its own.
+  QNDocSetElements();
+  // A collection whose sets live in arena (a workgroup's).
+  explicit QNDocSetElements(std::shared_ptr<model_internal::SetArena> arena);
+  ~QNDocSetElements() override;
 
   // A new set under "#" + sServerReference (without a key when the reference
   // is empty). A key already present is reported and gives nullptr.
@@ -47,6 +54,8 @@ class QN_API QNDocSetElements : public Object {
   // set is the collection's alone.
   QNDocSetElement* AddQuietly(std::string_view sServerReference);
 
+  // Declared first: the entries hold the arena, the arena does not hold them.
+  std::shared_ptr<model_internal::SetArena> arena_;
   Collection<QNDocSetElement> m_col;
 };
 

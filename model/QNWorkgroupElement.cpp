@@ -1,6 +1,7 @@
 #include "model/QNWorkgroupElement.h"
 
 #include "model/basDocManager.h"
+#include "model/internal/Arena.h"
 #include "model/internal/MessageHelpers.h"
 #include "model/internal/ModelAccess.h"
 #include "model/internal/ModelBuilder.h"
@@ -16,9 +17,12 @@ namespace {
 constexpr std::string_view kModule = "QNWorkGroupElements";
 }  // namespace
 
-QNWorkgroupElement::QNWorkgroupElement()
-    : documents_(std::make_shared<QNDocElements>()),
-      document_sets_(std::make_shared<QNDocSetElements>()) {}
+QNWorkgroupElement::QNWorkgroupElement() {
+  // One arena for the documents and texts, one over it for the sets.
+  auto arena = std::make_shared<model_internal::DocumentArena>();
+  documents_ = std::make_shared<QNDocElements>(arena);
+  document_sets_ = std::make_shared<QNDocSetElements>(std::make_shared<model_internal::SetArena>(std::move(arena)));
+}
 
 QNWorkgroupElement::~QNWorkgroupElement() = default;
 

@@ -5,10 +5,12 @@
 // on average through a hash index of the folded keys (HashIndex), lookup by position
 // O(1). Errors: a position out of range is error 9, a missing key error 5, a
 // key already present error 457 (and nothing is added), an index that is
-// neither number nor text error 13.
+// neither number nor text error 13. Each key is held once, as given.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,44 +32,43 @@ class Collection {
   using Ptr = std::shared_ptr<T>;
 
  private:
+  // An entry keeps its key as it was given (the index hashes it folded and
+  // compares it folding as it goes), once: either a view of text its item
+  // keeps alive, or a copy the entry owns.
   struct Entry {
     Ptr item;
-    std::string folded_key;  // empty for an item without a key
-    uint32_t hash;
-    bool keyed;
+    const char* key = nullptr;
+    uint32_t key_size = 0;
+    uint32_t hash = 0;
+    bool keyed = false;
+    bool owns_key = false;
+    std::string_view Key() const { return {key, key_size}; }
   };
 
  public:
+  Collection() = default;
+  Collection(const Collection&) = delete;
+  Collection& operator=(const Collection&) = delete;
+  ~Collection() { ReleaseKeys(); }
+
   int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
 
-  // Adds at the end, under key when one is given.
+  // Adds at the end, under key when one is given (the collection keeps a
+  // copy of it).
   void Add(Ptr item, std::optional<std::string_view> key = std::nullopt) {
     if (!key) {
-      entries_.push_back({std::move(item), {}, 0, false});
+      entries_.push_back({std::move(item)});
       return;
     }
     if (!TryAdd(std::move(item), *key)) throw errors::DuplicateKey();
   }
   // Add under key, but false (and nothing added) when the key is there
   // already: for a caller to whom a duplicate is an answer, not a failure.
-  // The key is read before the item can go (a view of the item's own key
-  // will do).
-  bool TryAdd(Ptr item, std::string_view key) {
-    if (entries_.empty()) entries_.reserve(16);
-    Entry& entry = entries_.emplace_back();
-    text::FoldCaseInto(key, entry.folded_key);
-    entry.item = std::move(item);
-    entry.hash = HashIndex::Hash(entry.folded_key);
-    entry.keyed = true;
-    const std::string& added = entry.folded_key;
-    const uint32_t there = index_.Insert(static_cast<uint32_t>(entries_.size() - 1), entry.hash,
-                                         [&](uint32_t e) { return entries_[e].folded_key == added; });
-    if (there != HashIndex::kNone) {
-      entries_.pop_back();
-      return false;
-    }
-    return true;
-  }
+  bool TryAdd(Ptr item, std::string_view key) { return Insert(std::move(item), key, /*copy=*/true); }
+  // TryAdd of a key the collection does not copy: key must stay valid and
+  // unchanged as long as the item is in the collection (a view of text the
+  // item keeps alive).
+  bool TryAddViewing(Ptr item, std::string_view key) { return Insert(std::move(item), key, /*copy=*/false); }
 
   const Ptr& Item(int32_t position) const { return entries_[Slot(position)].item; }
   const Ptr& Item(std::string_view key) const {
@@ -125,6 +126,7 @@ class Collection {
   }
 
   void Clear() {
+    ReleaseKeys();
     entries_.clear();
     index_ = HashIndex();
   }
@@ -158,16 +160,57 @@ class Collection {
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
 
+  bool Insert(Ptr item, std::string_view key, bool copy) {
+    if (key.size() > UINT32_MAX) throw errors::InvalidArgument();
+    text::FoldCaseInto(key, folded_);
+    const uint32_t hash = HashIndex::Hash(folded_);
+    const uint32_t there = index_.Insert(static_cast<uint32_t>(entries_.size()), hash,
+                                         [&](uint32_t e) { return SameFolded(entries_[e].Key(), folded_); });
+    if (there != HashIndex::kNone) return false;
+    // The index holds the entry to come: nothing may fail before it is there.
+    try {
+      if (entries_.empty()) entries_.reserve(16);
+      Entry entry{std::move(item), key.data(), static_cast<uint32_t>(key.size()), hash, true, false};
+      if (copy && !key.empty()) {
+        char* owned = new char[key.size()];
+        std::memcpy(owned, key.data(), key.size());
+        entry.key = owned;
+        entry.owns_key = true;
+      }
+      entries_.push_back(std::move(entry));
+    } catch (...) {
+      index_.Erase(static_cast<uint32_t>(entries_.size()), hash);
+      throw;
+    }
+    return true;
+  }
+
+  // Whether key, folded, is folded (a lookup's key). ASCII folds byte for
+  // byte; the rest of a key from its first other byte is folded whole.
+  static bool SameFolded(std::string_view key, std::string_view folded) {
+    size_t i = 0;
+    for (; i < key.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(key[i]);
+      if (c >= 0x80) return text::FoldCase(key.substr(i)) == folded.substr(std::min(i, folded.size()));
+      const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : static_cast<char>(c);
+      if (i >= folded.size() || folded[i] != lower) return false;
+    }
+    return i == folded.size();
+  }
+
   // The entry under the folded key, or kNone.
   size_t Lookup(std::string_view folded, uint32_t hash) const {
-    const uint32_t n =
-        index_.Find(hash, [&](uint32_t e) { return entries_[e].folded_key == folded; });
+    const uint32_t n = index_.Find(hash, [&](uint32_t e) { return SameFolded(entries_[e].Key(), folded); });
     return n == HashIndex::kNone ? kNone : n;
   }
   size_t SlotOf(std::string_view key) const {
     if (index_.Size() == 0) return kNone;
-    const std::string folded = text::FoldCase(key);
-    return Lookup(folded, HashIndex::Hash(folded));
+    text::FoldCaseInto(key, folded_);
+    return Lookup(folded_, HashIndex::Hash(folded_));
+  }
+  void ReleaseKeys() {
+    for (Entry& e : entries_)
+      if (e.owns_key) delete[] e.key;
   }
 
   static int32_t Position(const Variant& index) {
@@ -182,6 +225,7 @@ class Collection {
   }
   void Erase(size_t slot) {
     if (entries_[slot].keyed) index_.Erase(static_cast<uint32_t>(slot), entries_[slot].hash);
+    if (entries_[slot].owns_key) delete[] entries_[slot].key;
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(slot));
     // Every entry after the removed one moved down by one.
     if (slot < entries_.size()) index_.ShiftDown(static_cast<uint32_t>(slot + 1), 1);
@@ -189,6 +233,8 @@ class Collection {
 
   std::vector<Entry> entries_;
   HashIndex index_;
+  // The folded form of the key being added or looked up.
+  mutable std::string folded_;
 };
 
 }  // namespace qn

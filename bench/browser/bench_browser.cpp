@@ -151,7 +151,7 @@ std::vector<std::array<std::string, 6>> PlainRows(const QNDocElements& docs) {
   rows.reserve(static_cast<size_t>(docs.Count()));
   for (const auto& doc : docs) {
     const int32_t status = Variant(doc->Status()).ToInteger();
-    rows.push_back({doc->Name(), doc->DiagramClass(), doc->CaseName(), doc->Revision(),
+    rows.push_back({std::string(doc->Name()), std::string(doc->DiagramClass()), std::string(doc->CaseName()), std::string(doc->Revision()),
                     std::string(DocumentUtilities::StatusName(status)), std::string()});
   }
   return rows;
@@ -164,7 +164,7 @@ void BM_PlainVector(benchmark::State& state) {
 
 void BM_PlainSort(benchmark::State& state) {
   std::vector<std::string> names;
-  for (const auto& doc : *Drawings().workgroup->Documents()) names.push_back(doc->Name());
+  for (const auto& doc : *Drawings().workgroup->Documents()) names.emplace_back(doc->Name());
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<std::string> copy = names;
@@ -332,11 +332,11 @@ const std::string& Message(bool changed) {
   if (text.empty()) {
     text = "<?xml version=\"1.0\"?>\n<Workgroup>\n";
     for (const auto& doc : *Drawings().workgroup->Documents()) {
-      std::string status = doc->Status();
+      std::string status = std::string(doc->Status());
       if (changed && doc->ServerReference() == "R50000") status = status == "1" ? "2" : "1";
-      text += "  <Document Name=\"" + doc->Name() + "\" ServerReference=\"" + doc->ServerReference() +
-              "\" Status=\"" + status + "\" Privileges=\"3\" DiagramClass=\"" + doc->DiagramClass() +
-              "\" CaseName=\"" + doc->CaseName() + "\" RevisionLevel=\"" + doc->Revision() + "\"/>\n";
+      text += "  <Document Name=\"" + std::string(doc->Name()) + "\" ServerReference=\"" + std::string(doc->ServerReference()) +
+              "\" Status=\"" + status + "\" Privileges=\"3\" DiagramClass=\"" + std::string(doc->DiagramClass()) +
+              "\" CaseName=\"" + std::string(doc->CaseName()) + "\" RevisionLevel=\"" + std::string(doc->Revision()) + "\"/>\n";
     }
     text += "</Workgroup>\n";
   }

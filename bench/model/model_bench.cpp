@@ -375,9 +375,9 @@ int PeakMemory(int documents) {
     auto loaded = qn::WorkgroupLoader::Load(message, "Bench");
     if (!loaded.read) return 1;
     std::vector<std::string> names;
-    for (const auto& doc : *loaded.workgroup->Documents()) names.push_back(doc->Name());
+    for (const auto& doc : *loaded.workgroup->Documents()) names.emplace_back(doc->Name());
     for (const auto& set : *loaded.workgroup->DocumentSets())
-      for (const auto& doc : *set->Documents()) names.push_back(doc->Name());
+      for (const auto& doc : *set->Documents()) names.emplace_back(doc->Name());
     listed = names.size();
   }
   const long peak = qn::bench::StatusKb("VmHWM");

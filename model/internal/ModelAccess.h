@@ -10,6 +10,7 @@
 #include "model/QNDocSetElement.h"
 #include "model/QNDocSetElements.h"
 #include "model/QNWorkgroupElement.h"
+#include "model/internal/Arena.h"
 #include "platform/Variant.h"
 #include "platform/xml.h"
 
@@ -19,12 +20,16 @@ class ModelAccess {
  public:
   // QNDocElement
   static void SetKey(QNDocElement& doc, std::string sKey) { doc.SetKey(std::move(sKey)); }
-  static std::string& KeyField(QNDocElement& doc) { return doc.key_; }
+  // The key as a view of text that lives as long as the document (its
+  // arena's).
+  static void SetKeyView(QNDocElement& doc, std::string_view key) { doc.texts_[QNDocElement::kKey] = key; }
   // ReadState of a Document element, just made by Add, whose attributes the
   // caller gathered, without its trap (a failure goes to the caller), and
   // WriteState under a node the caller holds (model readers and writers
   // only).
-  static void Apply(QNDocElement& doc, const DocumentAttributes& seen) { doc.Apply(seen); }
+  static void Apply(QNDocElement& doc, const DocumentAttributes& seen, TextBuffer& texts) {
+    doc.Apply(seen, &texts);
+  }
   static bool WriteInto(const QNDocElement& doc, const xml::ElementWriter& parent) {
     return doc.WriteInto(parent);
   }
@@ -33,12 +38,12 @@ class ModelAccess {
   static void SetClientId(QNDocElement& doc, const Variant& vClientId) {
     doc.SetClientId(vClientId);
   }
-  static const std::string& ClientId(const QNDocElement& doc) { return doc.ClientId(); }
+  static std::string_view ClientId(const QNDocElement& doc) { return doc.ClientId(); }
   static void SetSheetHeight(QNDocElement& doc, double dHeight) { doc.SetSheetHeight(dHeight); }
   static double SheetHeight(const QNDocElement& doc) { return doc.SheetHeight(); }
   static void SetSheetWidth(QNDocElement& doc, double dWidth) { doc.SetSheetWidth(dWidth); }
   static double SheetWidth(const QNDocElement& doc) { return doc.SheetWidth(); }
-  static const std::string& Parent(const QNDocElement& doc) { return doc.Parent(); }
+  static std::string_view Parent(const QNDocElement& doc) { return doc.Parent(); }
   static void SetParent(QNDocElement& doc, std::string sParent) {
     doc.SetParent(std::move(sParent));
   }
@@ -51,12 +56,20 @@ class ModelAccess {
   static QNDocSetElement* AddQuietly(QNDocSetElements& sets, std::string_view sServerReference) {
     return sets.AddQuietly(sServerReference);
   }
+  // Where the texts read for the documents of docs are kept.
+  static TextBuffer& Texts(QNDocElements& docs) { return docs.arena_->texts; }
 
   // QNDocSetElement
   static void SetClientId(QNDocSetElement& set, std::string_view sClientId) {
-    set.client_id_.assign(sClientId.data(), sClientId.size());
+    set.SetText(QNDocSetElement::kClientId, std::string(sClientId));
   }
-  static const std::string& Parent(const QNDocSetElement& set) { return set.Parent(); }
+  static void SetKeyView(QNDocSetElement& set, std::string_view key) { set.texts_[QNDocSetElement::kKey] = key; }
+  // A set's diagram class as the view of its last document's (a text of
+  // the same arena, or the default's).
+  static void ShareDiagramClass(QNDocSetElement& set, const QNDocElement& doc) {
+    set.texts_[QNDocSetElement::kDiagramClass] = doc.DiagramClass();
+  }
+  static std::string_view Parent(const QNDocSetElement& set) { return set.Parent(); }
   static void SetParent(QNDocSetElement& set, std::string sParent) {
     set.SetParent(std::move(sParent));
   }
@@ -68,9 +81,8 @@ class ModelAccess {
   // clears before it reads one into a set it did not make.
   static void Apply(QNDocSetElement& set, const DocumentAttributes& seen) { set.Apply(seen); }
   static void ClearForRead(QNDocSetElement& set) {
-    set.server_reference_.clear();
-    set.name_.clear();
-    set.diagram_class_.clear();
+    for (auto field : {QNDocSetElement::kReference, QNDocSetElement::kName, QNDocSetElement::kDiagramClass})
+      set.texts_[field] = "";
   }
 
   // QNWorkgroupElement

@@ -25,6 +25,7 @@
 
 #include "model/QNDocSetElement.h"
 #include "model/QNWorkgroupElement.h"
+#include "model/internal/Arena.h"
 #include "model/internal/MessageHelpers.h"
 #include "platform/Error.h"
 #include "platform/xml.h"
@@ -90,7 +91,7 @@ class ModelBuilder {
   void WorkgroupChild(ElementKind kind, const DocumentAttributes& seen);
   void SetChild(ElementKind kind, const DocumentAttributes& seen);
   void OwnSet(const DocumentAttributes& seen);
-  void ReadDocument(QNDocElement& doc, const DocumentAttributes& seen);
+  void ReadDocument(QNDocElement& doc, const DocumentAttributes& seen, TextBuffer& texts);
   void DuplicateDocument(std::string_view reference, std::string_view status, std::string_view reader);
   void CloseSet();
 

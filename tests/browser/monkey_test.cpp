@@ -376,9 +376,9 @@ class MonkeyTest : public BrowserHostTest {
     for (controls::ListItem* row : w->Get<controls::ListView>("lstElements").SelectedItems()) {
       ObjectPtr element = w->FindObjectInContainer(std::string(row->Key()));
       if (auto doc = std::dynamic_pointer_cast<QNDocElement>(element))
-        selected.push_back("Document:" + doc->ServerReference());
+        selected.push_back("Document:" + std::string(doc->ServerReference()));
       else if (auto set = std::dynamic_pointer_cast<QNDocSetElement>(element))
-        selected.push_back("DocumentSet:" + set->ServerReference());
+        selected.push_back("DocumentSet:" + std::string(set->ServerReference()));
     }
     auto check = [&](const xml::Node& element) {
       const std::string ref = element.TagName() + ":" + element.GetAttribute("ServerReference").value_or("");
@@ -409,7 +409,7 @@ class MonkeyTest : public BrowserHostTest {
     auto w = dm_->Window();
     if (!w) return {};
     auto* set = dynamic_cast<QNDocSetElement*>(w->CurrentContainer().get());
-    return set ? set->ServerReference() : std::string();
+    return set ? std::string(set->ServerReference()) : std::string();
   }
 
   void React(DocManagerEvent id) {
@@ -524,7 +524,7 @@ class MonkeyTest : public BrowserHostTest {
       ObjectPtr found = w.FindObjectInContainer(std::string(row->Key()));
       if (!found) {
         Fail("row '" + std::string(row->Key()) + "' text '" + std::string(row->Text()) + "' is not in the current container; rows " +
-             std::to_string(rows.size()) + (set ? " in set " + set->Key() : std::string(" at the workgroup")));
+             std::to_string(rows.size()) + (set ? " in set " + std::string(set->Key()) : std::string(" at the workgroup")));
         continue;
       }
       const bool is_set = dynamic_cast<QNDocSetElement*>(found.get()) != nullptr;
@@ -540,7 +540,7 @@ class MonkeyTest : public BrowserHostTest {
         if (lookin.Item(1).Key() != workgroup->Name()) Fail("Look-in's first entry is not the workgroup");
         int i = 2;
         for (const auto& s : sets)
-          if (lookin.Item(i++).Key() != s->Key()) Fail("Look-in entry " + std::to_string(i - 1) + " is not set " + s->Key());
+          if (lookin.Item(i++).Key() != std::string(s->Key())) Fail("Look-in entry " + std::to_string(i - 1) + " is not set " + std::string(s->Key()));
       }
     }
   }

@@ -25,7 +25,7 @@ class DocSetTest : public testing::ModelTest {
   }
   static std::vector<std::string> Keys(const QNDocSetElement& set) {
     std::vector<std::string> keys;
-    for (const auto& doc : *set.Documents()) keys.push_back(doc->Key());
+    for (const auto& doc : *set.Documents()) keys.emplace_back(doc->Key());
     return keys;
   }
 };

@@ -33,10 +33,10 @@ class WorkgroupTest : public testing::ModelTest {
   // "#key" of the root's documents, then "[#set: #doc ...]" per set.
   std::string Shape() const {
     std::string shape;
-    for (const auto& doc : *workgroup_.Documents()) shape += doc->Key() + " ";
+    for (const auto& doc : *workgroup_.Documents()) shape += std::string(doc->Key()) + " ";
     for (const auto& set : *workgroup_.DocumentSets()) {
-      shape += "[" + set->Key() + ":";
-      for (const auto& doc : *set->Documents()) shape += " " + doc->Key();
+      shape += "[" + std::string(set->Key()) + ":";
+      for (const auto& doc : *set->Documents()) shape += " " + std::string(doc->Key());
       shape += "] ";
     }
     return shape;

@@ -31,6 +31,27 @@ TEST(Collection, KeysIgnoreCaseAndRefuseDuplicates) {
   EXPECT_EQ(ErrorNumberOf([&] { c.Add(std::make_shared<Item>("x"), "#Strasse-ä"); }), 457);
 }
 
+// A key is kept as given and compared folding as it goes: a fold that
+// changes a key's length in bytes, a difference before or after the first
+// byte that is not ASCII, and a key the collection only views.
+TEST(Collection, KeysKeptAsGivenCompareFolded) {
+  Collection<Item> c;
+  c.Add(std::make_shared<Item>("kelvin"), "#\xE2\x84\xAA" "1");  // KELVIN SIGN, folds to "k"
+  EXPECT_EQ(c.Item("#k1")->name, "kelvin");
+  EXPECT_EQ(ErrorNumberOf([&] { c.Add(std::make_shared<Item>("x"), "#K1"); }), 457);
+  c.Add(std::make_shared<Item>("a"), "#a\xC3\x84x");
+  EXPECT_EQ(c.Find("#b\xC3\xA4x"), nullptr);
+  EXPECT_EQ(c.Find("#a\xC3\xA4y"), nullptr);
+  EXPECT_EQ(c.Find("#A\xC3\xA4X")->name, "a");
+  EXPECT_EQ(c.Find("#a\xC3\xA4"), nullptr);
+  const std::string viewed = "#Viewed";
+  EXPECT_TRUE(c.TryAddViewing(std::make_shared<Item>("v"), viewed));
+  EXPECT_FALSE(c.TryAddViewing(std::make_shared<Item>("w"), "#VIEWED"));
+  EXPECT_EQ(c.Find("#viewed")->name, "v");
+  c.Remove("#viewED");
+  EXPECT_EQ(c.Count(), 2);
+}
+
 // Many keys at once find exactly what one key at a time finds, in order.
 TEST(Collection, FindEachAgreesWithFind) {
   Collection<Item> c;

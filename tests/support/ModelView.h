@@ -19,11 +19,11 @@ inline std::string DocumentView(const QNDocElement& d) {
     std::snprintf(text, sizeof text, "%.17g", v);
     return std::string(text);
   };
-  return "doc key=" + d.Key() + "|name=" + d.Name() + "|rev=" + d.Revision() + "|status=" + d.Status() +
-         "|ref=" + d.ServerReference() + "|client=" + ModelAccess::ClientId(d) +
+  return "doc key=" + std::string(d.Key()) + "|name=" + std::string(d.Name()) + "|rev=" + std::string(d.Revision()) + "|status=" + std::string(d.Status()) +
+         "|ref=" + std::string(d.ServerReference()) + "|client=" + std::string(ModelAccess::ClientId(d)) +
          "|size=" + std::to_string(d.SheetSizeOption()) + "|h=" + number(ModelAccess::SheetHeight(d)) +
-         "|w=" + number(ModelAccess::SheetWidth(d)) + "|parent=" + ModelAccess::Parent(d) +
-         "|case=" + std::to_string(d.ProcessCase()) + "|casename=" + d.CaseName() + "|class=" + d.DiagramClass() +
+         "|w=" + number(ModelAccess::SheetWidth(d)) + "|parent=" + std::string(ModelAccess::Parent(d)) +
+         "|case=" + std::to_string(d.ProcessCase()) + "|casename=" + std::string(d.CaseName()) + "|class=" + std::string(d.DiagramClass()) +
          "|author=" + std::to_string(d.CanAuthor()) + std::to_string(d.CanRead()) + std::to_string(d.CanMarkup()) +
          std::to_string(d.CanPrint()) + std::to_string(d.CanExport()) + std::to_string(d.CanCheck()) +
          std::to_string(d.CanIssue()) + "|write=" + std::to_string(d.CanWrite()) + "\n";
@@ -34,8 +34,8 @@ inline std::string WorkgroupView(const QNWorkgroupElement& w) {
   std::string s = "workgroup " + w.Name() + "\n";
   for (const auto& d : *w.Documents()) s += DocumentView(*d);
   for (const auto& set : *w.DocumentSets()) {
-    s += "set key=" + set->Key() + "|name=" + set->Name() + "|ref=" + set->ServerReference() +
-         "|class=" + set->DiagramClass() + "|parent=" + ModelAccess::Parent(*set) + "\n";
+    s += "set key=" + std::string(set->Key()) + "|name=" + std::string(set->Name()) + "|ref=" + std::string(set->ServerReference()) +
+         "|class=" + std::string(set->DiagramClass()) + "|parent=" + std::string(ModelAccess::Parent(*set)) + "\n";
     for (const auto& d : *set->Documents()) s += " " + DocumentView(*d);
   }
   // The set's client id has no property: the written message carries it.
