@@ -113,9 +113,8 @@ void ModelBuilder::WorkgroupChild(ElementKind kind, const DocumentAttributes& se
     // A "Status" missing from a document is the one of the document read
     // before it in the same container.
     if (DocumentAttributes::Has(seen.status)) AssignText(status_, seen.status);
-    QNDocElement* doc = ModelAccess::AddQuietly(*workgroup_->Documents(), reference, status_);
-    if (!doc) return DuplicateDocument(reference, status_, kWorkgroupReader);
-    ReadDocument(*doc, seen, ModelAccess::Texts(*workgroup_->Documents()));
+    if (!AddDocument(*workgroup_->Documents(), reference, status_, seen))
+      DuplicateDocument(reference, status_, kWorkgroupReader);
     return;
   }
   if (kind != ElementKind::kDocumentSet) return;
@@ -153,20 +152,30 @@ void ModelBuilder::SetChild(ElementKind kind, const DocumentAttributes& seen) {
   }
   const std::string_view reference = seen.server_reference;
   if (DocumentAttributes::Has(seen.status)) AssignText(set_status_, seen.status);
-  QNDocElement* doc = ModelAccess::AddQuietly(*set_->Documents(), reference, set_status_);
+  QNDocElement* doc = AddDocument(*set_->Documents(), reference, set_status_, seen);
   if (!doc) return DuplicateDocument(reference, set_status_, kSetReader);
-  ReadDocument(*doc, seen, ModelAccess::Texts(*set_->Documents()));
   last_in_set_ = doc;
 }
 
-void ModelBuilder::ReadDocument(QNDocElement& doc, const DocumentAttributes& seen, TextBuffer& texts) {
+// A document under "#reference#status" read from seen, or nullptr (and
+// nothing kept) when its key is there already. The document is read before
+// it is added, while the index's memory for its key is fetched; a failure
+// of the reading is reported once the document is there, and a document
+// refused never reports one, as when it is added first.
+QNDocElement* ModelBuilder::AddDocument(QNDocElements& docs, std::string_view reference, std::string_view status,
+                                        const DocumentAttributes& seen) {
+  const auto prepared = ModelAccess::Prepare(docs, reference, status);
+  std::optional<qn::Error> failed;
   try {
-    ModelAccess::Apply(doc, seen, texts);
+    ModelAccess::Apply(*prepared.doc, seen, ModelAccess::Texts(docs));
   } catch (const qn::Error& e) {
-    reports_.Error("QNDocElement", kReadState, e);
+    failed = e;
   } catch (const std::exception& e) {
-    reports_.Error("QNDocElement", kReadState, CurrentError(e));
+    failed = CurrentError(e);
   }
+  QNDocElement* doc = ModelAccess::Commit(docs, prepared);
+  if (doc && failed) reports_.Error("QNDocElement", kReadState, *failed);
+  return doc;
 }
 
 // A key already in the container: what adding it reports, then the reader.

@@ -17,20 +17,35 @@ QNDocElements::QNDocElements(std::shared_ptr<model_internal::DocumentArena> aren
 
 QNDocElements::~QNDocElements() = default;
 
-QNDocElement* QNDocElements::AddKeyed(std::string_view sServerID, std::string_view sStatus) {
-  // The key "#reference#status", put together where it stays.
-  const size_t size = sServerID.size() + sStatus.size() + 2;
-  char* at = arena_->texts.Allocate(size);
-  at[0] = '#';
-  std::memcpy(at + 1, sServerID.data(), sServerID.size());
-  at[sServerID.size() + 1] = '#';
-  std::memcpy(at + sServerID.size() + 2, sStatus.data(), sStatus.size());
-  const std::string_view key(at, size);
-  QNDocElement* doc = arena_->documents.New();
-  model_internal::ModelAccess::SetKeyView(*doc, key);
-  if (m_col.TryAddViewing(QNDocElementPtr(arena_, doc), key)) return doc;
-  arena_->documents.DropLast(doc);
-  arena_->texts.Retract(key);
+QNDocElements::Prepared QNDocElements::Prepare(std::string_view sServerID, std::string_view sStatus) {
+  Prepared prepared;
+  model_internal::TextBuffer& texts = arena_->texts;
+  prepared.mark = texts.Mark();
+  if (!sServerID.empty() || !sStatus.empty()) {
+    // The key "#reference#status", put together where it stays.
+    const size_t size = sServerID.size() + sStatus.size() + 2;
+    char* at = texts.Allocate(size);
+    at[0] = '#';
+    std::memcpy(at + 1, sServerID.data(), sServerID.size());
+    at[sServerID.size() + 1] = '#';
+    std::memcpy(at + sServerID.size() + 2, sStatus.data(), sStatus.size());
+    prepared.key = std::string_view(at, size);
+    prepared.hash = m_col.HashOf(prepared.key);
+    m_col.Prefetch(prepared.hash);
+  }
+  prepared.doc = arena_->documents.New();
+  model_internal::ModelAccess::SetKeyView(*prepared.doc, prepared.key);
+  return prepared;
+}
+
+QNDocElement* QNDocElements::Commit(const Prepared& prepared) {
+  if (prepared.key.empty()) {
+    m_col.Add(QNDocElementPtr(arena_, prepared.doc));
+    return prepared.doc;
+  }
+  if (m_col.TryAddViewing(QNDocElementPtr(arena_, prepared.doc), prepared.key, prepared.hash)) return prepared.doc;
+  arena_->documents.DropLast(prepared.doc);
+  arena_->texts.Rewind(prepared.mark);
   return nullptr;
 }
 
@@ -45,7 +60,7 @@ QNDocElementPtr QNDocElements::Add(std::string_view sServerID, std::string_view 
           added = std::move(doc);
           return;
         }
-        QNDocElement* doc = AddKeyed(sServerID, sStatus);
+        QNDocElement* doc = Commit(Prepare(sServerID, sStatus));
         if (!doc) throw errors::DuplicateKey();
         added = QNDocElementPtr(arena_, doc);
       },
@@ -57,12 +72,7 @@ QNDocElementPtr QNDocElements::Add(std::string_view sServerID, std::string_view 
 }
 
 QNDocElement* QNDocElements::AddQuietly(std::string_view sServerID, std::string_view sStatus) {
-  if (sServerID.empty() && sStatus.empty()) {
-    QNDocElement* doc = arena_->documents.New();
-    m_col.Add(QNDocElementPtr(arena_, doc));
-    return doc;
-  }
-  return AddKeyed(sServerID, sStatus);
+  return Commit(Prepare(sServerID, sStatus));
 }
 
 }  // namespace qn

@@ -56,9 +56,19 @@ class QN_API QNDocElements : public Object {
   // Add, but a key already present gives nullptr without a report; the
   // document is the collection's alone.
   QNDocElement* AddQuietly(std::string_view sServerID, std::string_view sStatus);
-  // A new document in the arena under its key, put together in the arena's
-  // texts; nullptr (nothing kept) when the key is there already.
-  QNDocElement* AddKeyed(std::string_view sServerID, std::string_view sStatus);
+  // AddQuietly in two steps, so that the reader reads a document while the
+  // index's memory for its key is on its way: Prepare makes the document
+  // and its key (in the arena's texts) and fetches the index's slot;
+  // Commit adds it, or (the key being there) gives back the document and
+  // every text stored for it since Prepare, and answers nullptr.
+  struct Prepared {
+    QNDocElement* doc = nullptr;
+    std::string_view key;  // empty for a document without a key
+    uint32_t hash = 0;
+    const char* mark = nullptr;
+  };
+  Prepared Prepare(std::string_view sServerID, std::string_view sStatus);
+  QNDocElement* Commit(const Prepared& prepared);
 
   // Declared first: the entries hold the arena, the arena does not hold them.
   std::shared_ptr<model_internal::DocumentArena> arena_;

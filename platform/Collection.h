@@ -33,7 +33,7 @@ class Collection {
 
  private:
   // An entry keeps its key as it was given (the index hashes it folded and
-  // compares it folding as it goes), once: either a view of text its item
+  // keys compare folding as they go), once: either a view of text its item
   // keeps alive, or a copy the entry owns.
   struct Entry {
     Ptr item;
@@ -64,11 +64,26 @@ class Collection {
   }
   // Add under key, but false (and nothing added) when the key is there
   // already: for a caller to whom a duplicate is an answer, not a failure.
-  bool TryAdd(Ptr item, std::string_view key) { return Insert(std::move(item), key, /*copy=*/true); }
+  bool TryAdd(Ptr item, std::string_view key) { return Insert(std::move(item), key, HashOf(key), /*copy=*/true); }
   // TryAdd of a key the collection does not copy: key must stay valid and
   // unchanged as long as the item is in the collection (a view of text the
   // item keeps alive).
-  bool TryAddViewing(Ptr item, std::string_view key) { return Insert(std::move(item), key, /*copy=*/false); }
+  bool TryAddViewing(Ptr item, std::string_view key) {
+    return Insert(std::move(item), key, HashOf(key), /*copy=*/false);
+  }
+  // TryAddViewing of a key whose HashOf the caller took before (and may
+  // have had the index Prefetch, while it made the item).
+  bool TryAddViewing(Ptr item, std::string_view key, uint32_t hash) {
+    return Insert(std::move(item), key, hash, /*copy=*/false);
+  }
+  // The hash a key is held under, and the index's memory for it fetched
+  // ahead of an add or a lookup.
+  uint32_t HashOf(std::string_view key) const {
+    uint32_t hash;
+    if (HashIndex::HashFoldedAscii(key, hash)) return hash;
+    return HashIndex::Hash(text::FoldCase(key));
+  }
+  void Prefetch(uint32_t hash) const { index_.Prefetch(hash); }
 
   const Ptr& Item(int32_t position) const { return entries_[Slot(position)].item; }
   const Ptr& Item(std::string_view key) const {
@@ -94,16 +109,14 @@ class Collection {
   std::vector<Ptr> FindEach(std::span<const std::string_view> keys) const {
     std::vector<Ptr> found(keys.size());
     if (index_.Size() == 0) return found;
-    std::vector<std::string> folded(keys.size());
     std::vector<uint32_t> hashes(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
-      folded[i] = text::FoldCase(keys[i]);
-      hashes[i] = HashIndex::Hash(folded[i]);
+      hashes[i] = HashOf(keys[i]);
       index_.Prefetch(hashes[i]);
     }
     std::vector<size_t> at(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
-      at[i] = Lookup(folded[i], hashes[i]);
+      at[i] = Lookup(keys[i], hashes[i]);
       if (at[i] != kNone) __builtin_prefetch(entries_[at[i]].item.get());
     }
     for (size_t i = 0; i < keys.size(); ++i)
@@ -160,12 +173,10 @@ class Collection {
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
 
-  bool Insert(Ptr item, std::string_view key, bool copy) {
+  bool Insert(Ptr item, std::string_view key, uint32_t hash, bool copy) {
     if (key.size() > UINT32_MAX) throw errors::InvalidArgument();
-    text::FoldCaseInto(key, folded_);
-    const uint32_t hash = HashIndex::Hash(folded_);
     const uint32_t there = index_.Insert(static_cast<uint32_t>(entries_.size()), hash,
-                                         [&](uint32_t e) { return SameFolded(entries_[e].Key(), folded_); });
+                                         [&](uint32_t e) { return SameKey(entries_[e].Key(), key); });
     if (there != HashIndex::kNone) return false;
     // The index holds the entry to come: nothing may fail before it is there.
     try {
@@ -185,28 +196,28 @@ class Collection {
     return true;
   }
 
-  // Whether key, folded, is folded (a lookup's key). ASCII folds byte for
-  // byte; the rest of a key from its first other byte is folded whole.
-  static bool SameFolded(std::string_view key, std::string_view folded) {
-    size_t i = 0;
-    for (; i < key.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(key[i]);
-      if (c >= 0x80) return text::FoldCase(key.substr(i)) == folded.substr(std::min(i, folded.size()));
-      const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : static_cast<char>(c);
-      if (i >= folded.size() || folded[i] != lower) return false;
+  // Whether two keys are the same folded. ASCII folds byte for byte; from
+  // the first other byte on, the rest of both is folded whole.
+  static bool SameKey(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+      if ((x | y) >= 0x80) return text::FoldCase(a.substr(i)) == text::FoldCase(b.substr(i));
+      if (x != y && Lower(x) != Lower(y)) return false;
     }
-    return i == folded.size();
+    // All ASCII so far: the rest of the longer folds to something.
+    return a.size() == b.size();
   }
+  static unsigned char Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
 
-  // The entry under the folded key, or kNone.
-  size_t Lookup(std::string_view folded, uint32_t hash) const {
-    const uint32_t n = index_.Find(hash, [&](uint32_t e) { return SameFolded(entries_[e].Key(), folded); });
+  // The entry under key, or kNone.
+  size_t Lookup(std::string_view key, uint32_t hash) const {
+    const uint32_t n = index_.Find(hash, [&](uint32_t e) { return SameKey(entries_[e].Key(), key); });
     return n == HashIndex::kNone ? kNone : n;
   }
   size_t SlotOf(std::string_view key) const {
     if (index_.Size() == 0) return kNone;
-    text::FoldCaseInto(key, folded_);
-    return Lookup(folded_, HashIndex::Hash(folded_));
+    return Lookup(key, HashOf(key));
   }
   void ReleaseKeys() {
     for (Entry& e : entries_)
@@ -233,8 +244,6 @@ class Collection {
 
   std::vector<Entry> entries_;
   HashIndex index_;
-  // The folded form of the key being added or looked up.
-  mutable std::string folded_;
 };
 
 }  // namespace qn

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -30,10 +31,17 @@ class HashIndex {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
 
+  // The hash of a key, eight bytes at a time.
   static uint32_t Hash(std::string_view key) {
-    const uint64_t h = std::hash<std::string_view>{}(key);
-    return static_cast<uint32_t>(h ^ (h >> 32) ^ (h >> 17));
+    uint32_t hash = 0;
+    HashWords<false>(key, hash);
+    return hash;
   }
+  // Hash of the key with its ASCII letters lower-cased, as case folding
+  // does them, without a copy of it: Hash(FoldCase(key)) for a key of
+  // ASCII only. False for a key with any other byte (its hash is then the
+  // caller's to take from its folded form).
+  static bool HashFoldedAscii(std::string_view key, uint32_t& hash) { return HashWords<true>(key, hash); }
 
   size_t Size() const { return count_; }
 
@@ -127,6 +135,55 @@ class HashIndex {
   }
 
  private:
+  template <bool kFold>
+  static bool HashWords(std::string_view key, uint32_t& hash) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+    uint64_t h = kMultiplier ^ key.size();
+    uint64_t high = 0;
+    const char* p = key.data();
+    size_t n = key.size();
+    auto mix = [&](uint64_t w) {
+      if constexpr (kFold) {
+        high |= w;
+        // A byte from 'A' to 'Z' gets the bit 0x20 (no carry crosses an
+        // ASCII byte; a word with another byte is not used).
+        w |= ((w + (0x80 - 'A') * kOnes) & ~(w + (0x7F - 'Z') * kOnes) & kHigh) >> 2;
+      }
+      h = (h ^ w) * kMultiplier;
+      h ^= h >> 29;
+    };
+    // Whole words, the last one overlapping the one before; a short key
+    // in one word made of overlapping pieces, so that every byte is read
+    // and nothing is copied byte by byte.
+    auto word = [](const char* at) {
+      uint64_t w;
+      std::memcpy(&w, at, 8);
+      return w;
+    };
+    auto half = [](const char* at) {
+      uint32_t w;
+      std::memcpy(&w, at, 4);
+      return uint64_t{w};
+    };
+    if (n > 8) {
+      for (; n > 8; p += 8, n -= 8) mix(word(p));
+      mix(word(p + n - 8));
+    } else if (n >= 4) {
+      mix(half(p) | half(p + n - 4) << 32);
+    } else if (n > 0) {
+      const auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+      mix(byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16);
+    }
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDu;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53u;
+    h ^= h >> 33;
+    hash = static_cast<uint32_t>(h);
+    return (high & kHigh) == 0;
+  }
+
   struct Slot {
     uint32_t number = 0;  // the owner's number + 1; 0: free
     uint32_t hash = 0;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -58,7 +59,16 @@ class TextBuffer {
   // Gives back the room of text when it is the last one stored (a text
   // refused as soon as it was made); otherwise nothing.
   void Retract(std::string_view text) {
-    if (!text.empty() && text.size() <= kLongText && text.data() + text.size() == at_) at_ -= text.size();
+    if (!text.empty() && text.size() <= kLongText && std::equal_to<const char*>{}(text.data() + text.size(), at_))
+      at_ -= text.size();
+  }
+  // Where the next text goes, to give back the room of every text stored
+  // since (of the chunk being filled; not of long texts, nor of a chunk
+  // begun since) with Rewind.
+  const char* Mark() const { return at_; }
+  void Rewind(const char* mark) {
+    const std::less_equal<const char*> before;
+    if (mark && before(chunk_start_, mark) && before(mark, at_)) at_ = chunk_start_ + (mark - chunk_start_);
   }
   // The room the buffer has taken.
   size_t Capacity() const { return capacity_; }
@@ -73,7 +83,7 @@ class TextBuffer {
     while (next_chunk_ < size) next_chunk_ *= 2;
     chunks_.push_back(std::make_unique_for_overwrite<char[]>(next_chunk_));
     capacity_ += next_chunk_;
-    at_ = chunks_.back().get();
+    at_ = chunk_start_ = chunks_.back().get();
     end_ = at_ + next_chunk_;
     next_chunk_ = std::min(next_chunk_ * 2, kLargestChunk);
   }
@@ -81,6 +91,7 @@ class TextBuffer {
   std::vector<std::unique_ptr<char[]>> chunks_;
   char* at_ = nullptr;
   char* end_ = nullptr;
+  char* chunk_start_ = nullptr;
   size_t next_chunk_ = kFirstChunk;
   size_t capacity_ = 0;
 };

@@ -53,6 +53,13 @@ class ModelAccess {
   static QNDocElement* AddQuietly(QNDocElements& docs, std::string_view sServerID, std::string_view sStatus) {
     return docs.AddQuietly(sServerID, sStatus);
   }
+  // AddQuietly in its two steps (QNDocElements::Prepare, Commit).
+  static QNDocElements::Prepared Prepare(QNDocElements& docs, std::string_view sServerID, std::string_view sStatus) {
+    return docs.Prepare(sServerID, sStatus);
+  }
+  static QNDocElement* Commit(QNDocElements& docs, const QNDocElements::Prepared& prepared) {
+    return docs.Commit(prepared);
+  }
   static QNDocSetElement* AddQuietly(QNDocSetElements& sets, std::string_view sServerReference) {
     return sets.AddQuietly(sServerReference);
   }

@@ -19,6 +19,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,7 +92,8 @@ class ModelBuilder {
   void WorkgroupChild(ElementKind kind, const DocumentAttributes& seen);
   void SetChild(ElementKind kind, const DocumentAttributes& seen);
   void OwnSet(const DocumentAttributes& seen);
-  void ReadDocument(QNDocElement& doc, const DocumentAttributes& seen, TextBuffer& texts);
+  QNDocElement* AddDocument(QNDocElements& docs, std::string_view reference, std::string_view status,
+                            const DocumentAttributes& seen);
   void DuplicateDocument(std::string_view reference, std::string_view status, std::string_view reader);
   void CloseSet();
 
