@@ -22,8 +22,8 @@ constexpr std::string_view kModule = "QNDocElement";
 QNDocElement::QNDocElement() = default;
 
 void QNDocElement::Reset() {
-  for (TextField f : {kReference, kName, kClientId, kParent, kCaseName}) texts_[f] = "";
-  texts_[kDiagramClass] = kDefaultDiagramClass;
+  for (TextField f : {kReference, kName, kClientId, kParent, kCaseName}) View(f, "");
+  View(kDiagramClass, kDefaultDiagramClass);
   sheet_height_ = 0;
   sheet_width_ = 0;
   sheet_size_option_ = DocumentUtilities::kDefaultSheetSize;
@@ -36,7 +36,13 @@ void QNDocElement::SetText(TextField field, std::string text) {
   if (!set_texts_) set_texts_ = std::make_unique<std::string[]>(kTextFields);
   std::string& room = set_texts_[field];
   room = std::move(text);
-  texts_[field] = room;
+  View(field, room);
+}
+
+void QNDocElement::View(TextField field, std::string_view text) {
+  if (text.size() > UINT32_MAX) throw errors::InvalidArgument();
+  text_data_[field] = text.data();
+  text_size_[field] = static_cast<uint32_t>(text.size());
 }
 
 void QNDocElement::SetClientId(const Variant& vClientId) {
@@ -72,18 +78,18 @@ void QNDocElement::Apply(const model_internal::DocumentAttributes& seen, model_i
   using model_internal::DocumentAttributes;
   auto store = [&](TextField field, std::string_view value) {
     if (texts)
-      texts_[field] = texts->Store(value);
+      View(field, texts->Store(value));
     else
       SetText(field, std::string(value));
   };
   const std::string_view reference = seen.RequiredReference();
   // A key "#reference#status" read with the texts holds the reference and
   // the status: the fields view it.
-  const std::string_view key = texts_[kKey];
+  const std::string_view key = Text(kKey);
   const bool in_key = texts && !set_texts_ && key.size() >= reference.size() + 2 && key[0] == '#' &&
                       key[reference.size() + 1] == '#' && key.substr(1, reference.size()) == reference;
   if (in_key)
-    texts_[kReference] = key.substr(1, reference.size());
+    View(kReference, key.substr(1, reference.size()));
   else
     store(kReference, reference);
 
@@ -106,7 +112,7 @@ void QNDocElement::Apply(const model_internal::DocumentAttributes& seen, model_i
   // "PFD" is the default and the common class: it takes no room.
   if (DocumentAttributes::Has(seen.diagram_class)) {
     if (seen.diagram_class == kDefaultDiagramClass)
-      texts_[kDiagramClass] = kDefaultDiagramClass;
+      View(kDiagramClass, kDefaultDiagramClass);
     else
       store(kDiagramClass, seen.diagram_class);
   }
@@ -114,7 +120,7 @@ void QNDocElement::Apply(const model_internal::DocumentAttributes& seen, model_i
   if (DocumentAttributes::Has(seen.status)) {
     const std::string_view status = seen.status;
     if (in_key && key.size() == reference.size() + 2 + status.size() && key.substr(reference.size() + 2) == status)
-      texts_[kStatus] = key.substr(reference.size() + 2);
+      View(kStatus, key.substr(reference.size() + 2));
     else
       store(kStatus, status);
   }

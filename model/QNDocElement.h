@@ -47,15 +47,15 @@ class QN_API QNDocElement : public Object {
   // The texts are views: each valid while the element is held and until
   // that text is next set (a text set lives with the element; one read
   // from a message, with the workgroup's texts).
-  std::string_view Name() const { return texts_[kName]; }
-  std::string_view Status() const { return texts_[kStatus]; }
-  std::string_view Revision() const { return texts_[kRevision]; }
-  std::string_view Key() const { return texts_[kKey]; }
+  std::string_view Name() const { return Text(kName); }
+  std::string_view Status() const { return Text(kStatus); }
+  std::string_view Revision() const { return Text(kRevision); }
+  std::string_view Key() const { return Text(kKey); }
   void SetName(std::string sName) { SetWrittenText(kName, std::move(sName)); }
   void SetStatus(std::string sStatus) { SetWrittenText(kStatus, std::move(sStatus)); }
   void SetRevision(std::string sRevision) { SetWrittenText(kRevision, std::move(sRevision)); }
 
-  std::string_view ServerReference() const { return texts_[kReference]; }
+  std::string_view ServerReference() const { return Text(kReference); }
   void SetServerReference(std::string sServerReference) {
     SetWrittenText(kReference, std::move(sServerReference));
   }
@@ -63,9 +63,9 @@ class QN_API QNDocElement : public Object {
   void SetSheetSizeOption(int32_t eNewValue) { sheet_size_option_ = eNewValue; }
   int32_t ProcessCase() const { return process_case_; }
   void SetProcessCase(int32_t lProcessCase) { process_case_ = lProcessCase; }
-  std::string_view CaseName() const { return texts_[kCaseName]; }
+  std::string_view CaseName() const { return Text(kCaseName); }
   void SetCaseName(std::string sCaseName) { SetText(kCaseName, std::move(sCaseName)); }
-  std::string_view DiagramClass() const { return texts_[kDiagramClass]; }
+  std::string_view DiagramClass() const { return Text(kDiagramClass); }
   void SetDiagramClass(std::string sDiagramClass) { SetWrittenText(kDiagramClass, std::move(sDiagramClass)); }
 
   bool CanAuthor() const { return Has(PrivilegeAuthor); }
@@ -94,12 +94,12 @@ class QN_API QNDocElement : public Object {
   };
   void SetKey(std::string sKey) { SetText(kKey, std::move(sKey)); }
   void SetClientId(const Variant& vClientId);
-  std::string_view ClientId() const { return texts_[kClientId]; }
+  std::string_view ClientId() const { return Text(kClientId); }
   void SetSheetHeight(double dHeight) { sheet_height_ = dHeight; }
   double SheetHeight() const { return sheet_height_; }
   void SetSheetWidth(double dWidth) { sheet_width_ = dWidth; }
   double SheetWidth() const { return sheet_width_; }
-  std::string_view Parent() const { return texts_[kParent]; }
+  std::string_view Parent() const { return Text(kParent); }
   void SetParent(std::string sParent) { SetWrittenText(kParent, std::move(sParent)); }
 
   // A text set on this element: kept in its own room for that text (what
@@ -128,11 +128,18 @@ class QN_API QNDocElement : public Object {
   static constexpr const char* kNoCaseText = "NIL";
   static constexpr std::string_view kDefaultDiagramClass = "PFD";
 
-  std::string_view texts_[kTextFields] = {"", "", "", "", "", "", "", "", kDefaultDiagramClass};
+  std::string_view Text(TextField field) const { return {text_data_[field], text_size_[field]}; }
+  // Views field of text that lives as long as the element, or longer.
+  void View(TextField field, std::string_view text);
+
+  // The texts, each a view (its start and its length apart, so that the
+  // element takes no padding).
+  const char* text_data_[kTextFields] = {"", "", "", "", "", "", "", "", kDefaultDiagramClass.data()};
   // The texts set on this element, made at the first.
   std::unique_ptr<std::string[]> set_texts_;
   double sheet_height_ = 0;
   double sheet_width_ = 0;
+  uint32_t text_size_[kTextFields] = {0, 0, 0, 0, 0, 0, 0, 0, kDefaultDiagramClass.size()};
   int32_t sheet_size_option_ = 31;
   int32_t process_case_ = -1;
   int32_t privileges_ = 0;

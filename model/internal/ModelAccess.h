@@ -22,7 +22,7 @@ class ModelAccess {
   static void SetKey(QNDocElement& doc, std::string sKey) { doc.SetKey(std::move(sKey)); }
   // The key as a view of text that lives as long as the document (its
   // arena's).
-  static void SetKeyView(QNDocElement& doc, std::string_view key) { doc.texts_[QNDocElement::kKey] = key; }
+  static void SetKeyView(QNDocElement& doc, std::string_view key) { doc.View(QNDocElement::kKey, key); }
   // ReadState of a Document element, just made by Add, whose attributes the
   // caller gathered, without its trap (a failure goes to the caller), and
   // WriteState under a node the caller holds (model readers and writers
