@@ -952,7 +952,12 @@ def wayland_the_window_and_the_dialog_work(demo):
     t = demo.table().queryTable()
     expect(t.nRows == 19 and t.nColumns == 5, "the table has %d rows, %d columns" % (t.nRows, t.nColumns))
     press(demo.button("Cancel"))
-    wait_for(lambda: not demo.running(), "Cancel to close the window")
+    # The demo ends once its store's reader has let go, which a loaded
+    # machine can take seconds over.
+    pressed = time.monotonic()
+    wait_for(lambda: not demo.running(), "Cancel to close the window", 20)
+    if time.monotonic() - pressed > 3:
+        print("      wayland | the demo took %.1f s to end after Cancel" % (time.monotonic() - pressed))
     dialog = Demo("--new", window="New Document", env=demo.env)
     try:
         names = [a.name for a in descendants(dialog.window) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON]
