@@ -17,6 +17,7 @@
 #include "browser/frmDocManager.h"
 #include "model/DocumentUtilities.h"
 #include "platform/Error.h"
+#include "platform/HashIndex.h"
 #include "platform/ErrorService.h"
 #include "platform/text.h"
 #include "platform/controls/Errors.h"
@@ -83,6 +84,10 @@ class ElementRows final : public controls::ListSource {
       default: return {};
     }
   }
+  // Hashed as the row was added, while its element was at hand.
+  uint32_t KeyHash(size_t row) const override {
+    return row < sets_.size() ? set_hashes_[row] : docs_[row - sets_.size()].key_hash;
+  }
   std::string_view Icon(size_t row) const override {
     return row < sets_.size() ? "DocumentSet" : "Document";
   }
@@ -116,6 +121,7 @@ class ElementRows final : public controls::ListSource {
   void AddSet(const QNDocSetElementPtr& set, int32_t position) {
     sets_.push_back(set);
     set_positions_.push_back(position);
+    set_hashes_.push_back(HashIndex::Hash(set->Key()));
     // A set's key is "#" and its reference: one with a "#" in it may be a
     // document's key too, which a row cannot share.
     if (set->Key().find('#', 1) != std::string::npos) document_like_.push_back(set->Key());
@@ -124,7 +130,7 @@ class ElementRows final : public controls::ListSource {
     if (!document_like_.empty())
       for (const std::string_view key : document_like_)
         if (key == doc->Key()) throw controls::errors::KeyNotUnique();
-    docs_.push_back({doc, status_name, position});
+    docs_.push_back({doc, status_name, position, HashIndex::Hash(doc->Key())});
   }
   void Reserve(size_t documents) { docs_.reserve(documents); }
 
@@ -133,9 +139,11 @@ class ElementRows final : public controls::ListSource {
     QNDocElementPtr doc;
     std::string_view status_name;
     int32_t position;  // in its collection, from 1
+    uint32_t key_hash;
   };
   std::vector<QNDocSetElementPtr> sets_;
   std::vector<int32_t> set_positions_;
+  std::vector<uint32_t> set_hashes_;
   std::vector<Document> docs_;
   std::vector<std::string_view> document_like_;
 };

@@ -100,7 +100,11 @@ std::vector<frmDocManager::RowElement> frmDocManager::RowElements(
   }
   std::vector<std::string_view> keys;  // of the rows whose element is looked up
   std::vector<size_t> looked_up;
+  // Many rows' elements lie apart in memory: each row's key is fetched a
+  // few rows before it is read.
+  constexpr size_t kAhead = 8;
   for (size_t i = 0; i < rows.size(); ++i) {
+    if (i + kAhead < rows.size() && rows[i + kAhead]) rows[i + kAhead]->PrefetchKey();
     const controls::ListItem* row = rows[i];
     if (!row) continue;
     const uint32_t place = row->Data();

@@ -64,6 +64,19 @@ std::string_view ListItem::SourceText(int column) const {
   return column < 0 ? source.Key(row) : source.Text(row, column);
 }
 
+uint32_t ListItem::KeyHash() const {
+  if (!sourced_) return HashIndex::Hash(key_);
+  return block_->source->KeyHash(block_->source_first + static_cast<size_t>(this - block_->rows));
+}
+
+void ListItem::PrefetchKey() const {
+  if (!sourced_) {
+    __builtin_prefetch(key_.data());
+    return;
+  }
+  block_->source->Prefetch(block_->source_first + static_cast<size_t>(this - block_->rows), -1);
+}
+
 void ListItem::KeepTexts() {
   if (!sourced_) return;
   const ListSource& source = *block_->source;
@@ -262,10 +275,12 @@ void ListView::EnsureKeyIndex() const {
   keys_indexed_ = true;
   by_key_.Clear();
   // The rows are all a source's (EnsureKeyIndex is only owed then), whose
-  // keys are unique. Each row's key is fetched some rows ahead, and its
-  // place in the index some rows after it is hashed.
-  const ListSource* source = Source();
+  // keys are unique: they go in by their hashes, and the index's place of
+  // each is fetched some rows before it is filled. A key is read only to
+  // tell whether it is empty, which a source's hash of the empty key
+  // tells first.
   constexpr size_t kAhead = 8;
+  static const uint32_t empty_hash = HashIndex::Hash({});
   struct Pending {
     uint32_t slot, hash;
   };
@@ -274,11 +289,9 @@ void ListView::EnsureKeyIndex() const {
   uint32_t slot = 0;
   ForEachSlot([&](const ListItem& r) {
     const uint32_t this_slot = slot++;
-    if (source) source->Prefetch(this_slot + 2 * kAhead, -1);
     if (r.owner_ != this) return;
-    const std::string_view key = r.Key();
-    if (key.empty()) return;
-    const uint32_t hash = HashIndex::Hash(key);
+    const uint32_t hash = r.KeyHash();
+    if (hash == empty_hash && r.Key().empty()) return;
     by_key_.Prefetch(hash);
     Pending& p = pending[count % kAhead];
     if (count >= kAhead) by_key_.Insert(p.slot, p.hash);
@@ -511,17 +524,28 @@ std::vector<ListItem*> ListView::FindByScan(std::span<const std::string> keys) c
                                          [&](uint32_t k) { return keys[k] == key; });
     if (there != HashIndex::kNone) first[i] = there;
   }
-  const ListSource* source = Source();
-  uint32_t slot = 0;
+  // The rows whose key's hash is one of the keys', in the rows' order;
+  // then their keys are compared, each fetched some rows ahead, so that
+  // keys lying apart in memory are waited on together.
+  struct Candidate {
+    ListItem* row;
+    uint32_t hash;
+  };
+  std::vector<Candidate> candidates;
+  candidates.reserve(keys.size());
   ForEachSlot([&](ListItem& r) {
-    const uint32_t this_slot = slot++;
-    if (source) source->Prefetch(this_slot + 16, -1);
     if (r.owner_ != this) return;
-    const std::string_view key = r.Key();
-    if (key.empty()) return;
-    const uint32_t k = wanted.Find(HashIndex::Hash(key), [&](uint32_t n) { return keys[n] == key; });
-    if (k != HashIndex::kNone && !found[k]) found[k] = &r;
+    const uint32_t hash = r.KeyHash();
+    if (wanted.Find(hash, [](uint32_t) { return true; }) != HashIndex::kNone)
+      candidates.push_back({&r, hash});
   });
+  constexpr size_t kAhead = 8;
+  for (size_t c = 0; c < candidates.size(); ++c) {
+    if (c + kAhead < candidates.size()) candidates[c + kAhead].row->PrefetchKey();
+    ListItem& r = *candidates[c].row;
+    const uint32_t k = wanted.Find(candidates[c].hash, [&](uint32_t n) { return keys[n] == r.Key(); });
+    if (k != HashIndex::kNone && !found[k]) found[k] = &r;
+  }
   for (size_t i = 0; i < keys.size(); ++i)
     if (first[i] != i) found[i] = found[first[i]];
   return found;

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "platform/HashIndex.h"
 
 namespace qn::controls {
 
@@ -26,6 +29,10 @@ class ListSource {
   // so that a walk over many rows waits on memory once rather than at
   // every row.
   virtual void Prefetch(size_t /*row*/, int /*column*/) const {}
+  // HashIndex::Hash of Key(row). The list finds rows by it and reads a
+  // key only where the hashes meet; a source that knows its keys' hashes
+  // (made while its rows were) spares the list a walk over every key.
+  virtual uint32_t KeyHash(size_t row) const { return HashIndex::Hash(Key(row)); }
 };
 
 }  // namespace qn::controls

@@ -128,6 +128,8 @@ class ListItem {
   // The views stay valid until this row's texts change (or, for a row of
   // a source, while the list shows that source).
   std::string_view Key() const { return sourced_ ? SourceText(-1) : std::string_view(key_); }
+  // Starts fetching what Key() reads, for a walk over rows lying apart.
+  void PrefetchKey() const;
   std::string_view Text() const { return Stored(0); }
   void SetText(std::string text);
   std::string_view SubItems(int index) const;
@@ -184,6 +186,8 @@ class ListItem {
   }
   // Column `column` of the row's source (-1 the key); ListRows.cpp.
   std::string_view SourceText(int column) const;
+  // HashIndex::Hash of Key(), from the source for a row of a source.
+  uint32_t KeyHash() const;
   // Inline: the sort and the selection read them for every row.
   std::string_view Sub(size_t slot) const {
     if (slot >= sub_count_) return {};
